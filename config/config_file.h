@@ -1,0 +1,52 @@
+// The configuration file: 51 CRLF lines of texts, branch-type codes, prompts, rulers,
+// the prefix table and constants. Written by the configuration program, read by ZENTA.
+#pragma once
+#include <array>
+#include <string>
+
+#include "lib/eng_number.h"
+
+namespace zcfg {
+
+constexpr int kTextLines = 48;     // lines 1-48: the text block
+constexpr int kTextWidth = 80;     // columns of a text line
+constexpr int kFileLines = 51;
+constexpr int kCodeLineWidth = 206;       // line 49
+constexpr int kSettingsLineWidth = 342;   // line 50
+constexpr int kConstantsLineWidth = 179;  // line 51
+
+// The file's contents, plain (the text block unscrambled), all texts at their full width.
+struct Configuration {
+  std::array<std::string, kTextLines> text;        // 80 columns: prompts 1-25, banner 27-47
+  std::array<std::string, 20> code3, code2, code1; // branch-type codes of types 1 to 20
+  std::array<std::string, 10> unit_names;          // 3 columns each
+  std::string caution_word;                        // 8 columns
+  std::array<std::string, 3> prompts;              // 8 columns, by output unit
+  std::array<std::string, 3> file_kind_names;      // 8 columns, by file kind
+  std::string default_directory;                   // 48 columns
+  std::string reenter_suffix;                      // 18 columns
+  std::string plot_background;                     // 61 columns
+  std::string plot_frame;                          // 61 columns
+  zt::PrefixTable prefixes{};
+  std::array<double, 5> constants{};               // 180/pi, 2pi, pi/2, 1E18, 1E-18
+  std::array<std::string, 16> connection_labels;   // 4 columns each
+};
+
+// The built-in content of the configuration program of each build.
+Configuration standard_configuration(bool coprocessor);
+
+// The 51 lines as written (no line ends), text block scrambled.
+std::array<std::string, kFileLines> format_configuration(const Configuration& config);
+
+// Reads lines as the reader sees them (short lines blank-padded). Returns 0 on success,
+// otherwise the number (1-51) of the first line that cannot be read; `config` is then untouched.
+int parse_configuration(const std::array<std::string, kFileLines>& lines, Configuration& config);
+
+// File name of each build: "ZENTA.CFG" or "MZENTA.CFG".
+const char* configuration_file_name(bool coprocessor);
+
+// Reads a configuration file. Returns 0 on success, -1 when it cannot be opened,
+// else the number of the first damaged line (a missing line counts as damaged).
+int read_configuration_file(const std::string& path, Configuration& config);
+
+}  // namespace zcfg

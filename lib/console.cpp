@@ -1,0 +1,160 @@
+// Console layer: carriage control on byte streams, line input with or without readline.
+#include "lib/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+#include <readline/history.h>
+#include <readline/readline.h>
+
+namespace zt {
+
+namespace {
+
+void emit(Console& con, int unit, std::string_view bytes) {
+  if (unit == kPrinter) {
+    if (con.printer.is_open()) con.printer << bytes;
+    return;
+  }
+  if (con.screen == nullptr) return;
+  *con.screen << bytes;
+  // Keep the text of the line being built, for readline to redraw as its prompt.
+  std::size_t cut = bytes.find_last_of("\n\r\f");
+  if (cut == std::string_view::npos) {
+    con.screen_open_text.append(bytes);
+  } else {
+    con.screen_open_text.assign(bytes.substr(cut + 1));
+  }
+}
+
+LineState& state_of(Console& con, int unit) {
+  return unit == kPrinter ? con.printer_state : con.screen_state;
+}
+
+}  // namespace
+
+void write_record(Console& con, int unit, std::string_view record, bool leave_open) {
+  if (unit == kPrinter && !con.printer.is_open()) return;
+  LineState& state = state_of(con, unit);
+  if (state == LineState::open) {
+    emit(con, unit, record);
+  } else {
+    char control = record.empty() ? ' ' : record[0];
+    std::string_view text = record.empty() ? record : record.substr(1);
+    bool fresh = state == LineState::fresh;
+    switch (control) {
+      case '0': emit(con, unit, fresh ? "\n" : "\n\n"); break;
+      case '+': emit(con, unit, "\r"); break;
+      case '1':
+        if (unit == kPrinter) emit(con, unit, "\f");
+        else if (!fresh) emit(con, unit, "\n");
+        break;
+      default:
+        if (!fresh) emit(con, unit, "\n");
+        break;
+    }
+    emit(con, unit, text);
+  }
+  state = leave_open ? LineState::open : LineState::done;
+}
+
+void screen_text(Console& con, std::string_view text) {
+  std::string record(" ");
+  record.append(text);
+  write_line(con, kScreen, record);
+}
+
+void screen_message(Console& con, std::string_view text) {
+  write_line(con, kScreen, " ");
+  screen_text(con, text);
+}
+
+bool read_line(Console& con, std::string& line, std::size_t width) {
+  line.clear();
+  bool got = false;
+  if (con.input_ended) {
+    got = false;
+  } else if (con.use_readline) {
+    if (con.screen) {
+      // readline draws the prompt itself: return the carriage and let it redraw the line.
+      *con.screen << '\r';
+      con.screen->flush();
+    }
+    char* typed = readline(con.screen_open_text.c_str());
+    if (typed != nullptr) {
+      got = true;
+      line = typed;
+      if (!line.empty()) add_history(typed);
+      std::free(typed);
+    }
+    con.screen_open_text.clear();
+    con.screen_state = LineState::fresh;
+  } else if (con.input != nullptr) {
+    if (con.screen) con.screen->flush();
+    got = static_cast<bool>(std::getline(*con.input, line));
+    if (got && !line.empty() && line.back() == '\r') line.pop_back();
+    if (con.screen != nullptr) {
+      // Nothing is echoed by a pipe: show the line, then end it, as a typed one would be.
+      bool echoed = got && con.echo_input;
+      if (echoed) emit(con, kScreen, line);
+      if (echoed || con.screen_state != LineState::fresh) emit(con, kScreen, "\n");
+    }
+    con.screen_state = LineState::fresh;
+  }
+  if (!got) {
+    con.input_ended = true;
+    line.clear();
+  }
+  if (line.size() > width) line.resize(width);
+  line.resize(width, ' ');
+  return got;
+}
+
+bool answer_is_yes(char answer, bool default_yes) {
+  if (default_yes) return answer != 'n' && answer != 'N';
+  return answer == 'y' || answer == 'Y';
+}
+
+bool read_yes_no(Console& con, bool default_yes) {
+  std::string line;
+  if (!read_line(con, line, 1)) return false;
+  return answer_is_yes(line[0], default_yes);
+}
+
+bool printer_on(Console& con) {
+  if (con.printer.is_open()) printer_off(con);
+  con.printer.clear();
+  con.printer.open(con.printer_path, std::ios::out | std::ios::app | std::ios::binary);
+  con.printer_state = LineState::fresh;
+  return con.printer.is_open();
+}
+
+void printer_off(Console& con) {
+  if (!con.printer.is_open()) return;
+  if (con.printer_state != LineState::fresh) con.printer << '\n';
+  con.printer.close();
+  con.printer_state = LineState::fresh;
+}
+
+void finish_output(Console& con) {
+  if (con.screen != nullptr) {
+    if (con.screen_state != LineState::fresh) emit(con, kScreen, "\n");
+    con.screen_state = LineState::fresh;
+    con.screen->flush();
+  }
+  printer_off(con);
+}
+
+void write_margin(Console& con) {
+  for (int i = 0; i < con.left_margin; ++i) out_open(con, " ");
+}
+
+void write_trimmed(Console& con, std::string_view text, int unit) {
+  std::size_t n = text.find_last_not_of(' ');
+  if (n == std::string_view::npos) return;
+  for (std::size_t i = 0; i <= n; ++i) write_open(con, unit, text.substr(i, 1));
+}
+
+}  // namespace zt

@@ -1,0 +1,73 @@
+// Console layer: records with a carriage-control first character written onto byte
+// streams (screen = unit 1, printer file PRN = unit 2), and whole typed lines read back.
+#pragma once
+#include <fstream>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace zt {
+
+constexpr int kScreen = 1;   // output unit of the console
+constexpr int kPrinter = 2;  // output unit of the printer file
+
+enum class LineState {
+  fresh,  // cursor at column 1 of an empty line
+  done,   // a record was written, its line end not yet sent
+  open,   // a layout ended with "\": text may continue on this line
+};
+
+struct Console {
+  std::istream* input = nullptr;       // typed lines
+  std::ostream* screen = nullptr;      // unit 1
+  std::ofstream printer;               // unit 2 while the printer is on
+  std::string printer_path = "PRN";    // appended to by "on"
+  LineState screen_state = LineState::fresh;
+  LineState printer_state = LineState::fresh;
+  std::string screen_open_text;        // text of the current open screen line (readline prompt)
+  int output_unit = kScreen;           // current unit for tables, lists and plots
+  int left_margin = 0;                 // blank columns before every table line
+  std::string reenter_suffix = ", please re-enter.";  // 18 columns
+  bool use_readline = false;           // input is a terminal: edit lines with readline
+  bool echo_input = true;              // piped input: echo the line read, as a typed one shows
+  bool input_ended = false;            // end of input was met; callers wind down to exit
+};
+
+// Writes one record to a unit. When the unit's line is open the text simply continues it;
+// otherwise its first character is the carriage control (" ", "0", "+", "1").
+// leave_open keeps the line open afterwards (the layout ended with "\").
+void write_record(Console& con, int unit, std::string_view record, bool leave_open = false);
+
+inline void write_line(Console& con, int unit, std::string_view record) { write_record(con, unit, record, false); }
+inline void write_open(Console& con, int unit, std::string_view record) { write_record(con, unit, record, true); }
+// Shorthands: screen records, and records on the current output unit.
+inline void screen_line(Console& con, std::string_view record) { write_record(con, kScreen, record, false); }
+inline void screen_open(Console& con, std::string_view record) { write_record(con, kScreen, record, true); }
+inline void out_line(Console& con, std::string_view record) { write_record(con, con.output_unit, record, false); }
+inline void out_open(Console& con, std::string_view record) { write_record(con, con.output_unit, record, true); }
+
+// A visible text as a record of its own: a blank control in front.
+void screen_text(Console& con, std::string_view text);
+// An error message: an empty line, then the visible text on a line of its own.
+void screen_message(Console& con, std::string_view text);
+
+// Reads one typed line into `line`: its first `width` columns, blank-padded to `width`.
+// Returns false at end of input (line then blank, input_ended set).
+bool read_line(Console& con, std::string& line, std::size_t width);
+// Yes/no answers: the first character of the typed line (blank for an empty line).
+// At end of input the answer is no, so that nothing more is done.
+bool answer_is_yes(char answer, bool default_yes);
+bool read_yes_no(Console& con, bool default_yes);
+
+// Printer on and off.  printer_on returns false when the file cannot be opened.
+bool printer_on(Console& con);
+void printer_off(Console& con);
+
+// At exit: a done or open line gets its final line end; everything is flushed.
+void finish_output(Console& con);
+
+// Left margin and trimmed text (write nothing at end of line).
+void write_margin(Console& con);
+void write_trimmed(Console& con, std::string_view text, int unit);
+
+}  // namespace zt

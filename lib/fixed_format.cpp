@@ -1,0 +1,66 @@
+// Fixed-column field writers built on snprintf.
+#include "lib/fixed_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zt {
+
+namespace {
+
+std::string fit(const char* text, int width) {
+  std::string s(text);
+  if (width <= 0) return {};
+  if (static_cast<int>(s.size()) > width) return std::string(width, '*');
+  return std::string(width - static_cast<int>(s.size()), ' ') + s;
+}
+
+}  // namespace
+
+std::string format_i(long long value, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld", value);
+  return fit(buf, width);
+}
+
+std::string format_f(double value, int width, int decimals) {
+  if (!std::isfinite(value)) return std::string(width > 0 ? width : 0, '*');
+  if (value == 0.0) value = 0.0;  // no "-0.0" for a negative zero
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return fit(buf, width);
+}
+
+std::string format_e(double value, int width, int decimals) {
+  if (!std::isfinite(value)) return std::string(width > 0 ? width : 0, '*');
+  if (value == 0.0) value = 0.0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
+  // The exponent field has room for two digits only.
+  std::string s(buf);
+  std::size_t e = s.find('E');
+  if (e == std::string::npos || s.size() - e != 4) return std::string(width > 0 ? width : 0, '*');
+  return fit(s.c_str(), width);
+}
+
+std::string format_a(std::string_view text, int width) {
+  if (width <= 0) return {};
+  if (static_cast<int>(text.size()) >= width) return std::string(text.substr(0, width));
+  return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+std::string blanks(int count) { return std::string(count > 0 ? count : 0, ' '); }
+
+std::string trim_right(std::string_view text) {
+  std::size_t n = text.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(text.substr(0, n + 1));
+}
+
+std::string pad_right(std::string_view text, std::size_t width) {
+  std::string s(text.substr(0, std::min(text.size(), width)));
+  s.resize(width, ' ');
+  return s;
+}
+
+}  // namespace zt

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, if any are missing.
+set -e
+need=""
+for pkg in cmake g++ make libreadline-dev libgtest-dev libbenchmark-dev; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
+done
+[ -z "$need" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+else
+  echo "Missing packages:$need"
+  echo "Run:  sudo apt-get install -y$need"
+  exit 1
+fi
