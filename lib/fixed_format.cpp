@@ -28,7 +28,7 @@ std::string format_f(double value, int width, int decimals) {
   if (!std::isfinite(value)) return std::string(width > 0 ? width : 0, '*');
   if (value == 0.0) value = 0.0;  // no "-0.0" for a negative zero
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::snprintf(buf, sizeof buf, decimals > 0 ? "%.*f" : "%.*f.", decimals, value);
   return fit(buf, width);
 }
 

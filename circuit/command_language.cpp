@@ -1,0 +1,172 @@
+// Command tables, the splitter of the command line, and the dispatch of every position.
+#include "circuit/command_language.h"
+
+#include <string>
+
+#include "circuit/program.h"
+#include "circuit/shell.h"
+#include "lib/fixed_format.h"
+
+namespace zenta {
+
+namespace {
+
+constexpr std::array<std::string_view, 52> kThreeLetter{
+    "pri", "plo", "fre", "imp", "spe", "tim", "env", "rem", "nam", "dri", "dir", "mod", "###",
+    "ins", "del", "ope", "clo", "rea", "wri", "bri", "sav", "get", "wav", "nod", "dbr", "dc ",
+    "add", "lis", "on ", "off", "dos", "hel", "exi", "qui", "per", "   ", "###", "set", "new",
+    "dat", "mar", "wor", "prf", "prz", "prs", "prt", "pre", "plf", "plz", "pls", "plt", "ple"};
+
+// Position 36 has no word at all; its blank entries are never found by a non-blank key.
+constexpr std::array<std::string_view, 38> kTwoLetter{
+    "pr", "pl", "fr", "im", "sp", "ti", "en", "rm", "na", "dr", "di", "mo", "##",
+    "in", "de", "op", "cl", "re", "wr", "br", "sa", "ge", "wa", "no", "db", "dc",
+    "ad", "li", "on", "of", "do", "he", "ex", "qu", "pe", "  ", "##", "se"};
+
+constexpr std::array<std::string_view, 35> kOneChar{
+    "p", "=", "f", "z", "s", "t", "e", "*", "$", "&", "&", "m", "#", "^", "|", "o", "c", "r",
+    "w", "b", "/", "g", "~", "n", "d", "_", "a", "l", "(", ")", "\\", "?", "x", "q", "%"};
+
+void improper_command(Program& p) { zt::screen_text(p.con, "  Improper command" + p.con.reenter_suffix); }
+
+}  // namespace
+
+const zt::CommandTables kCircuitCommands{kThreeLetter, kTwoLetter, kOneChar};
+
+bool split_command_line(Program& p) {
+  ProgramState& st = p.state;
+  const std::string& line = st.command_line;
+  constexpr int kWidth = 64;
+  int start1 = 0, end1 = 0, start2 = 0, end2 = 0;
+  char before = ' ';
+  for (int col = 1; col <= kWidth && end2 == 0; ++col) {
+    char c = line[col - 1];
+    if (c != ' ' && before == ' ') {
+      if (start1 == 0) start1 = col;
+      else if (start2 == 0) start2 = col;
+    } else if (c == ' ' && before != ' ') {
+      if (end1 == 0) end1 = col;
+      else end2 = col;
+    }
+    before = c;
+  }
+  std::string& word1 = p.buffers.field[0];
+  std::string& word2 = p.buffers.field[1];
+  word1.assign(zt::kFieldWidth, ' ');
+  word2.assign(zt::kFieldWidth, ' ');
+  st.command_index = 0;
+  st.argument_index = 0;
+  if (start1 > 0 && end1 > 0) {
+    word1 = zt::pad_right(std::string_view(line).substr(start1 - 1, end1 - start1), zt::kFieldWidth);
+    st.command_index = -1;
+  }
+  if (start2 > 0 && end2 > 0) {
+    word2 = zt::pad_right(std::string_view(line).substr(start2 - 1, end2 - start2), zt::kFieldWidth);
+    st.argument_index = -1;
+  }
+  if (st.command_index != 0) st.command_index = zt::lookup_command(word1, kCircuitCommands);
+  if (st.command_index <= 0) {
+    improper_command(p);
+    return false;
+  }
+  int k = st.command_index;
+  if (k > kDbr) return true;
+  if (st.argument_index != 0) st.argument_index = zt::lookup_command(word2, kCircuitCommands);
+  if (st.argument_index == k) {
+    improper_command(p);
+    return false;
+  }
+  if (k >= kRem && k <= kDir && st.argument_index != 0) {
+    // Free text: everything from the second word to the end of the line.
+    std::size_t last = line.find_last_not_of(' ');
+    word2 = zt::pad_right(std::string_view(line).substr(start2 - 1, last + 2 - start2), zt::kFieldWidth);
+  }
+  return true;
+}
+
+bool dispatch_command(Program& p) {
+  ProgramState& st = p.state;
+  if (!split_command_line(p)) return true;
+  const int k = st.command_index;
+  const int arg = st.argument_index;
+  auto needs_circuit = [&]() {
+    if (st.node_count > 0) return true;
+    zt::screen_text(p.con, "  No circuit described");
+    return false;
+  };
+  auto results_request = [&](int form, int kind) {
+    st.output_form = form;
+    st.result_kind = kind;
+    not_implemented(p);
+  };
+  switch (k) {
+    case kPri:
+    case kPlo:
+      if (arg >= kFre && arg <= kEnv) results_request(k, arg - 2);
+      else improper_command(p);
+      break;
+    case kFre:
+    case kImp:
+      if (arg == zt::kWordHasDigit) not_implemented(p);         // limits from the line
+      else if (k == kFre && arg == kDc) not_implemented(p);     // same as dc
+      else if (arg == kPri || arg == kPlo) results_request(arg, k == kFre ? 1 : 2);
+      else not_implemented(p);                                  // limits dialogue
+      break;
+    case kSpe:
+      if (arg == kPri || arg == kPlo) results_request(arg, 3);
+      else if (arg == 0) results_request(0, 3);
+      else improper_command(p);
+      break;
+    case kTim:
+    case kEnv:
+      if (arg > kPlo) improper_command(p);
+      else if (arg == kPri || arg == kPlo) results_request(arg, k == kTim ? 4 : 5);
+      else not_implemented(p);  // limits from the line, or the dialogue
+      break;
+    case kMod:
+    case kIns:
+    case kDel:
+    case kOpe:
+    case kClo:
+    case kNod:
+      if (needs_circuit()) not_implemented(p);
+      break;
+    case kFree13:
+      improper_command(p);
+      break;
+    case kOn:
+      printer_command(p, true);
+      break;
+    case kOff:
+      printer_command(p, false);
+      break;
+    case kDos:
+      dos_escape(p, " Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ZENTA");
+      break;
+    case kHel:
+      show_help(p);
+      break;
+    case kExi:
+    case kQui:
+      return false;
+    case kPer:
+    case kFree37:
+    case kWor:
+      not_implemented(p);
+      break;
+    case kDat:
+      show_time(p);
+      break;
+    default:
+      if (k >= kPrf && k <= kPle) {
+        if (k < kPrf + 5) results_request(1, k - 42);
+        else results_request(2, k - 47);
+      } else {
+        not_implemented(p);  // rem, nam, dri, dir, file commands, wav, dbr, dc, add, lis, set, new, mar
+      }
+      break;
+  }
+  return !p.con.input_ended;
+}
+
+}  // namespace zenta

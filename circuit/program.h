@@ -1,0 +1,64 @@
+// The circuit program's program-wide records and its entry point.
+#pragma once
+#include <array>
+#include <iosfwd>
+#include <string>
+
+#include "config/config_file.h"
+#include "lib/console.h"
+#include "lib/eng_number.h"
+#include "lib/time_stamp.h"
+
+namespace zenta {
+
+constexpr int kChanged = -99;  // change flags: changed since the last solution
+constexpr int kUpToDate = 0;   // change flags: solved
+
+struct ProgramState {
+  std::array<std::string, 3> prompts;          // command prompt of each output unit, 8 columns
+  std::array<std::string, 3> file_kind_names;  // " Circuit", "Solution", "Waveform"
+  std::array<std::string, 25> value_prompts;   // branch-entry prompts, 48 columns
+  std::array<std::string, 21> banner;          // start-up banner, 80 columns
+  std::string command_line = std::string(64, ' ');  // the last typed line
+  int command_index = 0;                       // lookup result of word 1
+  int argument_index = 0;                      // lookup result of word 2
+  int edit_mode = 0;                           // which steps the circuit check runs
+  int node_count = 0;                          // highest node in use; 0 = no circuit
+  int node_of_solution = 1;                    // node whose voltage is the output
+  int open_count = 0;                          // branches switched open
+  double reference_voltage = 1.0;              // zero-dB reference in volts
+  std::string circuit_name = std::string(8, ' ');   // name within the program
+  std::string solution_name = std::string(8, ' ');  // name of the solved circuit
+  std::string remarks = std::string(48, ' ');       // remark line
+  std::string directory = std::string(48, ' ');     // drive and directory prefix
+  zt::TimeStamp time_stamp;                    // last change of the circuit
+  int circuit_changed = kChanged;              // circuit edits since the last solution
+  int limits_changed = kChanged;               // frequency-limit entries since then
+  int time_stale = kChanged;                   // time response to be rebuilt
+  int waveform_changed = kChanged;             // waveform read since then
+  int last_kind = kChanged;                    // result kind of the last solution
+  int output_form = 0;                         // 1 table, 2 plot, 0 none given
+  int result_kind = 0;                         // 1 freq., 2 impedance, 3 spectrum, 4 time, 5 envelope
+  double phase_plot_min = -180.0;              // phase axis of the plots, degrees
+  double phase_plot_max = 180.0;
+  int top_margin = 3;                          // blank lines at the top of a printed page
+  int page_length = 51;                        // body lines per printed page
+};
+
+// Everything the circuit program owns for its whole run.
+struct Program {
+  zt::Console con;              // screen, printer, margin, re-enter suffix
+  zcfg::Configuration config;   // what the configuration file holds
+  ProgramState state;
+  zt::LineBuffers buffers;      // input line and the five field buffers (word1, word2 = 1, 2)
+  bool coprocessor = false;     // the M build
+};
+
+// Runs a whole session: start-up, then the command loop until exit or end of input.
+// Returns the exit status. `con` is set up by the caller (streams, readline, echo).
+int run(Program& program);
+
+// The command loop's dispatcher, exposed for the command-language module.
+bool dispatch_command(Program& program);  // false: the program is to end
+
+}  // namespace zenta

@@ -1,0 +1,142 @@
+// Start-up, the command loop, and the small commands of the program shell.
+#include "circuit/shell.h"
+
+#include <fstream>
+#include <string>
+
+#include "circuit/program.h"
+#include "lib/fixed_format.h"
+#include "lib/shell_escape.h"
+#include "lib/time_stamp.h"
+
+namespace zenta {
+
+namespace {
+
+constexpr int kHelpLines = 132;
+constexpr int kHelpPageLines = 22;
+constexpr int kHelpWidth = 80;
+constexpr char kHelpFile[] = "ZENTA.HLP";
+
+// Start-up steps 3 to 7: start values and the texts taken from the configuration.
+void set_start_values(Program& p) {
+  ProgramState& st = p.state;
+  const zcfg::Configuration& cfg = p.config;
+  st = ProgramState{};
+  for (int i = 0; i < 3; ++i) {
+    st.prompts[i] = cfg.prompts[i];
+    st.file_kind_names[i] = cfg.file_kind_names[i];
+  }
+  for (int i = 0; i < 25; ++i) st.value_prompts[i] = zt::pad_right(cfg.text[i], 48);
+  for (int i = 0; i < 21; ++i) st.banner[i] = cfg.text[26 + i];
+  st.directory = zt::pad_right(cfg.default_directory, 48);
+  st.solution_name = st.circuit_name;
+  p.con.output_unit = zt::kScreen;
+  p.con.reenter_suffix = cfg.reenter_suffix;
+  p.con.left_margin = 5;
+  st.top_margin = 3;
+  st.page_length = 57 - 2 * st.top_margin;
+  st.waveform_changed = kChanged;
+}
+
+void write_banner(Program& p) {
+  for (const std::string& line : p.state.banner) zt::screen_line(p.con, line);
+  zt::screen_line(p.con, p.state.banner[20]);
+  zt::screen_line(p.con, " ");
+}
+
+void write_stop_message(Program& p) {
+  zt::screen_text(p.con, "                          Thank you for using ZENTA  :)");
+}
+
+}  // namespace
+
+void not_implemented(Program& p) { zt::screen_text(p.con, "  Command not implemented this version..."); }
+
+void printer_command(Program& p, bool on) {
+  if (!on) {
+    zt::printer_off(p.con);
+    p.con.output_unit = zt::kScreen;
+    return;
+  }
+  if (zt::printer_on(p.con)) {
+    p.con.output_unit = zt::kPrinter;
+  } else {
+    // Reporting the printer as on while nothing can be written would lose the output.
+    p.con.output_unit = zt::kScreen;
+    zt::screen_message(p.con, " Printer file " + p.con.printer_path + " cannot be opened" + p.con.reenter_suffix);
+  }
+}
+
+void dos_escape(Program& p, std::string_view message) {
+  zt::screen_text(p.con, message);
+  std::string line;
+  if (!zt::read_line(p.con, line, 128)) return;
+  std::size_t last = line.find_last_not_of(" \t");
+  if (last == std::string::npos) return;
+  line.resize(last + 1);
+  zt::run_system_command(line);
+}
+
+void show_help(Program& p) {
+  std::ifstream file(kHelpFile);
+  if (!file) {
+    zt::screen_text(p.con, "*** Error...unable to read Help File, help cancelled.");
+    return;
+  }
+  // A short file shows its missing lines as blank.
+  std::array<std::string, kHelpLines> lines;
+  for (std::string& line : lines) {
+    if (!std::getline(file, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = zt::pad_right(line, kHelpWidth);
+  }
+  file.close();
+  for (int page = 0; page < kHelpLines / kHelpPageLines; ++page) {
+    zt::screen_line(p.con, " ");
+    for (int i = 0; i < kHelpPageLines; ++i) zt::screen_line(p.con, zt::trim_right(lines[page * kHelpPageLines + i]));
+    if (page == kHelpLines / kHelpPageLines - 1) return;
+    zt::screen_line(p.con, " ");
+    zt::screen_open(p.con, "   More? [Y/n] : ");
+    if (!zt::read_yes_no(p.con, true)) return;
+  }
+}
+
+void show_time(Program& p) {
+  zt::TimeStamp unused;
+  zt::write_time_stamp(p.con, 0, unused, zt::kScreen);
+}
+
+int run(Program& p) {
+  const char* name = zcfg::configuration_file_name(p.coprocessor);
+  int status = zcfg::read_configuration_file(name, p.config);
+  if (status == -1) {
+    zt::screen_text(p.con, "*** Error...unable to read Configuration File...ZENTA terminated");
+    zt::screen_text(p.con, "Stop - Program terminated.");
+    zt::finish_output(p.con);
+    return 0;
+  }
+  if (status > 0) {
+    zt::screen_text(p.con, std::string("*** Error...") + name + " is damaged at line " + std::to_string(status) +
+                               "...ZENTA terminated");
+    zt::finish_output(p.con);
+    return 1;
+  }
+  set_start_values(p);
+  write_banner(p);
+  for (;;) {
+    zt::screen_line(p.con, " ");
+    p.state.edit_mode = 0;
+    zt::screen_open(p.con, p.state.prompts[p.con.output_unit - 1]);
+    bool got = zt::read_line(p.con, p.state.command_line, 64);
+    zt::screen_line(p.con, " ");
+    if (!got) break;
+    if (p.state.command_line.find_first_not_of(' ') == std::string::npos) continue;
+    if (!dispatch_command(p)) break;
+  }
+  write_stop_message(p);
+  zt::finish_output(p.con);
+  return 0;
+}
+
+}  // namespace zenta

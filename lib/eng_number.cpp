@@ -1,0 +1,140 @@
+// Engineering numbers: reading typed values and writing them with a prefix letter.
+#include "lib/eng_number.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/console.h"
+#include "lib/fixed_format.h"
+
+namespace zt {
+
+void split_fields(LineBuffers& buffers) {
+  std::string& line = buffers.input;
+  line.resize(kInputLineWidth, ' ');
+  std::size_t last = line.find_last_not_of(' ');
+  int length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+  // Four delimiters always close the line; what was typed there is lost.
+  line.replace(60, 4, ";;;;");
+  for (auto& f : buffers.field) f.assign(kFieldWidth, ' ');
+  std::array<int, 6> p{0, 0, 0, 0, 0, 0};
+  int found = 0;
+  for (int col = 1; col <= static_cast<int>(kInputLineWidth) && found < 5; ++col) {
+    char c = line[col - 1];
+    if (c == ';' || c == '/' || c == ',') p[++found] = col;
+  }
+  if (found < 5) p[5] = length;
+  for (int k = 1; k <= 5; ++k) {
+    int from = p[k - 1] + 1;
+    int to = p[k] - 1;
+    if (to >= from) buffers.field[k - 1] = pad_right(std::string_view(line).substr(from - 1, to - from + 1), kFieldWidth);
+  }
+}
+
+double read_value(std::string_view text, const PrefixTable& prefixes) {
+  std::size_t last = text.find_last_not_of(' ');
+  if (last == std::string_view::npos) return 0.0;
+  constexpr std::int32_t kMantissaCap = 99999999;
+  std::int32_t mantissa = 0;
+  std::int32_t exponent = 0;
+  std::int32_t sign = 1;
+  std::int32_t shift = 0;
+  bool point = false;
+  bool exponent_mode = false;
+  for (std::size_t i = 0; i <= last; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c > 'u') continue;
+    if (c >= '0' && c <= '9') {
+      int d = c - '0';
+      if (exponent_mode) {
+        if (exponent < 29) exponent = 10 * exponent + d;
+      } else if (mantissa < kMantissaCap) {
+        mantissa = 10 * mantissa + d;
+        if (point && shift > -9) --shift;
+      }
+    } else if (c == 'E' || c == 'e') {
+      exponent_mode = true;
+      if (mantissa == 0) mantissa = 1;
+      mantissa *= sign;
+      sign = 1;
+    } else if (c >= ':') {
+      const PrefixRow* row = nullptr;
+      for (int r = 0; r < 10; ++r)
+        if (prefixes[r].letter == static_cast<char>(c)) { row = &prefixes[r]; break; }
+      if (row == nullptr || row->power == 0) continue;
+      exponent = row->power;
+      if (mantissa == 0) mantissa = 1;
+      break;
+    } else if (c == '+') {
+      sign = 1;
+    } else if (c == '-') {
+      sign = -1;
+    } else if (c == '.') {
+      if (exponent_mode) break;
+      point = true;
+    }
+  }
+  if (exponent_mode) exponent *= sign;
+  else mantissa *= sign;
+  exponent += shift;
+  // The decimal value M x 10^X, rounded once to the nearest double.
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%de%d", static_cast<int>(mantissa), static_cast<int>(exponent));
+  return std::strtod(buf, nullptr);
+}
+
+void read_three_values(std::string_view text, const PrefixTable& prefixes, LineBuffers& buffers,
+                       double& first, double& second, double& third) {
+  buffers.input = pad_right(text, kFieldWidth) + ";;" + std::string(14, ' ');
+  split_fields(buffers);
+  first = read_value(buffers.field[0], prefixes);
+  second = read_value(buffers.field[1], prefixes);
+  third = read_value(buffers.field[2], prefixes);
+}
+
+int read_integer_field(std::string_view text, const PrefixTable& prefixes) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+  double v = std::trunc(read_value(text, prefixes));
+  // Only small node and branch numbers are meaningful; keep the rest in 16 bits.
+  if (v > 32767.0) return 32767;
+  if (v < -32768.0) return -32768;
+  return static_cast<int>(v);
+}
+
+void choose_prefix(double& value, char& letter, int& digit_class, const PrefixTable& prefixes) {
+  double a = std::fabs(value);
+  letter = prefixes[4].letter;
+  for (int c = 1; c <= 10; ++c) {
+    if (prefixes[c].bound <= a && a < prefixes[c - 1].bound) {
+      letter = prefixes[c - 1].letter;
+      value *= prefixes[10 - c].bound;
+      break;
+    }
+  }
+  double scaled = std::fabs(value);
+  if (scaled >= 1.0 && scaled < 10.0) digit_class = 1;
+  else if (scaled >= 10.0 && scaled < 100.0) digit_class = 2;
+  else if (scaled >= 100.0 && scaled < 1000.0) digit_class = 3;
+  else digit_class = 0;
+  if (digit_class == 0) letter = prefixes[4].letter;
+}
+
+std::string format_eng_value(double value, int style, const PrefixTable& prefixes) {
+  double work = value;
+  char letter = prefixes[4].letter;
+  int digit_class = 3;
+  if (work != 0.0) choose_prefix(work, letter, digit_class, prefixes);
+  // Width of the fixed forms and of the scientific form of each style.
+  int width = style == 5 ? 8 : style == 6 ? 9 : 7;
+  int e_decimals = style == 5 ? 3 : style == 6 ? 4 : 2;
+  if (digit_class == 0) return format_e(work, width + 2, e_decimals);
+  int decimals = (width - 4) - (digit_class - 1);
+  return format_f(work, width, decimals) + " " + std::string(1, letter);
+}
+
+void write_eng_value(Console& con, double value, int style, const PrefixTable& prefixes) {
+  out_open(con, format_eng_value(value, style, prefixes));
+}
+
+}  // namespace zt

@@ -1,0 +1,148 @@
+// Whole sessions in-process: each tests/transcripts/circuit/<case>.in is typed into ZENTA
+// with a fixed clock in a scratch directory, and the screen must equal <case>.out exactly.
+// Lines "#! ..." at the top of a script set the scene: no-config, help, short-help,
+// coprocessor, printer (compare the PRN file with <case>.prn).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "circuit/program.h"
+#include "config/config_file.h"
+#include "lib/clock.h"
+#include "lib/shell_escape.h"
+
+namespace fs = std::filesystem;
+using zenta::Program;
+
+namespace {
+
+const fs::path kCases = fs::path(SOURCE_DIR) / "tests" / "transcripts" / "circuit";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
+
+std::vector<std::string> g_commands_run;
+int record_command(const std::string& line) {
+  g_commands_run.push_back(line);
+  return 0;
+}
+
+// A readable account of the first difference, with the lines around it.
+std::string describe_difference(const std::string& expected, const std::string& actual) {
+  auto lines = [](const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  auto e = lines(expected), a = lines(actual);
+  std::size_t i = 0;
+  while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
+  std::ostringstream msg;
+  msg << "first difference at line " << i + 1 << "\n";
+  for (std::size_t j = (i >= 3 ? i - 3 : 0); j < std::max(e.size(), a.size()) && j < i + 4; ++j) {
+    if (j < e.size()) msg << (j < i ? "  " : "- ") << '[' << e[j] << "]\n";
+    if (j >= i && j < a.size()) msg << "+ " << '[' << a[j] << "]\n";
+  }
+  return msg.str();
+}
+
+struct Session {
+  std::string screen;
+  std::string printer;
+  int status = -1;
+};
+
+class TranscriptTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  fs::path old_cwd_;
+  fs::path scratch_;
+
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    scratch_ = fs::temp_directory_path() / ("zenta-transcript-" + GetParam() + "-" + std::to_string(getpid()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::current_path(scratch_);
+    zt::set_clock(fixed_clock);
+    zt::set_command_runner(record_command);
+    g_commands_run.clear();
+  }
+  void TearDown() override {
+    zt::set_clock(nullptr);
+    zt::set_command_runner(nullptr);
+    fs::current_path(old_cwd_);
+    fs::remove_all(scratch_);
+  }
+
+  Session run_script(const std::string& script) {
+    bool coprocessor = script.find("#! coprocessor") != std::string::npos;
+    if (script.find("#! no-config") == std::string::npos) {
+      const char* name = zcfg::configuration_file_name(coprocessor);
+      std::ofstream cfg(name, std::ios::binary);
+      for (const std::string& line : zcfg::format_configuration(zcfg::standard_configuration(coprocessor)))
+        cfg << line << "\r\n";
+    }
+    if (script.find("#! help") != std::string::npos) fs::copy_file(fs::path(SOURCE_DIR) / "data" / "ZENTA.HLP", "ZENTA.HLP");
+    if (script.find("#! short-help") != std::string::npos) {
+      std::ofstream help("ZENTA.HLP");
+      help << " Short help, line 1\n Line 2\n";
+    }
+    std::string typed;
+    std::stringstream lines(script);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("#!", 0) != 0) typed += l + "\n";
+    std::istringstream input(typed);
+    std::ostringstream screen;
+    static Program program;  // large; one session at a time
+    program = Program{};
+    program.coprocessor = coprocessor;
+    program.con.input = &input;
+    program.con.screen = &screen;
+    program.con.echo_input = true;
+    Session s;
+    s.status = zenta::run(program);
+    s.screen = screen.str();
+    if (fs::exists("PRN")) s.printer = read_file("PRN");
+    return s;
+  }
+};
+
+TEST_P(TranscriptTest, ScreenMatches) {
+  const std::string name = GetParam();
+  std::string script = read_file(kCases / (name + ".in"));
+  Session s = run_script(script);
+  std::string expected = read_file(kCases / (name + ".out"));
+  EXPECT_EQ(s.status, 0);
+  EXPECT_TRUE(s.screen == expected) << describe_difference(expected, s.screen);
+  if (fs::exists(kCases / (name + ".prn"))) {
+    std::string printed = read_file(kCases / (name + ".prn"));
+    EXPECT_TRUE(s.printer == printed) << "printer file\n" << describe_difference(printed, s.printer);
+  }
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCases))
+    if (entry.path().extension() == ".in") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuit, TranscriptTest, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

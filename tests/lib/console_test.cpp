@@ -1,0 +1,146 @@
+// The console model: carriage control, open lines, reading, printer file, yes/no answers.
+#include "lib/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "lib/time_stamp.h"
+#include "lib/clock.h"
+
+namespace {
+
+struct ConsoleFixture : ::testing::Test {
+  std::ostringstream screen;
+  std::istringstream input;
+  zt::Console con;
+  void SetUp() override {
+    con.screen = &screen;
+    con.input = &input;
+  }
+};
+
+TEST_F(ConsoleFixture, CarriageControlOnFreshAndDoneLines) {
+  zt::write_line(con, zt::kScreen, " first");    // fresh: text
+  zt::write_line(con, zt::kScreen, " second");   // done: "\n" then text
+  zt::write_line(con, zt::kScreen, "0third");    // done: two line ends
+  zt::write_line(con, zt::kScreen, "+over");     // carriage return
+  zt::write_line(con, zt::kScreen, "1page");     // screen: a new line
+  zt::finish_output(con);
+  EXPECT_EQ(screen.str(), "first\nsecond\n\nthird\rover\npage\n");
+}
+
+TEST_F(ConsoleFixture, FreshZeroAndPageControls) {
+  zt::write_line(con, zt::kScreen, "0a");
+  EXPECT_EQ(screen.str(), "\na");
+  zt::Console other;
+  std::ostringstream out;
+  other.screen = &out;
+  zt::write_line(other, zt::kScreen, "1top");
+  EXPECT_EQ(out.str(), "top");
+}
+
+TEST_F(ConsoleFixture, OpenLineShowsEveryCharacter) {
+  zt::write_open(con, zt::kScreen, " Value: ");
+  zt::write_open(con, zt::kScreen, "0");  // not a control while the line is open
+  zt::write_line(con, zt::kScreen, " Ohm");
+  EXPECT_EQ(screen.str(), "Value: 0 Ohm");
+}
+
+TEST_F(ConsoleFixture, EmptyRecordIsALine) {
+  zt::write_line(con, zt::kScreen, " ");  // fresh: nothing shown, but the line is done
+  zt::write_line(con, zt::kScreen, " x");
+  EXPECT_EQ(screen.str(), "\nx");
+}
+
+TEST_F(ConsoleFixture, PipedLinesAreEchoedAndCut) {
+  input.str("hello world\r\nsecond\n");
+  std::string line;
+  zt::write_open(con, zt::kScreen, " > ");
+  ASSERT_TRUE(zt::read_line(con, line, 5));
+  EXPECT_EQ(line, "hello");
+  ASSERT_TRUE(zt::read_line(con, line, 10));
+  EXPECT_EQ(line, "second    ");
+  EXPECT_FALSE(zt::read_line(con, line, 4));
+  EXPECT_EQ(line, "    ");
+  EXPECT_TRUE(con.input_ended);
+  EXPECT_EQ(screen.str(), "> hello world\nsecond\n");
+}
+
+TEST_F(ConsoleFixture, EndOfInputClosesAnOpenLine) {
+  std::string line;
+  zt::write_open(con, zt::kScreen, " More? ");
+  EXPECT_FALSE(zt::read_line(con, line, 1));
+  EXPECT_EQ(screen.str(), "More? \n");
+}
+
+TEST_F(ConsoleFixture, YesNoRules) {
+  EXPECT_TRUE(zt::answer_is_yes(' ', true));
+  EXPECT_TRUE(zt::answer_is_yes('x', true));
+  EXPECT_FALSE(zt::answer_is_yes('n', true));
+  EXPECT_FALSE(zt::answer_is_yes('N', true));
+  EXPECT_FALSE(zt::answer_is_yes(' ', false));
+  EXPECT_FALSE(zt::answer_is_yes('n', false));
+  EXPECT_TRUE(zt::answer_is_yes('y', false));
+  EXPECT_TRUE(zt::answer_is_yes('Y', false));
+  input.str("no thanks\n");
+  EXPECT_FALSE(zt::read_yes_no(con, true));
+  EXPECT_FALSE(zt::read_yes_no(con, true));  // end of input answers no
+}
+
+TEST_F(ConsoleFixture, MarginAndTrimmedText) {
+  con.left_margin = 0;
+  zt::write_margin(con);
+  EXPECT_EQ(screen.str(), "");
+  con.left_margin = 5;
+  zt::write_open(con, zt::kScreen, " |");
+  zt::write_margin(con);
+  zt::write_trimmed(con, "a  b    ", zt::kScreen);
+  zt::write_trimmed(con, "        ", zt::kScreen);
+  zt::write_line(con, zt::kScreen, "|");
+  EXPECT_EQ(screen.str(), "|     a  b|");
+}
+
+TEST_F(ConsoleFixture, PrinterFileGetsTablesAndFormFeeds) {
+  char dir_template[] = "/tmp/console-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  con.printer_path = std::string(dir_template) + "/PRN";
+  ASSERT_TRUE(zt::printer_on(con));
+  zt::write_line(con, zt::kPrinter, " line one");
+  zt::write_line(con, zt::kPrinter, "1page two");
+  zt::write_open(con, zt::kPrinter, " open");
+  zt::printer_off(con);
+  zt::write_line(con, zt::kPrinter, " lost: the printer is off");
+  ASSERT_TRUE(zt::printer_on(con));  // appends
+  zt::write_line(con, zt::kPrinter, " again");
+  zt::printer_off(con);
+  std::ifstream f(con.printer_path, std::ios::binary);
+  std::stringstream text;
+  text << f.rdbuf();
+  EXPECT_EQ(text.str(), "line one\fpage two\nopen\nagain\n");
+  EXPECT_EQ(screen.str(), "");
+  std::remove(con.printer_path.c_str());
+  std::remove(dir_template);
+}
+
+zt::ClockReading morning() { return {9, 5, 3, 7, 1993}; }
+
+TEST_F(ConsoleFixture, TimeStamps) {
+  zt::set_clock(morning);
+  zt::TimeStamp stamp;
+  zt::write_time_stamp(con, 1, stamp, zt::kScreen);
+  zt::write_time_stamp(con, 2, stamp, zt::kScreen);
+  zt::write_time_stamp(con, 1, stamp, zt::kScreen);
+  zt::write_time_stamp(con, 0, stamp, zt::kScreen);
+  zt::write_open(con, zt::kScreen, " Current");
+  zt::write_time_stamp(con, 0, stamp, zt::kScreen);
+  zt::set_clock(nullptr);
+  EXPECT_EQ(stamp.month, 7);
+  EXPECT_EQ(screen.str(),
+            "<No Time/Date>\nCreated at  9:05 on  3 Jul 1993\nTime is  9:05 on  3 Jul 1993\n"
+            "Current Time is  9:05 on  3 Jul 1993");
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Engineering numbers: the reader's quirks, the splitter and the writer's layouts.
+#include "lib/eng_number.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "lib/console.h"
+
+namespace {
+
+const zt::PrefixTable& kTable = zt::kStandardPrefixes;
+
+TEST(ReadValue, TypedExamples) {
+  struct Case { const char* text; double value; };
+  const Case cases[] = {
+      {"4.7K", 4700.0},      {"4.7k", 4.7},         {"1M", 1.0E6},          {"1m", 1.0E-3},
+      {"10u", 1.0E-5},       {"3f", 3.0E-15},       {"3a", 3.0},            {"M", 1.0E6},
+      {"E3", 1000.0},        {"0M", 1.0E6},         {"0m", 1.0E-3},         {"4.7Kohm", 4700.0},
+      {"4.7 ohm", 4.7E-3},   {"-5", -5.0},          {"5-", -5.0},           {"1.5E-3", 1.5E-3},
+      {"2e+2", 200.0},       {"1e-3K", 1.0E-3},     {"1.2.3", 1.23},        {"1e2.5", 100.0},
+      {"1234567890", 123456789.0}, {"999999999", 99999999.0}, {"0.0000000001", 1.0E-9},
+      {"1e300", 1.0E30},     {"", 0.0},             {"   ", 0.0},           {"2.2n", 2.2E-9},
+      {"1.5T", 1.5E12},      {"47", 47.0},          {"-2.5e-1", -0.25},     {"x9y", 9.0},
+      {"1G", 1.0E9},         {"100p", 1.0E-10},     {"0", 0.0},             {".5", 0.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(zt::read_value(c.text, kTable), c.value) << '"' << c.text << '"';
+}
+
+TEST(ReadValue, DecimalValuesAreRoundedOnce) {
+  // The value of the typed decimal, not an accumulation of powers of ten.
+  EXPECT_EQ(zt::read_value("1.5E-3", kTable), 1.5E-3);
+  EXPECT_EQ(zt::read_value("4.7u", kTable), 4.7E-6);
+  EXPECT_EQ(zt::read_value("0.1", kTable), 0.1);
+}
+
+TEST(ReadValue, EditedPrefixTableChangesInput) {
+  zt::PrefixTable table = kTable;
+  table[3].letter = 'k';
+  EXPECT_DOUBLE_EQ(zt::read_value("4.7k", table), 4700.0);
+  EXPECT_DOUBLE_EQ(zt::read_value("4.7K", table), 4.7);
+}
+
+TEST(ReadIntegerField, Cases) {
+  EXPECT_EQ(zt::read_integer_field("12", kTable), 12);
+  EXPECT_EQ(zt::read_integer_field("12.9", kTable), 12);
+  EXPECT_EQ(zt::read_integer_field("-3", kTable), -1);
+  EXPECT_EQ(zt::read_integer_field(" 3", kTable), -1);
+  EXPECT_EQ(zt::read_integer_field("7K", kTable), 7000);
+  EXPECT_EQ(zt::read_integer_field("", kTable), -1);
+  EXPECT_EQ(zt::read_integer_field("9T", kTable), 32767);
+}
+
+std::array<std::string, 5> split(const std::string& line) {
+  zt::LineBuffers b;
+  b.input = line;
+  zt::split_fields(b);
+  std::array<std::string, 5> out;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(b.field[i].size(), 48u);
+    std::size_t n = b.field[i].find_last_not_of(' ');
+    out[i] = n == std::string::npos ? "" : b.field[i].substr(0, n + 1);
+  }
+  return out;
+}
+
+TEST(SplitFields, Delimiters) {
+  EXPECT_EQ(split("a;b/c,d"), (std::array<std::string, 5>{"a", "b", "c", "d", ""}));
+  EXPECT_EQ(split("a,,b"), (std::array<std::string, 5>{"a", "", "b", "", ""}));
+  EXPECT_EQ(split("R1,1,0,1K"), (std::array<std::string, 5>{"R1", "1", "0", "1K", ""}));
+  EXPECT_EQ(split(" 10 / 20 "), (std::array<std::string, 5>{" 10 ", " 20", "", "", ""}));
+  EXPECT_EQ(split("1,2,3,4,5,6,7"), (std::array<std::string, 5>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(split("R1"), (std::array<std::string, 5>{"R1", "", "", "", ""}));
+}
+
+TEST(SplitFields, ColumnsBeyondSixtyAreLost) {
+  std::string line(58, ' ');
+  line += "1,2345";  // columns 59 to 64
+  auto f = split(line);
+  EXPECT_EQ(f[1], "2");
+  EXPECT_EQ(f[2], "");
+}
+
+TEST(ReadThreeValues, Cases) {
+  struct Case { const char* text; double a, b, c; };
+  const Case cases[] = {
+      {"1K,2K,3K", 1000, 2000, 3000}, {"5", 5, 0, 0}, {"1,,3", 1, 0, 3}, {"10 / 20", 10, 20, 0},
+      {"1;2;3;4;5", 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    zt::LineBuffers b;
+    double x = -1, y = -1, z = -1;
+    zt::read_three_values(c.text, kTable, b, x, y, z);
+    EXPECT_DOUBLE_EQ(x, c.a) << c.text;
+    EXPECT_DOUBLE_EQ(y, c.b) << c.text;
+    EXPECT_DOUBLE_EQ(z, c.c) << c.text;
+  }
+}
+
+TEST(ChoosePrefix, RangesAndClasses) {
+  struct Case { double in; double scaled; char letter; int digit_class; };
+  const Case cases[] = {
+      {4700.0, 4.7, 'K', 1},     {1.0E12, 1.0, 'T', 1},    {999.0, 999.0, ' ', 3},
+      {1.0, 1.0, ' ', 1},        {0.5, 500.0, 'm', 3},     {-2.2E-9, -2.2, 'n', 1},
+      {1.0E-15, 1.0, 'f', 1},    {5.0E-16, 5.0E-16, ' ', 0}, {2.0E16, 2.0E16, ' ', 0},
+      {0.0, 0.0, ' ', 0},        {47.5, 47.5, ' ', 2},
+  };
+  for (const Case& c : cases) {
+    double v = c.in;
+    char letter = '?';
+    int digit_class = -1;
+    zt::choose_prefix(v, letter, digit_class, kTable);
+    EXPECT_NEAR(v, c.scaled, 1e-12 * std::fabs(c.scaled)) << c.in;
+    EXPECT_EQ(letter, c.letter) << c.in;
+    EXPECT_EQ(digit_class, c.digit_class) << c.in;
+  }
+}
+
+TEST(FormatEngValue, Styles) {
+  struct Case { double v; int style; const char* out; };
+  const Case cases[] = {
+      {4700.0, 4, "  4.700 K"},   {0.0012, 4, "  1.200 m"},  {47.5, 4, "  47.50  "},
+      {2.0E16, 4, " 2.00E+16"},   {0.0, 4, "    0.0  "},    {999.95, 4, " 1000.0  "},
+      {-4700.0, 4, " -4.700 K"},  {-2.0E16, 4, "-2.00E+16"}, {1.0E15, 4, " 1.00E+15"},
+      {9.99E14, 4, "  999.0 T"},  {1.0E-15, 4, "  1.000 f"}, {9.0E-16, 4, " 9.00E-16"},
+      {-123.456, 4, " -123.5  "}, {1.0, 4, "  1.000  "},
+      {4700.0, 5, "  4.7000 K"},  {0.0, 5, "    0.00  "},  {2.0E16, 5, " 2.000E+16"},
+      {-12.3456, 5, " -12.346  "}, {150.0E3, 5, "  150.00 K"},
+      {4700.0, 6, "  4.70000 K"}, {0.0, 6, "    0.000  "}, {2.0E16, 6, " 2.0000E+16"},
+      {-1.0E-20, 6, "-1.0000E-20"}, {33.3333E-6, 6, "  33.3333 u"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zt::format_eng_value(c.v, c.style, kTable), c.out) << c.v << " style " << c.style;
+}
+
+TEST(FormatEngValue, WritesOpenOnCurrentUnit) {
+  std::ostringstream screen;
+  zt::Console con;
+  con.screen = &screen;
+  zt::write_record(con, zt::kScreen, " R =", true);
+  zt::write_eng_value(con, 4700.0, 4, kTable);
+  zt::write_record(con, zt::kScreen, "Ohm");
+  EXPECT_EQ(screen.str(), "R =  4.700 KOhm");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Fixed-column writers: exact strings, overflow included.
+#include "lib/fixed_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(FixedFormat, IntegerField) {
+  EXPECT_EQ(zt::format_i(5, 3), "  5");
+  EXPECT_EQ(zt::format_i(-42, 4), " -42");
+  EXPECT_EQ(zt::format_i(123, 3), "123");
+  EXPECT_EQ(zt::format_i(1234, 3), "***");
+  EXPECT_EQ(zt::format_i(-10, 2), "**");
+  EXPECT_EQ(zt::format_i(0, 1), "0");
+}
+
+TEST(FixedFormat, FixedPointField) {
+  struct Case { double v; int w, d; const char* out; };
+  const Case cases[] = {
+      {4.7, 7, 3, "  4.700"},   {47.5, 7, 2, "  47.50"},   {0.0, 7, 1, "    0.0"},
+      {-0.0, 7, 1, "    0.0"},  {-3.25, 7, 2, "  -3.25"},  {999.95, 7, 1, " 1000.0"},
+      {12345678.0, 7, 1, "*******"}, {-999.99, 7, 2, "-999.99"}, {-1000.0, 7, 2, "*******"},
+      {0.5, 5, 3, "0.500"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zt::format_f(c.v, c.w, c.d), c.out) << c.v;
+}
+
+TEST(FixedFormat, FixedPointFieldZeroDecimalsHasPoint) {
+  // Fw.0 prints the point; snprintf leaves it out, so check the layout explicitly.
+  EXPECT_EQ(zt::format_f(42.0, 4, 0), " 42.");
+}
+
+TEST(FixedFormat, ScientificField) {
+  struct Case { double v; int w, d; const char* out; };
+  const Case cases[] = {
+      {2.0E16, 9, 2, " 2.00E+16"},          {-2.0E16, 9, 2, "-2.00E+16"},
+      {1.0E15, 9, 1, "  1.0E+15"},          {1.0E-3, 9, 1, "  1.0E-03"},
+      {180.0 / M_PI, 23, 15, "  5.729577951308232E+01"},
+      {9.996E3, 9, 2, " 1.00E+04"},         {0.0, 10, 3, " 0.000E+00"},
+      {1.0E100, 9, 2, "*********"},         {1.0E-100, 9, 2, "*********"},
+      {-1.5E-20, 9, 2, "-1.50E-20"}, {-1.5E-20, 8, 2, "********"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zt::format_e(c.v, c.w, c.d), c.out) << c.v;
+}
+
+TEST(FixedFormat, NonFiniteValuesAreAsterisks) {
+  EXPECT_EQ(zt::format_f(std::numeric_limits<double>::quiet_NaN(), 5, 1), "*****");
+  EXPECT_EQ(zt::format_e(std::numeric_limits<double>::infinity(), 9, 2), "*********");
+}
+
+TEST(FixedFormat, TextFields) {
+  EXPECT_EQ(zt::format_a("AMP1", 8), "    AMP1");
+  EXPECT_EQ(zt::format_a("ABCDEFGHIJ", 8), "ABCDEFGH");
+  EXPECT_EQ(zt::blanks(3), "   ");
+  EXPECT_EQ(zt::blanks(-2), "");
+  EXPECT_EQ(zt::trim_right("a b  "), "a b");
+  EXPECT_EQ(zt::trim_right("   "), "");
+  EXPECT_EQ(zt::pad_right("ab", 4), "ab  ");
+  EXPECT_EQ(zt::pad_right("abcdef", 4), "abcd");
+}
+
+}  // namespace
