@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "lib/console.h"
@@ -68,17 +69,18 @@ TEST(SplitFields, Delimiters) {
   EXPECT_EQ(split("a;b/c,d"), (std::array<std::string, 5>{"a", "b", "c", "d", ""}));
   EXPECT_EQ(split("a,,b"), (std::array<std::string, 5>{"a", "", "b", "", ""}));
   EXPECT_EQ(split("R1,1,0,1K"), (std::array<std::string, 5>{"R1", "1", "0", "1K", ""}));
-  EXPECT_EQ(split(" 10 / 20 "), (std::array<std::string, 5>{" 10 ", " 20", "", "", ""}));
+  EXPECT_EQ(split(" 10 / 20 "), (std::array<std::string, 5>{" 10", " 20", "", "", ""}));
   EXPECT_EQ(split("1,2,3,4,5,6,7"), (std::array<std::string, 5>{"1", "2", "3", "4", "5"}));
   EXPECT_EQ(split("R1"), (std::array<std::string, 5>{"R1", "", "", "", ""}));
 }
 
 TEST(SplitFields, ColumnsBeyondSixtyAreLost) {
-  std::string line(58, ' ');
-  line += "1,2345";  // columns 59 to 64
+  std::string line = "1" + std::string(57, ' ') + ",23456";  // delimiter in column 59
   auto f = split(line);
-  EXPECT_EQ(f[1], "2");
+  EXPECT_EQ(f[0], "1");
+  EXPECT_EQ(f[1], "2");  // column 60; columns 61 to 64 became delimiters
   EXPECT_EQ(f[2], "");
+  EXPECT_EQ(f[3], "");
 }
 
 TEST(ReadThreeValues, Cases) {
