@@ -14,6 +14,10 @@ constexpr int kFileLines = 51;
 constexpr int kCodeLineWidth = 206;       // line 49
 constexpr int kSettingsLineWidth = 342;   // line 50
 constexpr int kConstantsLineWidth = 179;  // line 51
+constexpr int kValuePromptCount = 25;     // text lines 1-25
+constexpr int kValuePromptWidth = 48;     // columns of a value prompt
+constexpr int kFirstBannerLine = 27;      // text lines 27-47: the banner
+constexpr int kBannerLines = 21;
 
 // The file's contents, plain (the text block unscrambled), all texts at their full width.
 struct Configuration {
@@ -45,8 +49,21 @@ int parse_configuration(const std::array<std::string, kFileLines>& lines, Config
 // File name of each build: "ZENTA.CFG" or "MZENTA.CFG".
 const char* configuration_file_name(bool coprocessor);
 
+// Writes the 51 lines, each ended by CRLF. The file is written under a temporary name and
+// renamed over `path`, so a failure leaves an old file unchanged. Returns 0 on success,
+// 1 when the file cannot be created or written (also for an existing file that is not writable).
+int write_configuration_file(const std::string& path, const Configuration& config);
+
 // Reads a configuration file. Returns 0 on success, -1 when it cannot be opened,
 // else the number of the first damaged line (a missing line counts as damaged).
 int read_configuration_file(const std::string& path, Configuration& config);
+
+// The plain text block of each build: value prompts 1-25, banner 27-47, lines 26 and 48 blank.
+std::array<std::string, kTextLines> standard_text_block(bool coprocessor);
+
+// Stored form of the text block: plain codes 32..125 become codes 33..126, no blanks. Lines
+// are taken at 80 columns (blank-padded); plain characters outside 32..125 do not survive.
+std::array<std::string, kTextLines> scramble_text(const std::array<std::string, kTextLines>& plain);
+std::array<std::string, kTextLines> unscramble_text(const std::array<std::string, kTextLines>& stored);
 
 }  // namespace zcfg

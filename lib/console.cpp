@@ -74,6 +74,11 @@ void screen_message(Console& con, std::string_view text) {
 bool read_line(Console& con, std::string& line, std::size_t width) {
   line.clear();
   bool got = false;
+  // An answer to a message that ended its line starts on a line of its own.
+  if (con.screen != nullptr && con.screen_state == LineState::done) {
+    emit(con, kScreen, "\n");
+    con.screen_state = LineState::fresh;
+  }
   if (con.input_ended) {
     got = false;
   } else if (con.use_readline) {

@@ -1,10 +1,12 @@
 // Whole sessions in-process: each tests/transcripts/circuit/<case>.in is typed into ZENTA
 // with a fixed clock in a scratch directory, and the screen must equal <case>.out exactly.
 // Lines "#! ..." at the top of a script set the scene: no-config, help, short-help,
-// coprocessor, printer (compare the PRN file with <case>.prn).
+// coprocessor. A <case>.prn is compared with the PRN file, a <case>.commands with the
+// lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,12 +127,21 @@ TEST_P(TranscriptTest, ScreenMatches) {
   const std::string name = GetParam();
   std::string script = read_file(kCases / (name + ".in"));
   Session s = run_script(script);
+  // ZENTA_NEW_TRANSCRIPTS=1 writes the screens of new cases, to be read and checked by hand.
+  if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && !fs::exists(kCases / (name + ".out"))) {
+    std::ofstream(kCases / (name + ".out"), std::ios::binary) << s.screen;
+  }
   std::string expected = read_file(kCases / (name + ".out"));
   EXPECT_EQ(s.status, 0);
   EXPECT_TRUE(s.screen == expected) << describe_difference(expected, s.screen);
   if (fs::exists(kCases / (name + ".prn"))) {
     std::string printed = read_file(kCases / (name + ".prn"));
     EXPECT_TRUE(s.printer == printed) << "printer file\n" << describe_difference(printed, s.printer);
+  }
+  if (fs::exists(kCases / (name + ".commands"))) {
+    std::string handed;
+    for (const std::string& c : g_commands_run) handed += c + "\n";
+    EXPECT_EQ(handed, read_file(kCases / (name + ".commands")));
   }
 }
 
@@ -143,6 +154,6 @@ std::vector<std::string> case_names() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuit, TranscriptTest, ::testing::ValuesIn(case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& param_info) { return param_info.param; });
 
 }  // namespace

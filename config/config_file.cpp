@@ -1,0 +1,287 @@
+// The configuration file: its standard content, the writer of its 51 fixed-column lines
+// and the reader that turns them back into a Configuration.
+#include "config/config_file.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "lib/fixed_format.h"
+
+namespace zcfg {
+
+namespace {
+
+struct CodeTriple {
+  const char* code3;
+  const char* code2;
+  const char* code1;
+};
+
+// Branch types 1 to 20; "-" and "--" stand for no abbreviation.
+constexpr std::array<CodeTriple, 20> kBranchCodes{{
+    {"RES", "RE", "R"}, {"CAP", "CA", "C"}, {"IND", "IN", "L"}, {"LQ ", "LQ", "-"},
+    {"CQ ", "CQ", "-"}, {"SRL", "RL", "-"}, {"SRC", "RC", "-"}, {"PRC", "PR", "P"},
+    {"PRL", "--", "-"}, {"SIG", "SI", "-"}, {"IDC", "DC", "-"}, {"GMS", "GM", "G"},
+    {"HFS", "HF", "H"}, {"TRF", "TR", "T"}, {"ZLN", "ZL", "Z"}, {"QTR", "QT", "Q"},
+    {"OPA", "OP", "O"}, {"BAK", "BA", "B"}, {"END", "EN", "E"}, {"END", "ND", "N"},
+}};
+
+constexpr std::array<const char*, 10> kUnitNames{
+    {"Hy ", "Fd ", "V  ", "Ohm", "Amp", "Deg", "mho", "Sec", "Hz ", "db "}};
+
+// Prompt i is shown while output unit i is current; file-kind name k labels file kind k.
+constexpr std::array<const char*, 3> kPrompts{{" MAIN*> ", " Main-> ", " moan-! "}};
+constexpr std::array<const char*, 3> kFileKindNames{{" Circuit", "Solution", "Waveform"}};
+
+constexpr std::array<const char*, 16> kConnectionLabels{{
+    "Pri.", "Sec.", "Prtn", "Srtn", "In  ", "Out ", "Comn", "Comn",
+    "Base", "Emit", "Coll", "    ", "+In ", "-In ", "Out ", "Comn",
+}};
+
+// Held as the file writes them, so that a written and re-read file gives the same values.
+constexpr std::array<double, 5> kConstants{
+    {5.729577951308232E+01, 6.283185307179586E+00, 1.570796326794897E+00, 1.0E18, 1.0E-18}};
+
+constexpr int kPlotLineWidth = 61;
+constexpr int kDirectoryWidth = 48;
+constexpr int kSuffixWidth = 18;
+
+std::string plot_line(char between) {
+  std::string line(kPlotLineWidth, between);
+  for (int column = 0; column < kPlotLineWidth; column += 10) line[column] = '+';
+  return line;
+}
+
+// --- reading fixed-column fields -------------------------------------------------------
+
+// Numeric input: blanks are not significant; an all-blank field reads as zero.
+std::string without_blanks(std::string_view field) {
+  std::string text;
+  for (char c : field) {
+    if (c != ' ') text.push_back(c);
+  }
+  return text;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_i_field(std::string_view field, int& value) {
+  std::string text = without_blanks(field);
+  if (text.empty()) {
+    value = 0;
+    return true;
+  }
+  std::size_t start = text[0] == '+' ? 1 : 0;
+  if (start == text.size()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data() + start, end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+// Copies the digits from text[i] on to `out`; returns how many there were.
+int copy_digits(const std::string& text, std::size_t& i, std::string& out) {
+  int count = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i, ++count) out.push_back(text[i]);
+  return count;
+}
+
+// Accepts [sign] digits [. digits] [exponent], the exponent being E, e, D or d with an
+// optionally signed integer, or a signed integer alone ("1.0+15").
+bool read_e_field(std::string_view field, double& value) {
+  std::string text = without_blanks(field);
+  if (text.empty()) {
+    value = 0.0;
+    return true;
+  }
+  std::size_t i = 0;
+  std::string normal;  // the form from_chars reads: no "+" in front, exponent after "E"
+  if (text[i] == '+' || text[i] == '-') {
+    if (text[i] == '-') normal.push_back('-');
+    ++i;
+  }
+  int mantissa_digits = copy_digits(text, i, normal);
+  if (i < text.size() && text[i] == '.') {
+    normal.push_back(text[i++]);
+    mantissa_digits += copy_digits(text, i, normal);
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < text.size()) {
+    char mark = text[i];
+    if (mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd') {
+      ++i;
+    } else if (mark != '+' && mark != '-') {
+      return false;
+    }
+    normal.push_back('E');
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal.push_back(text[i++]);
+    if (copy_digits(text, i, normal) == 0 || i != text.size()) return false;
+  }
+  const char* end = normal.data() + normal.size();
+  auto [ptr, ec] = std::from_chars(normal.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+// Cuts consecutive fixed-width fields from one line.
+struct FieldReader {
+  std::string_view line;
+  std::size_t column = 0;  // 0-based start of the next field
+
+  std::string text(int width) {
+    std::string field(line.substr(column, static_cast<std::size_t>(width)));
+    column += static_cast<std::size_t>(width);
+    return field;
+  }
+};
+
+void parse_code_line(std::string_view line, Configuration& config) {
+  FieldReader reader{line};
+  for (int t = 0; t < 20; ++t) {
+    config.code3[t] = reader.text(3);
+    config.code2[t] = reader.text(2);
+    config.code1[t] = reader.text(1);
+  }
+  for (auto& unit : config.unit_names) unit = reader.text(3);
+  config.caution_word = reader.text(8);
+  for (int i = 0; i < 3; ++i) {
+    config.prompts[i] = reader.text(8);
+    config.file_kind_names[i] = reader.text(8);
+  }
+}
+
+bool parse_settings_line(std::string_view line, Configuration& config) {
+  FieldReader reader{line};
+  config.default_directory = reader.text(kDirectoryWidth);
+  config.reenter_suffix = reader.text(kSuffixWidth);
+  config.plot_background = reader.text(kPlotLineWidth);
+  config.plot_frame = reader.text(kPlotLineWidth);
+  for (auto& row : config.prefixes) {
+    row.letter = reader.text(1)[0];
+    if (!read_e_field(reader.text(9), row.bound)) return false;
+    if (!read_i_field(reader.text(4), row.power)) return false;
+  }
+  return true;
+}
+
+bool parse_constants_line(std::string_view line, Configuration& config) {
+  FieldReader reader{line};
+  for (auto& constant : config.constants) {
+    if (!read_e_field(reader.text(23), constant)) return false;
+  }
+  for (auto& label : config.connection_labels) label = reader.text(4);
+  return true;
+}
+
+}  // namespace
+
+Configuration standard_configuration(bool coprocessor) {
+  Configuration config;
+  config.text = standard_text_block(coprocessor);
+  for (std::size_t t = 0; t < kBranchCodes.size(); ++t) {
+    config.code3[t] = kBranchCodes[t].code3;
+    config.code2[t] = kBranchCodes[t].code2;
+    config.code1[t] = kBranchCodes[t].code1;
+  }
+  for (std::size_t i = 0; i < kUnitNames.size(); ++i) config.unit_names[i] = kUnitNames[i];
+  config.caution_word = "Caution:";
+  for (std::size_t i = 0; i < kPrompts.size(); ++i) {
+    config.prompts[i] = kPrompts[i];
+    config.file_kind_names[i] = kFileKindNames[i];
+  }
+  config.default_directory = std::string(kDirectoryWidth, ' ');
+  config.reenter_suffix = ", please re-enter.";
+  config.plot_background = plot_line(' ');
+  config.plot_frame = plot_line('-');
+  config.prefixes = zt::kStandardPrefixes;
+  config.constants = kConstants;
+  for (std::size_t i = 0; i < kConnectionLabels.size(); ++i) config.connection_labels[i] = kConnectionLabels[i];
+  return config;
+}
+
+std::array<std::string, kFileLines> format_configuration(const Configuration& config) {
+  std::array<std::string, kFileLines> lines;
+  // The texts are kept plain in the program and scrambled only here, on the way out.
+  std::array<std::string, kTextLines> stored = scramble_text(config.text);
+  for (int i = 0; i < kTextLines; ++i) lines[i] = stored[i];
+
+  std::string& codes = lines[48];
+  for (int t = 0; t < 20; ++t) {
+    codes += zt::format_a(config.code3[t], 3);
+    codes += zt::format_a(config.code2[t], 2);
+    codes += zt::format_a(config.code1[t], 1);
+  }
+  for (const auto& unit : config.unit_names) codes += zt::format_a(unit, 3);
+  codes += zt::format_a(config.caution_word, 8);
+  for (int i = 0; i < 3; ++i) {
+    codes += zt::format_a(config.prompts[i], 8);
+    codes += zt::format_a(config.file_kind_names[i], 8);
+  }
+
+  std::string& settings = lines[49];
+  settings += zt::format_a(config.default_directory, kDirectoryWidth);
+  settings += zt::format_a(config.reenter_suffix, kSuffixWidth);
+  settings += zt::format_a(config.plot_background, kPlotLineWidth);
+  settings += zt::format_a(config.plot_frame, kPlotLineWidth);
+  for (const auto& row : config.prefixes) {
+    settings += zt::format_a(std::string(1, row.letter), 1);
+    settings += zt::format_e(row.bound, 9, 1);
+    settings += zt::format_i(row.power, 4);
+  }
+
+  std::string& constants = lines[50];
+  for (double constant : config.constants) constants += zt::format_e(constant, 23, 15);
+  for (const auto& label : config.connection_labels) constants += zt::format_a(label, 4);
+  return lines;
+}
+
+int parse_configuration(const std::array<std::string, kFileLines>& lines, Configuration& config) {
+  constexpr std::array<std::size_t, 3> kWidths{kCodeLineWidth, kSettingsLineWidth, kConstantsLineWidth};
+  Configuration scratch;
+  std::array<std::string, kTextLines> stored;
+  for (int i = 0; i < kTextLines; ++i) stored[i] = zt::pad_right(lines[i], kTextWidth);
+  scratch.text = unscramble_text(stored);
+
+  std::array<std::string, 3> tables;
+  for (int i = 0; i < 3; ++i) tables[i] = zt::pad_right(lines[kTextLines + i], kWidths[i]);
+  parse_code_line(tables[0], scratch);  // texts only: it cannot fail
+  if (!parse_settings_line(tables[1], scratch)) return 50;
+  if (!parse_constants_line(tables[2], scratch)) return 51;
+  config = scratch;
+  return 0;
+}
+
+const char* configuration_file_name(bool coprocessor) { return coprocessor ? "MZENTA.CFG" : "ZENTA.CFG"; }
+
+int write_configuration_file(const std::string& path, const Configuration& config) {
+  // Renaming would replace even a write-protected file; such a file counts as not writable.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return 1;
+  const std::string temporary = path + ".tmp";
+  std::ofstream out(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!out) return 1;
+  for (const auto& line : format_configuration(config)) out << line << "\r\n";
+  out.close();
+  if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int read_configuration_file(const std::string& path, Configuration& config) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return -1;  // opens, but cannot be read
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in) return -1;
+  std::array<std::string, kFileLines> lines;
+  for (int i = 0; i < kFileLines; ++i) {
+    if (!std::getline(in, lines[i])) return i + 1;
+    if (!lines[i].empty() && lines[i].back() == '\r') lines[i].pop_back();
+  }
+  return parse_configuration(lines, config);
+}
+
+}  // namespace zcfg
