@@ -57,7 +57,12 @@ int shell_runner(const std::string& line) {
     if (!bin.empty()) path = bin + ":" + path;
     setenv("PATH", path.c_str(), 1);
     if (interactive) {
-      if (have_env) setenv("ENV", env_file, 1);
+      // bash reads a pipe one byte at a time, so lines typed after EXIT stay for us.
+      bool bash = access("/bin/bash", X_OK) == 0;
+      bool terminal = isatty(0) != 0;
+      if (have_env) setenv(bash ? "BASH_ENV" : "ENV", env_file, 1);
+      if (bash && terminal) execl("/bin/bash", "bash", "--rcfile", env_file, "-i", static_cast<char*>(nullptr));
+      if (bash) execl("/bin/bash", "bash", "-s", static_cast<char*>(nullptr));
       execl("/bin/sh", "sh", "-i", static_cast<char*>(nullptr));
     } else {
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
