@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "circuit/circuit_model.h"
 #include "config/config_file.h"
 #include "lib/console.h"
 #include "lib/eng_number.h"
@@ -50,6 +51,7 @@ struct Program {
   zt::Console con;              // screen, printer, margin, re-enter suffix
   zcfg::Configuration config;   // what the configuration file holds
   ProgramState state;
+  BranchTable branches;         // the circuit
   zt::LineBuffers buffers;      // input line and the five field buffers (word1, word2 = 1, 2)
   bool coprocessor = false;     // the M build
 };
