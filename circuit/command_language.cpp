@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "circuit/shell.h"
 #include "lib/fixed_format.h"
@@ -123,13 +124,39 @@ bool dispatch_command(Program& p) {
       else if (arg == kPri || arg == kPlo) results_request(arg, k == kTim ? 4 : 5);
       else not_implemented(p);  // limits from the line, or the dialogue
       break;
+    case kRem:
+      command_remark(p);
+      break;
+    case kNam:
+      command_name(p);
+      break;
     case kMod:
+      if (needs_circuit()) command_modify(p);
+      break;
     case kIns:
+      if (needs_circuit()) command_insert(p);
+      break;
     case kDel:
+      if (needs_circuit()) command_delete(p);
+      break;
     case kOpe:
     case kClo:
+      if (needs_circuit()) command_open_close(p, k == kOpe);
+      break;
     case kNod:
-      if (needs_circuit()) not_implemented(p);
+      if (needs_circuit()) command_node(p);
+      break;
+    case kDbr:
+      command_reference(p);
+      break;
+    case kAdd:
+      command_add(p);
+      break;
+    case kNew:
+      command_new(p);
+      break;
+    case kLis:
+      command_list(p);
       break;
     case kFree13:
       improper_command(p);
@@ -162,7 +189,7 @@ bool dispatch_command(Program& p) {
         if (k < kPrf + 5) results_request(1, k - 42);
         else results_request(2, k - 47);
       } else {
-        not_implemented(p);  // rem, nam, dri, dir, file commands, wav, dbr, dc, add, lis, set, new, mar
+        not_implemented(p);  // dri, dir, file commands, wav, dc, set, mar
       }
       break;
   }

@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "lib/console.h"
 #include "lib/eng_number.h"
+#include "lib/pages.h"
 #include "lib/time_stamp.h"
 
 namespace zenta {
@@ -52,6 +53,7 @@ struct Program {
   zcfg::Configuration config;   // what the configuration file holds
   ProgramState state;
   BranchTable branches;         // the circuit
+  zt::Pagination pages;         // the listing being written
   zt::LineBuffers buffers;      // input line and the five field buffers (word1, word2 = 1, 2)
   bool coprocessor = false;     // the M build
 };

@@ -1,0 +1,34 @@
+// Page routines shared by every listing: printer blank lines, the page end with its
+// footer, and the pagination state that decides which body lines go on which page.
+#pragma once
+#include <string_view>
+
+namespace zt {
+
+struct Console;
+
+struct Pagination {
+  int lines_per_page = 51;  // body lines of a full page
+  int margin = 3;           // top-and-bottom margin: empty lines on the printer
+  int total_lines = 0;      // body lines of the whole listing
+  int total_pages = 0;
+  int current_page = 1;     // from 1
+  int first_line = 1;       // body lines (from 1) on the current page
+  int last_line = 0;
+  int more_to_come = 0;     // 1 while the current page is full and more lines follow
+};
+
+// Page set-up: total pages = (total + 2) div lines per page + 1; the first page keeps
+// three lines for the header.
+void setup_pages(Pagination& pages, int total_lines, int lines_per_page, int margin);
+
+// Empty lines when the current output unit is the printer; nothing on the screen.
+void skip_printer_lines(Console& con, int count);
+
+// Finishes the page: mode 1 an empty line, mode 2 the plot's lower frame (left margin,
+// " ", 12 blanks, " ", the frame line), mode 0 an empty line; then the fill lines of a last
+// page, the footer "Page nnn of nnn" (not for a one-page listing on the screen) and the
+// bottom margin. `fill_reserve` is 3 in the circuit program and 2 in the waveform program.
+void end_page(Console& con, Pagination& pages, int mode, std::string_view frame_line, int fill_reserve);
+
+}  // namespace zt
