@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "circuit/analysis.h"
 #include "circuit/commands.h"
 #include "circuit/program.h"
 #include "circuit/shell.h"
@@ -57,6 +58,7 @@ bool split_command_line(Program& p) {
   word2.assign(zt::kFieldWidth, ' ');
   st.command_index = 0;
   st.argument_index = 0;
+  st.argument_start = start2;
   if (start1 > 0 && end1 > 0) {
     word1 = zt::pad_right(std::string_view(line).substr(start1 - 1, end1 - start1), zt::kFieldWidth);
     st.command_index = -1;
@@ -95,34 +97,29 @@ bool dispatch_command(Program& p) {
     zt::screen_text(p.con, "  No circuit described");
     return false;
   };
-  auto results_request = [&](int form, int kind) {
-    st.output_form = form;
-    st.result_kind = kind;
-    not_implemented(p);
-  };
+  auto request = [&](int form, int kind) { results_request(p, form, kind); };
   switch (k) {
     case kPri:
     case kPlo:
-      if (arg >= kFre && arg <= kEnv) results_request(k, arg - 2);
+      if (arg >= kFre && arg <= kEnv) request(k, arg - 2);
       else improper_command(p);
       break;
     case kFre:
     case kImp:
-      if (arg == zt::kWordHasDigit) not_implemented(p);         // limits from the line
-      else if (k == kFre && arg == kDc) not_implemented(p);     // same as dc
-      else if (arg == kPri || arg == kPlo) results_request(arg, k == kFre ? 1 : 2);
-      else not_implemented(p);                                  // limits dialogue
+      if (k == kFre && arg == kDc) set_dc_point(p);
+      else if (arg == kPri || arg == kPlo) request(arg, k == kFre ? 1 : 2);
+      else command_frequency_limits(p);  // from the line when it holds numbers
       break;
     case kSpe:
-      if (arg == kPri || arg == kPlo) results_request(arg, 3);
-      else if (arg == 0) results_request(0, 3);
+      if (arg == kPri || arg == kPlo) request(arg, 3);
+      else if (arg == 0) request(0, 3);
       else improper_command(p);
       break;
     case kTim:
     case kEnv:
       if (arg > kPlo) improper_command(p);
-      else if (arg == kPri || arg == kPlo) results_request(arg, k == kTim ? 4 : 5);
-      else not_implemented(p);  // limits from the line, or the dialogue
+      else if (arg == kPri || arg == kPlo) request(arg, k == kTim ? 4 : 5);
+      else command_time_limits(p);  // from the line when it holds numbers
       break;
     case kRem:
       command_remark(p);
@@ -184,12 +181,18 @@ bool dispatch_command(Program& p) {
     case kDat:
       show_time(p);
       break;
+    case kDc:
+      set_dc_point(p);
+      break;
+    case kSet:
+      command_settings(p);
+      break;
     default:
       if (k >= kPrf && k <= kPle) {
-        if (k < kPrf + 5) results_request(1, k - 42);
-        else results_request(2, k - 47);
+        if (k < kPrf + 5) request(1, k - 42);
+        else request(2, k - 47);
       } else {
-        not_implemented(p);  // dri, dir, file commands, wav, dc, set, mar
+        not_implemented(p);  // dri, dir, file commands, wav, mar
       }
       break;
   }

@@ -27,7 +27,7 @@ struct PointContext {
 
 // Clears rows 1..node_count, columns 1..node_count+1, and stamps every branch that takes
 // part (impedance injection first for kind 2).
-void build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y);
+bool build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y);
 
 // Eliminates without row exchange and takes V(node_of_solution). Returns false when the
 // point fails (zero diagonal, V exactly 0, or a value that is not finite).

@@ -4,7 +4,9 @@
 #include <iosfwd>
 #include <string>
 
+#include "circuit/analysis.h"
 #include "circuit/circuit_model.h"
+#include "circuit/network.h"
 #include "config/config_file.h"
 #include "lib/console.h"
 #include "lib/eng_number.h"
@@ -24,6 +26,7 @@ struct ProgramState {
   std::string command_line = std::string(64, ' ');  // the last typed line
   int command_index = 0;                       // lookup result of word 1
   int argument_index = 0;                      // lookup result of word 2
+  int argument_start = 0;                      // column of word 2 in the command line, 0 = none
   int edit_mode = 0;                           // which steps the circuit check runs
   int node_count = 0;                          // highest node in use; 0 = no circuit
   int node_of_solution = 1;                    // node whose voltage is the output
@@ -39,8 +42,6 @@ struct ProgramState {
   int time_stale = kChanged;                   // time response to be rebuilt
   int waveform_changed = kChanged;             // waveform read since then
   int last_kind = kChanged;                    // result kind of the last solution
-  int output_form = 0;                         // 1 table, 2 plot, 0 none given
-  int result_kind = 0;                         // 1 freq., 2 impedance, 3 spectrum, 4 time, 5 envelope
   double phase_plot_min = -180.0;              // phase axis of the plots, degrees
   double phase_plot_max = 180.0;
   int top_margin = 3;                          // blank lines at the top of a printed page
@@ -54,6 +55,10 @@ struct Program {
   ProgramState state;
   BranchTable branches;         // the circuit
   zt::Pagination pages;         // the listing being written
+  AnalysisLimits limits;        // sweep, waveform plan, requested result
+  TimeLimits time_limits;       // time interval of the reconstruction
+  ResultTable results;          // solved points
+  NodeMatrix matrix;            // equations of the point being solved
   zt::LineBuffers buffers;      // input line and the five field buffers (word1, word2 = 1, 2)
   bool coprocessor = false;     // the M build
 };

@@ -90,12 +90,12 @@ TEST(DispatchCommand, ResultsRequests) {
     p.con = zt::Console{};
     p.con.screen = &screen;
     p.con.input = &input;
-    p.state.output_form = -7;
-    p.state.result_kind = -7;
+    p.limits.output_form = -7;
+    p.limits.result_kind = -7;
     p.state.command_line = zt::pad_right(c.line, 64);
     EXPECT_TRUE(zenta::dispatch_command(p)) << c.line;
-    EXPECT_EQ(p.state.output_form, c.form) << c.line;
-    EXPECT_EQ(p.state.result_kind, c.kind) << c.line;
+    EXPECT_EQ(p.limits.output_form, c.form) << c.line;
+    EXPECT_EQ(p.limits.result_kind, c.kind) << c.line;
   }
 }
 

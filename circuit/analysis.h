@@ -1,0 +1,66 @@
+// Analysis settings and results: the frequency sweep and waveform plan, the time
+// interval, the solved magnitudes and phases, and the commands that use them.
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace zenta {
+
+struct Program;
+
+constexpr int kMaxPoints = 200;      // frequency points of a sweep
+constexpr int kMaxTimePoints = 802;  // points of a time interval
+
+struct AnalysisLimits {
+  double freq_min = 0.0;      // sweep limits, Hz
+  double freq_max = 0.0;
+  double freq_step = 0.0;     // >0 equal step in Hz, <0 minus the ratio (log sweep), 0 a 0 Hz point
+  double current_freq = 0.0;  // frequency of the point being solved or printed, Hz
+  double inverse_freq = 0.0;  // 1/current_freq, 0 at 0 Hz
+  double band_low = 0.0;      // frequency of the first waveform coefficient, Hz
+  double band_high = 0.0;     // frequency of the last waveform coefficient, Hz
+  double line_spacing = 0.0;  // spacing of the waveform coefficients; 0 = no waveform
+  int result_kind = 0;        // 1 response, 2 impedance, 3 spectrum, 4 time, 5 envelope
+  int output_form = 0;        // 1 table, 2 plot, 0 none given
+  int point_count = 0;        // points of the sweep, 0 to 200
+};
+
+struct TimeLimits {
+  double time_min = 0.0;  // seconds
+  double time_max = 0.0;
+  double time_step = 0.0;
+  int time_count = 0;     // 0 = no time interval; at most 802
+};
+
+struct ResultTable {
+  std::array<double, kMaxPoints + 1> result_mag{};    // |V| of point p (signed at 0 Hz), from 1
+  std::array<double, kMaxPoints + 1> result_phase{};  // phase of point p, radians
+};
+
+// FRE/IMP: limits from `text` (min,max,delta); DC: the single 0 Hz point.
+void set_frequency_limits(Program& program, std::string_view text);
+void set_dc_point(Program& program);
+// TIM/ENV: the time interval from `text`.
+void set_time_limits(Program& program, std::string_view text);
+// The limits dialogues: ask, then set; with numbers on the command line, no question.
+void command_frequency_limits(Program& program);
+void command_time_limits(Program& program);
+void command_settings(Program& program);
+
+// Moves current_freq to the next point of the run and sets inverse_freq.
+void advance_point(AnalysisLimits& limits);
+// Sets current_freq to the value before the first point of the run.
+void start_points(AnalysisLimits& limits);
+// "   <min>Hz  Min., <max>Hz  Max., ..." after an empty line, on the screen.
+void write_limits_line(Program& program, double lower, double upper, double step, std::string_view unit,
+                       int count);
+// The directory line: "Total Path: ..." or the no-directory message.
+void write_directory_line(Program& program);
+
+// A print or plot command: solve when needed, then write the results.
+void results_request(Program& program, int output_form, int result_kind);
+// Solves every point when the stored results are not valid. Returns false when no
+// results can be shown (messages written).
+bool solution_run(Program& program);
+
+}  // namespace zenta

@@ -1,0 +1,171 @@
+// Frequency sweep, time interval, the point sequence of a run, and the settings display.
+#include <cmath>
+#include <string>
+
+#include "circuit/analysis.h"
+#include "circuit/commands.h"
+#include "circuit/program.h"
+#include "lib/command_lookup.h"
+#include "lib/fixed_format.h"
+
+namespace zenta {
+
+namespace {
+
+constexpr int kMaxTimeIntervals = 801;
+
+void limits_error(Program& p) { zt::screen_line(p.con, "0 Error on Limits entry" + p.con.reenter_suffix); }
+
+// Nearest integer, halves away from zero.
+long nint(double x) { return std::lround(x); }
+
+// The text of the limits: the command line from its second word on, or an answer.
+std::string limits_text(Program& p, std::string_view prompt) {
+  const ProgramState& st = p.state;
+  if (st.argument_index == zt::kWordHasDigit && st.argument_start > 0)
+    return zt::pad_right(std::string_view(st.command_line).substr(st.argument_start - 1), zt::kFieldWidth);
+  zt::screen_open(p.con, prompt);
+  std::string answer;
+  zt::read_line(p.con, answer, zt::kFieldWidth);
+  return answer;
+}
+
+}  // namespace
+
+void set_dc_point(Program& p) {
+  AnalysisLimits& lim = p.limits;
+  lim.freq_min = lim.freq_max = lim.freq_step = 0.0;
+  lim.point_count = 1;
+  p.state.limits_changed = kChanged;
+}
+
+void set_frequency_limits(Program& p, std::string_view text) {
+  double low = 0, high = 0, delta = 0;
+  zt::read_three_values(text, p.config.prefixes, p.buffers, low, high, delta);
+  if (delta == 0.0) {
+    set_dc_point(p);
+    return;
+  }
+  if (low < 0 || high < 0 || low >= high || (low == 0 && delta < 0)) {
+    limits_error(p);
+    return;
+  }
+  long count = 0;
+  double step = delta;
+  if (delta > 0) {
+    double n = (high - low) / delta;
+    count = n <= 0 ? 1 : nint(n + 1);
+  } else {
+    double intervals = std::fabs(delta);
+    if (std::trunc(intervals) < 3) {
+      limits_error(p);
+      return;
+    }
+    step = -std::pow(10.0, std::log10(high / low) / (intervals - 1));
+    count = nint(intervals);
+  }
+  if (count > kMaxPoints) {
+    limits_error(p);
+    return;
+  }
+  AnalysisLimits& lim = p.limits;
+  lim.freq_min = low;
+  lim.freq_max = high;
+  lim.freq_step = step;
+  lim.point_count = static_cast<int>(count);
+  p.state.limits_changed = kChanged;
+}
+
+void set_time_limits(Program& p, std::string_view text) {
+  double low = 0, high = 0, delta = 0;
+  zt::read_three_values(text, p.config.prefixes, p.buffers, low, high, delta);
+  TimeLimits& t = p.time_limits;
+  if (low == 0 && high == 0 && delta == 0) {
+    t = TimeLimits{};
+    p.state.time_stale = kChanged;
+    return;
+  }
+  if (low > high || delta == 0) {
+    limits_error(p);
+    return;
+  }
+  double n = (high - low) / delta;
+  if (n > kMaxTimeIntervals) {
+    limits_error(p);
+    return;
+  }
+  t.time_min = low;
+  t.time_max = high;
+  t.time_step = delta;
+  t.time_count = n <= 0 ? 1 : static_cast<int>(nint(n + 1));
+  p.state.time_stale = kChanged;
+}
+
+void command_frequency_limits(Program& p) {
+  std::string text = limits_text(p, "  Frequency Limits [Hz] (min,max,delta): ");
+  if (p.con.input_ended) return;
+  set_frequency_limits(p, text);
+}
+
+void command_time_limits(Program& p) {
+  std::string text = limits_text(p, "  Time Limits [Sec] (min,max,delta): ");
+  if (p.con.input_ended) return;
+  set_time_limits(p, text);
+}
+
+void start_points(AnalysisLimits& lim) {
+  if (lim.result_kind >= 3) lim.current_freq = lim.band_low - lim.line_spacing;
+  else if (lim.freq_step >= 0) lim.current_freq = lim.freq_min - lim.freq_step;
+  else lim.current_freq = lim.freq_min / (-lim.freq_step);
+}
+
+void advance_point(AnalysisLimits& lim) {
+  if (lim.result_kind >= 3) lim.current_freq += lim.line_spacing;
+  else if (lim.freq_step > 0) lim.current_freq += lim.freq_step;
+  else if (lim.freq_step < 0) lim.current_freq *= -lim.freq_step;
+  if (lim.current_freq != 0.0) lim.inverse_freq = 1.0 / lim.current_freq;
+}
+
+void write_limits_line(Program& p, double lower, double upper, double step, std::string_view unit, int count) {
+  const zt::PrefixTable& prefixes = p.config.prefixes;
+  std::string u = zt::pad_right(unit, 3);
+  std::string line = "    " + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
+                     zt::format_eng_value(upper, 4, prefixes) + u + " Max., ";
+  if (step < 0) line += " " + zt::format_i(count, 3) + " Logarithmic Intervals";
+  else line += zt::format_eng_value(step, 4, prefixes) + u + " Delta    (" + zt::format_i(count, 3) + ")";
+  zt::screen_line(p.con, " ");
+  zt::screen_line(p.con, line);
+}
+
+void write_directory_line(Program& p) {
+  if (p.state.directory.find_first_not_of(' ') == std::string::npos) {
+    zt::screen_text(p.con, " No Drive:\\Directory entered, defaults to ZENTA path");
+  } else {
+    zt::screen_line(p.con, " ");
+    zt::screen_text(p.con, "Total Path: " + p.state.directory);
+  }
+}
+
+void command_settings(Program& p) {
+  int unit = p.con.output_unit;
+  p.con.output_unit = zt::kScreen;
+  const zt::PrefixTable& prefixes = p.config.prefixes;
+  write_results_header(p);
+  zt::screen_text(p.con, " Frequency Sweep -");
+  const AnalysisLimits& lim = p.limits;
+  write_limits_line(p, lim.freq_min, lim.freq_max, lim.freq_step, p.config.unit_names[8], lim.point_count);
+  zt::screen_line(p.con, " ");
+  zt::screen_open(p.con, "  Zero-db reference voltage: ");
+  zt::screen_line(p.con, zt::format_eng_value(p.state.reference_voltage, 5, prefixes) + "V");
+  const TimeLimits& t = p.time_limits;
+  if (t.time_count != 0) {
+    zt::screen_line(p.con, " ");
+    zt::screen_text(p.con, " Time Reconstruct Interval -");
+    write_limits_line(p, t.time_min, t.time_max, t.time_step, p.config.unit_names[7], t.time_count);
+  }
+  zt::screen_line(p.con, " ");
+  write_directory_line(p);
+  p.con.output_unit = unit;
+}
+
+}  // namespace zenta

@@ -1,0 +1,197 @@
+// Print and plot requests: the solution run over all points, and the frequency-domain
+// tables of the response, the impedance and the spectrum.
+#include <cmath>
+#include <string>
+
+#include "circuit/analysis.h"
+#include "circuit/commands.h"
+#include "circuit/network.h"
+#include "circuit/program.h"
+#include "circuit/shell.h"
+#include "lib/fixed_format.h"
+#include "lib/pages.h"
+
+namespace zenta {
+
+namespace {
+
+constexpr std::string_view kSpinner = "|/-\\";
+
+// The columns that a table or plot shows, derived afresh from the stored results.
+struct DerivedColumns {
+  std::array<double, kMaxPoints + 1> frequency{};
+  std::array<double, kMaxPoints + 1> first{};   // dB, or impedance magnitude
+  std::array<double, kMaxPoints + 1> second{};  // phase angle in degrees
+  std::array<double, kMaxPoints + 1> third{};   // group delay (from point 2), or real part
+  std::array<double, kMaxPoints + 1> fourth{};  // output voltage, or imaginary part
+};
+
+int points_of_kind(const Program& p) {
+  return p.limits.result_kind <= 2 ? p.limits.point_count : 0;
+}
+
+void derive_columns(Program& p, DerivedColumns& d) {
+  AnalysisLimits& lim = p.limits;
+  const double degrees = p.config.constants[0];
+  const double two_pi = p.config.constants[1];
+  const double pi = 2.0 * p.config.constants[2];
+  const int n = points_of_kind(p);
+  start_points(lim);
+  for (int k = 1; k <= n; ++k) {
+    double previous = lim.current_freq;
+    lim.inverse_freq = 0.0;
+    advance_point(lim);
+    double f = lim.current_freq;
+    double m = p.results.result_mag[k];
+    double phi = p.results.result_phase[k];
+    d.frequency[k] = f;
+    if (lim.result_kind == 2) {
+      d.first[k] = m;
+      d.second[k] = phi * degrees;
+      d.third[k] = m * std::cos(phi);
+      d.fourth[k] = m * std::sin(phi);
+      continue;
+    }
+    double x = std::fabs(m / p.state.reference_voltage);
+    if (x != 0.0) x = 20.0 * std::log10(x);
+    d.first[k] = std::trunc(x * 100.0) / 100.0;
+    d.second[k] = f == 0.0 ? 0.0 : phi * degrees;
+    d.fourth[k] = m;
+    if (k >= 2) {
+      double step = std::fabs(phi - p.results.result_phase[k - 1]);
+      if (step > pi) step = two_pi - step;
+      d.third[k] = step / ((f - previous) * two_pi);
+    }
+  }
+}
+
+void table_page_top(Program& p) {
+  zt::skip_printer_lines(p.con, 2);
+  static constexpr std::string_view kRule = "-----------  ";
+  std::string heading;
+  std::string rule = "  ";
+  switch (p.limits.result_kind) {
+    case 1:
+      heading = "   Frequency      Output         db      Phase Angle  Group Delay";
+      for (int i = 0; i < 5; ++i) rule += kRule;
+      break;
+    case 2:
+      heading = "   Frequency    Magnitude   Phase Angle     Z Real    Z Imaginary";
+      for (int i = 0; i < 5; ++i) rule += kRule;
+      break;
+    default:
+      heading = "   Frequency      Output         db      Phase Angle";
+      for (int i = 0; i < 4; ++i) rule += kRule;
+      break;
+  }
+  zt::write_margin(p.con);
+  zt::out_line(p.con, heading);
+  zt::write_margin(p.con);
+  zt::out_line(p.con, rule);
+}
+
+void table_row(Program& p, const DerivedColumns& d, int k) {
+  const zt::PrefixTable& prefixes = p.config.prefixes;
+  auto eng = [&](double v, int style) { return zt::format_eng_value(v, style, prefixes); };
+  std::string row = eng(d.frequency[k], 6) + "Hz ";
+  if (p.limits.result_kind == 2) {
+    row += eng(d.first[k], 4) + "Ohm " + zt::format_f(d.second[k], 8, 2) + " Deg ";
+    row += eng(d.third[k], 4) + "Ohm" + " " + eng(d.fourth[k], 4) + "Ohm";
+  } else {
+    row += eng(d.fourth[k], 5) + "V  " + zt::format_f(d.first[k], 8, 2) + " db" + zt::format_f(d.second[k], 10, 2) +
+           " Deg";
+    if (p.limits.result_kind == 1 && k >= 2) row += eng(d.third[k], 5) + "Sec";
+    else row += "  ";
+  }
+  zt::write_margin(p.con);
+  zt::out_line(p.con, row);
+}
+
+// Tables of kinds 1 to 3, paged on the current output unit.
+void write_frequency_table(Program& p) {
+  DerivedColumns columns;
+  derive_columns(p, columns);
+  zt::Pagination& pages = p.pages;
+  zt::setup_pages(pages, points_of_kind(p), p.state.page_length, p.state.top_margin);
+  zt::skip_printer_lines(p.con, p.state.top_margin);
+  write_results_header(p);
+  for (;;) {
+    table_page_top(p);
+    for (int k = pages.first_line; k <= pages.last_line; ++k) table_row(p, columns, k);
+    zt::end_page(p.con, pages, 1, p.config.plot_frame, 3);
+    p.state.last_kind = p.limits.result_kind;
+    if (pages.current_page >= pages.total_pages) break;
+    continue_page(p);
+  }
+}
+
+void blank_progress(Program& p) { zt::screen_line(p.con, "+          "); }
+
+void analysis_failed(Program& p) {
+  blank_progress(p);
+  zt::screen_text(p.con, "Error in Analysis...may be due to non-contiguous Nodes resulting from Open");
+  zt::screen_text(p.con, " Branches interrupting contiguity...please check circuit");
+}
+
+}  // namespace
+
+bool solution_run(Program& p) {
+  ProgramState& st = p.state;
+  AnalysisLimits& lim = p.limits;
+  const int kind = lim.result_kind;
+  if (st.circuit_changed == kUpToDate) {
+    if (kind <= 2 && st.limits_changed == kUpToDate && st.last_kind == kind) return true;
+    if (kind >= 3) {
+      if (lim.line_spacing == 0.0) {
+        zt::screen_text(p.con, "No Waveform described...use WAV command to enter");
+        return false;
+      }
+      if (st.waveform_changed == kUpToDate && st.last_kind >= 3) return true;
+    }
+  }
+  if (st.node_count == 0) {
+    zt::screen_text(p.con, "  No circuit described");
+    return false;
+  }
+  zt::screen_text(p.con, " Working!");
+  const int n = points_of_kind(p);
+  start_points(lim);
+  PointContext point;
+  point.result_kind = kind;
+  point.node_of_solution = st.node_of_solution;
+  for (int k = 1; k <= n; ++k) {
+    zt::screen_line(p.con, std::string("+") + kSpinner[static_cast<std::size_t>(k % 4)]);
+    lim.inverse_freq = 0.0;
+    advance_point(lim);
+    point.freq = lim.current_freq;
+    point.inverse_freq = lim.inverse_freq;
+    double magnitude = 0.0, phase = 0.0;
+    if (!build_equations(p.branches, st.node_count, point, p.matrix) ||
+        !solve_point(p.matrix, st.node_count, st.node_of_solution, point.freq, p.config.constants[2], magnitude,
+                     phase)) {
+      analysis_failed(p);
+      return false;
+    }
+    p.results.result_mag[k] = magnitude;
+    p.results.result_phase[k] = phase;
+  }
+  st.limits_changed = st.circuit_changed = st.waveform_changed = kUpToDate;
+  st.last_kind = kind;
+  st.time_stale = kChanged;
+  blank_progress(p);
+  return true;
+}
+
+void results_request(Program& p, int output_form, int result_kind) {
+  p.limits.output_form = output_form;
+  p.limits.result_kind = result_kind;
+  // The waveform kinds and the plots come with their own commands' modules.
+  if (result_kind >= 3 || output_form != 1) {
+    not_implemented(p);
+    return;
+  }
+  if (!solution_run(p)) return;
+  write_frequency_table(p);
+}
+
+}  // namespace zenta
