@@ -37,6 +37,21 @@ struct ResultTable {
   std::array<double, kMaxPoints + 1> result_phase{};  // phase of point p, radians
 };
 
+// The columns that a table or plot shows, derived afresh from the stored results.
+struct DerivedColumns {
+  std::array<double, kMaxPoints + 1> frequency{};  // Hz, from point 1
+  std::array<double, kMaxPoints + 1> first{};      // dB, or impedance magnitude
+  std::array<double, kMaxPoints + 1> second{};     // phase angle in degrees
+  std::array<double, kMaxPoints + 1> third{};      // group delay (from point 2), or real part
+  std::array<double, kMaxPoints + 1> fourth{};     // output voltage, or imaginary part
+};
+
+// Points of the requested kind: the sweep for kinds 1 and 2, the coefficients for 3 to 5.
+int points_of_kind(const Program& program);
+void derive_columns(Program& program, DerivedColumns& columns);
+// Plots of kinds 1 to 3 (output form 2, or 0 for "spe" alone).
+void write_frequency_plot(Program& program);
+
 // FRE/IMP: limits from `text` (min,max,delta); DC: the single 0 Hz point.
 void set_frequency_limits(Program& program, std::string_view text);
 void set_dc_point(Program& program);

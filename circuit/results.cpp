@@ -17,18 +17,9 @@ namespace {
 
 constexpr std::string_view kSpinner = "|/-\\";
 
-// The columns that a table or plot shows, derived afresh from the stored results.
-struct DerivedColumns {
-  std::array<double, kMaxPoints + 1> frequency{};
-  std::array<double, kMaxPoints + 1> first{};   // dB, or impedance magnitude
-  std::array<double, kMaxPoints + 1> second{};  // phase angle in degrees
-  std::array<double, kMaxPoints + 1> third{};   // group delay (from point 2), or real part
-  std::array<double, kMaxPoints + 1> fourth{};  // output voltage, or imaginary part
-};
+}  // namespace
 
-int points_of_kind(const Program& p) {
-  return p.limits.result_kind <= 2 ? p.limits.point_count : 0;
-}
+int points_of_kind(const Program& p) { return p.limits.result_kind <= 2 ? p.limits.point_count : 0; }
 
 void derive_columns(Program& p, DerivedColumns& d) {
   AnalysisLimits& lim = p.limits;
@@ -64,6 +55,8 @@ void derive_columns(Program& p, DerivedColumns& d) {
     }
   }
 }
+
+namespace {
 
 void table_page_top(Program& p) {
   zt::skip_printer_lines(p.con, 2);
@@ -185,13 +178,14 @@ bool solution_run(Program& p) {
 void results_request(Program& p, int output_form, int result_kind) {
   p.limits.output_form = output_form;
   p.limits.result_kind = result_kind;
-  // The waveform kinds and the plots come with their own commands' modules.
-  if (result_kind >= 3 || output_form != 1) {
+  // The waveform kinds come with the waveform commands.
+  if (result_kind >= 3) {
     not_implemented(p);
     return;
   }
   if (!solution_run(p)) return;
-  write_frequency_table(p);
+  if (output_form == 1) write_frequency_table(p);
+  else write_frequency_plot(p);
 }
 
 }  // namespace zenta

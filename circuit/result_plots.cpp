@@ -1,0 +1,10 @@
+// Placeholder until the result plots are built.
+#include "circuit/analysis.h"
+#include "circuit/program.h"
+#include "circuit/shell.h"
+
+namespace zenta {
+
+void write_frequency_plot(Program& p) { not_implemented(p); }
+
+}  // namespace zenta
