@@ -187,12 +187,15 @@ bool dispatch_command(Program& p) {
     case kSet:
       command_settings(p);
       break;
+    case kMar:
+      command_margins(p);
+      break;
     default:
       if (k >= kPrf && k <= kPle) {
         if (k < kPrf + 5) request(1, k - 42);
         else request(2, k - 47);
       } else {
-        not_implemented(p);  // dri, dir, file commands, wav, mar
+        not_implemented(p);  // dri, dir, file commands, wav
       }
       break;
   }

@@ -17,6 +17,9 @@ void command_name(Program& program);
 void command_node(Program& program);
 void command_reference(Program& program);
 
+// Page margins ("mar").
+void command_margins(Program& program);
+
 // Branch list, results header and the circuit program's page continuation.
 void command_list(Program& program);
 void write_results_header(Program& program);
