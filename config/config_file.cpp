@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lib/fixed_format.h"
+#include "lib/fixed_read.h"
 
 namespace zcfg {
 
@@ -59,73 +60,6 @@ std::string plot_line(char between) {
 
 // --- reading fixed-column fields -------------------------------------------------------
 
-// Numeric input: blanks are not significant; an all-blank field reads as zero.
-std::string without_blanks(std::string_view field) {
-  std::string text;
-  for (char c : field) {
-    if (c != ' ') text.push_back(c);
-  }
-  return text;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool read_i_field(std::string_view field, int& value) {
-  std::string text = without_blanks(field);
-  if (text.empty()) {
-    value = 0;
-    return true;
-  }
-  std::size_t start = text[0] == '+' ? 1 : 0;
-  if (start == text.size()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data() + start, end, value);
-  return ec == std::errc() && ptr == end;
-}
-
-// Copies the digits from text[i] on to `out`; returns how many there were.
-int copy_digits(const std::string& text, std::size_t& i, std::string& out) {
-  int count = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i, ++count) out.push_back(text[i]);
-  return count;
-}
-
-// Accepts [sign] digits [. digits] [exponent], the exponent being E, e, D or d with an
-// optionally signed integer, or a signed integer alone ("1.0+15").
-bool read_e_field(std::string_view field, double& value) {
-  std::string text = without_blanks(field);
-  if (text.empty()) {
-    value = 0.0;
-    return true;
-  }
-  std::size_t i = 0;
-  std::string normal;  // the form from_chars reads: no "+" in front, exponent after "E"
-  if (text[i] == '+' || text[i] == '-') {
-    if (text[i] == '-') normal.push_back('-');
-    ++i;
-  }
-  int mantissa_digits = copy_digits(text, i, normal);
-  if (i < text.size() && text[i] == '.') {
-    normal.push_back(text[i++]);
-    mantissa_digits += copy_digits(text, i, normal);
-  }
-  if (mantissa_digits == 0) return false;
-  if (i < text.size()) {
-    char mark = text[i];
-    if (mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd') {
-      ++i;
-    } else if (mark != '+' && mark != '-') {
-      return false;
-    }
-    normal.push_back('E');
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal.push_back(text[i++]);
-    if (copy_digits(text, i, normal) == 0 || i != text.size()) return false;
-  }
-  const char* end = normal.data() + normal.size();
-  auto [ptr, ec] = std::from_chars(normal.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
 // Cuts consecutive fixed-width fields from one line.
 struct FieldReader {
   std::string_view line;
@@ -161,8 +95,8 @@ bool parse_settings_line(std::string_view line, Configuration& config) {
   config.plot_frame = reader.text(kPlotLineWidth);
   for (auto& row : config.prefixes) {
     row.letter = reader.text(1)[0];
-    if (!read_e_field(reader.text(9), row.bound)) return false;
-    if (!read_i_field(reader.text(4), row.power)) return false;
+    if (!zt::read_e_field(reader.text(9), row.bound)) return false;
+    if (!zt::read_i_field(reader.text(4), row.power)) return false;
   }
   return true;
 }
@@ -170,7 +104,7 @@ bool parse_settings_line(std::string_view line, Configuration& config) {
 bool parse_constants_line(std::string_view line, Configuration& config) {
   FieldReader reader{line};
   for (auto& constant : config.constants) {
-    if (!read_e_field(reader.text(23), constant)) return false;
+    if (!zt::read_e_field(reader.text(23), constant)) return false;
   }
   for (auto& label : config.connection_labels) label = reader.text(4);
   return true;
