@@ -20,5 +20,9 @@ run: all
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+bench: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target solver_bench
+	$(BUILD)/bin/solver_bench
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,189 @@
+// Circuit and solution file layouts: I6,A8,I4,I3,2E15.7,I5 branch lines and 3E17.9 points.
+#include "circuit/circuit_files.h"
+
+#include <cmath>
+
+#include "lib/fixed_format.h"
+#include "lib/fixed_read.h"
+
+namespace zenta {
+
+namespace {
+
+// Consecutive fixed-width fields of one line; a short line reads as blank-padded.
+struct Fields {
+  std::string line;
+  std::size_t column = 0;
+  bool ok = true;
+
+  std::string text(std::size_t width) {
+    std::string field = column < line.size() ? line.substr(column, width) : std::string();
+    field.resize(width, ' ');
+    column += width;
+    return field;
+  }
+  int integer(std::size_t width) {
+    int v = 0;
+    if (!zt::read_i_field(text(width), v)) ok = false;
+    return v;
+  }
+  double real(std::size_t width) {
+    double v = 0.0;
+    if (!zt::read_e_field(text(width), v) || !std::isfinite(v)) ok = false;
+    return v;
+  }
+};
+
+bool next_line(std::istream& in, Fields& f) {
+  f.column = 0;
+  f.ok = true;
+  if (!std::getline(in, f.line)) return false;
+  if (!f.line.empty() && f.line.back() == '\r') f.line.pop_back();
+  return true;
+}
+
+// Slot codes that branch entry can make: ordinary types and each macromodel's positions.
+bool known_code(int code) {
+  if (code >= 1 && code <= 13) return true;
+  constexpr std::array<int, 16> kSlotCodes{1003, 1103, 1213, 1313, 2015, 2115, 2215, 3001,
+                                           3102, 3213, 3301, 4001, 4101, 4201, 4312, 4412};
+  for (int c : kSlotCodes)
+    if (c == code) return true;
+  return false;
+}
+
+std::string e15(double v) { return zt::format_e(v, 15, 7); }
+std::string e17(double v) { return zt::format_e(v, 17, 9); }
+
+}  // namespace
+
+int format_circuit_file(const BranchTable& table, const zt::TimeStamp& stamp, const std::string& remarks,
+                        std::array<std::string, kCircuitFileLines>& lines) {
+  lines[0] = zt::format_i(table.count, 6) + zt::format_i(stamp.hour, 6) + zt::format_i(stamp.minute, 6) +
+             zt::format_i(stamp.day, 6) + zt::format_i(stamp.month, 6) + zt::format_i(stamp.year, 6) +
+             zt::pad_right(remarks, 48);
+  for (int k = 1; k <= table.count; ++k) {
+    const BranchRecord& b = table.slot[k];
+    lines[k] = zt::format_i(b.type_code, 6) + zt::format_a(b.name, 8) + zt::format_i(b.plus_node, 4) +
+               zt::format_i(b.minus_node, 3) + e15(b.value1) + e15(b.value2) + zt::format_i(b.status, 5);
+  }
+  return table.count + 1;
+}
+
+int parse_circuit_file(std::istream& in, CircuitFile& out) {
+  CircuitFile scratch;
+  Fields f;
+  if (!next_line(in, f)) return 1;
+  int count = f.integer(6);
+  zt::TimeStamp& s = scratch.stamp;
+  s.hour = f.integer(6);
+  s.minute = f.integer(6);
+  s.day = f.integer(6);
+  s.month = f.integer(6);
+  s.year = f.integer(6);
+  scratch.remarks = f.text(48);
+  if (!f.ok || count < 1 || count > kBranchSlots || s.month < 0 || s.month > 12) return 1;
+  BranchTable& t = scratch.table;
+  t.count = count;
+  for (int k = 1; k <= count; ++k) {
+    if (!next_line(in, f)) return k + 1;
+    BranchRecord& b = t.slot[k];
+    b.type_code = f.integer(6);
+    b.name = f.text(8);
+    b.plus_node = f.integer(4);
+    b.minus_node = f.integer(3);
+    b.value1 = f.real(15);
+    b.value2 = f.real(15);
+    b.status = f.integer(5);
+    bool nodes_ok = b.plus_node >= 0 && b.plus_node <= kMaxNodes && b.minus_node >= 0 && b.minus_node <= kMaxNodes;
+    if (!f.ok || !known_code(b.type_code) || !nodes_ok) return k + 1;
+    // A macromodel's slots follow each other from position 0, under one name.
+    CodeParts parts = decompose_code(b.type_code);
+    if (parts.kind != kOrdinary) {
+      int start = k - parts.position;
+      bool in_group = start >= 1 && decompose_code(t.slot[start].type_code).kind == parts.kind &&
+                      (parts.position == 0 ||
+                       decompose_code(t.slot[k - 1].type_code).position == parts.position - 1) &&
+                      t.slot[start].name == b.name;
+      if (!in_group) return k + 1;
+    }
+    if (k == count && parts.position + 1 < group_size(parts.kind)) return k + 1;
+    b.control_name.assign(8, ' ');
+  }
+  // Links of dependent sources point inside the table, or carry the two markers.
+  for (int k = 1; k <= count; ++k) {
+    BranchRecord& b = t.slot[k];
+    int base = decompose_code(b.type_code).base;
+    if (base != kGms && base != kHfs) continue;
+    int link = std::abs(b.status);
+    if (b.status == kLinkDeleted) b.control_name = "<none>  ";
+    else if (b.status == kLinkByName) continue;
+    else if (link < 1 || link > count) return k + 1;
+  }
+  out = scratch;
+  return 0;
+}
+
+int format_solution_file(const SolutionFile& s, std::array<std::string, kSolutionFileLines>& lines) {
+  lines[0] = zt::format_i(s.node_of_solution, 4) + zt::format_i(s.point_count, 4) +
+             zt::format_i(s.coefficient_count, 4) + zt::format_i(s.circuit_changed, 4) +
+             zt::format_i(s.waveform_changed, 4) + zt::format_i(s.limits_changed, 4) +
+             zt::format_i(s.output_form, 4) + zt::format_i(s.result_kind, 4) + zt::format_a(s.solution_name, 8) +
+             zt::format_a(s.circuit_name, 8) + zt::pad_right(s.remarks, 48) + zt::format_i(s.stamp.hour, 4) +
+             zt::format_i(s.stamp.minute, 4) + zt::format_i(s.stamp.day, 4) + zt::format_i(s.stamp.month, 4) +
+             zt::format_i(s.stamp.year, 4);
+  lines[1] = e17(s.reference_voltage) + e17(s.phase_plot_min) + e17(s.phase_plot_max);
+  lines[2] = e17(s.limit1) + e17(s.limit2) + e17(s.limit3);
+  int points = s.result_kind <= 2 ? s.point_count : s.coefficient_count;
+  for (int i = 1; i <= points; ++i)
+    lines[2 + i] = e17(s.frequency[i]) + e17(s.results.result_mag[i]) + e17(s.results.result_phase[i]);
+  return points + 3;
+}
+
+int parse_solution_file(std::istream& in, SolutionFile& out) {
+  SolutionFile s;
+  Fields f;
+  if (!next_line(in, f)) return 1;
+  s.node_of_solution = f.integer(4);
+  s.point_count = f.integer(4);
+  s.coefficient_count = f.integer(4);
+  s.circuit_changed = f.integer(4);
+  s.waveform_changed = f.integer(4);
+  s.limits_changed = f.integer(4);
+  s.output_form = f.integer(4);
+  s.result_kind = f.integer(4);
+  s.solution_name = f.text(8);
+  s.circuit_name = f.text(8);
+  s.remarks = f.text(48);
+  s.stamp.hour = f.integer(4);
+  s.stamp.minute = f.integer(4);
+  s.stamp.day = f.integer(4);
+  s.stamp.month = f.integer(4);
+  s.stamp.year = f.integer(4);
+  bool counts_ok = s.point_count >= 0 && s.point_count <= kMaxPoints && s.coefficient_count >= 0 &&
+                   s.coefficient_count <= kMaxPoints;
+  bool kinds_ok = s.result_kind >= 1 && s.result_kind <= 5 && s.output_form >= 0 && s.output_form <= 2;
+  if (!f.ok || !counts_ok || !kinds_ok || s.node_of_solution < 1 || s.node_of_solution > kMaxNodes) return 1;
+  if (!next_line(in, f)) return 2;
+  s.reference_voltage = f.real(17);
+  s.phase_plot_min = f.real(17);
+  s.phase_plot_max = f.real(17);
+  if (!f.ok || s.reference_voltage <= 0.0) return 2;
+  if (!next_line(in, f)) return 3;
+  s.limit1 = f.real(17);
+  s.limit2 = f.real(17);
+  s.limit3 = f.real(17);
+  if (!f.ok) return 3;
+  int points = s.result_kind <= 2 ? s.point_count : s.coefficient_count;
+  for (int i = 1; i <= points; ++i) {
+    if (!next_line(in, f)) return i + 3;
+    s.frequency[i] = f.real(17);
+    s.results.result_mag[i] = f.real(17);
+    s.results.result_phase[i] = f.real(17);
+    if (!f.ok) return i + 3;
+  }
+  out = s;
+  return 0;
+}
+
+}  // namespace zenta

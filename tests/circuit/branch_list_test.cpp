@@ -1,0 +1,128 @@
+// The branch list ("lis"), the circuit results header and the printer's page continuation,
+// on a branch table filled directly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "circuit/commands.h"
+#include "circuit/listing.h"
+#include "circuit/program.h"
+#include "config/config_file.h"
+#include "lib/clock.h"
+#include "lib/fixed_format.h"
+
+namespace fs = std::filesystem;
+using zenta::Program;
+
+namespace {
+
+zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
+
+// A program as start-up leaves it, with the screen on a string and the clock fixed.
+struct ListSession : ::testing::Test {
+  static inline Program p;  // large; one session at a time
+  std::ostringstream screen;
+  fs::path printer_file;
+
+  void SetUp() override {
+    p = Program{};
+    p.config = zcfg::standard_configuration(false);
+    p.con.screen = &screen;
+    p.con.left_margin = 5;
+    p.state.top_margin = 3;
+    p.state.page_length = 51;
+    p.state.circuit_name = "AMP1    ";
+    p.state.remarks = zt::pad_right("two-stage test", 48);
+    p.state.time_stamp = {9, 5, 3, 7, 1993};
+    p.state.node_of_solution = 3;
+    printer_file = fs::temp_directory_path() / ("zenta-list-" + std::to_string(getpid()));
+    fs::remove(printer_file);
+    p.con.printer_path = printer_file.string();
+    zt::set_clock(fixed_clock);
+  }
+  void TearDown() override {
+    zt::printer_off(p.con);
+    fs::remove(printer_file);
+    zt::set_clock(nullptr);
+  }
+
+  void add(int code, const char* name, int plus, int minus, double v1, double v2 = 0.0, int status = 1,
+           const char* control = "") {
+    zenta::BranchRecord& b = p.branches.slot[++p.branches.count];
+    b = {code, zt::pad_right(name, 8), plus, minus, v1, v2, zt::pad_right(control, 8), status};
+  }
+  // The four macromodel groups stored as branch entry builds them, from slot j0 on.
+  void add_transformer(const char* name, int n1, int n2, int n3, int n4, double lp, double n, double k) {
+    int j0 = p.branches.count + 1;
+    add(1003, name, n1, n2, (1 - k * k) * lp, lp);
+    add(1103, name, n4, n3, (1 - k * k) * lp / (n * n), lp / (n * n));
+    add(1213, name, n1, n2, k / n, k, j0 + 1);
+    add(1313, name, n4, n3, k * n, n, j0);
+  }
+  void add_transistor(const char* name, int b, int e, int c, double hfe, double fc, double ic, double hoe) {
+    int j0 = p.branches.count + 1;
+    double hie = hfe * 0.027 / ic;
+    add(3001, name, b, e, hie, hfe);
+    add(3102, name, b, e, 1 / (2 * M_PI * fc * hie), fc);
+    add(3213, name, c, e, -hfe, ic, j0);
+    add(3301, name, c, e, 1 / hoe, hoe);
+  }
+  void add_amplifier(const char* name, int in_plus, int in_minus, int out, int common, double gain_db, double fc,
+                     double rin, double rout) {
+    int j0 = p.branches.count + 1;
+    double gm = std::pow(10.0, gain_db / 20) / rout;
+    add(4001, name, in_plus, common, rin, gain_db);
+    add(4101, name, in_minus, common, rin, fc);
+    add(4201, name, out, common, rout, 0);
+    add(4312, name, out, common, gm, -1 / fc, j0);
+    add(4412, name, out, common, -gm, 1 / fc, j0 + 1);
+  }
+  void add_line(const char* name, int in, int out, int common, double zo, double velocity, double length,
+                double attenuation) {
+    add(2015, name, in, common, zo, velocity);
+    add(2115, name, in, out, length, 0);
+    add(2215, name, out, common, attenuation, 0);
+  }
+
+  std::string printed() {
+    zt::printer_off(p.con);
+    std::ifstream f(printer_file, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+[[maybe_unused]] std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST_F(ListSession, EveryLineLayout) {
+  add(1, "R1", 1, 0, 1000);
+  add(1, "R3", 2, 0, 4700, 0, -1);
+  add(2, "C1", 1, 2, 10e-9);
+  add(4, "LQ1", 2, 0, 1e-3, 50);
+  add(10, "SIG1", 1, 0, 1, 0);
+  add(10, "SIG2", 1, 0, 2, 45);
+  add(12, "G1", 2, 0, 0.01, 0, zenta::kLinkDeleted, "<none>");
+  add(13, "H1", 3, 0, 50, 0, 1, "R1");
+  add_transformer("T1", 1, 0, 0, 3, 1e-3, 2, 0.5);
+  add_transistor("Q1", 1, 2, 3, 100, 1e6, 1e-3, 10e-6);
+  add_amplifier("OP1", 1, 2, 3, 0, 100, 10, 1e6, 75);
+  add_line("Z1", 1, 2, 0, 50, 0.66, 12, 3.5);
+  p.state.open_count = 2;
+  zenta::command_list(p);
+  std::cout << screen.str() << "\n";
+}
+
+}  // namespace
