@@ -221,44 +221,80 @@ bool build_equations(const BranchTable& table, int node_count, const PointContex
 
 namespace {
 
-// Row r += m * row k over columns first..last. Pairs of columns with the loads ahead of the
-// stores, so that the loop vectorises at -O2 without alias checks.
-void add_multiple(double* row_re, double* row_im, const double* pivot_re, const double* pivot_im, double m_re,
-                  double m_im, int first, int last) {
+// A row to be reduced by the current pivot: row += m * pivot row.
+struct RowUpdate {
+  double* re;
+  double* im;
+  double m_re;
+  double m_im;
+};
+
+// Columns first..last of one row. An odd column goes first so that the rest are whole pairs
+// with their loads ahead of the stores: the pair loop then vectorises at -O2.
+void update_one(const RowUpdate& u, const double* pivot_re, const double* pivot_im, int first, int last) {
   int c = first;
   if ((last - first + 1) % 2 != 0) {
-    const double a = pivot_re[c];
-    const double b = pivot_im[c];
-    row_re[c] = row_re[c] + (m_re * a - m_im * b);
-    row_im[c] = row_im[c] + (m_re * b + m_im * a);
+    const double a = pivot_re[c], b = pivot_im[c];
+    u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
+    u.im[c] = u.im[c] + (u.m_re * b + u.m_im * a);
     ++c;
   }
   const int pairs = (last - c + 1) / 2;
-  double* re = row_re + c;
-  double* im = row_im + c;
+  double* re = u.re + c;
+  double* im = u.im + c;
   const double* p_re = pivot_re + c;
   const double* p_im = pivot_im + c;
+  const double mr = u.m_re, mi = u.m_im;
   for (int i = 0; i < pairs; ++i) {
-    const int c0 = 2 * i;
-    const int c1 = 2 * i + 1;
+    const int c0 = 2 * i, c1 = 2 * i + 1;
     const double a0 = p_re[c0], a1 = p_re[c1];
     const double b0 = p_im[c0], b1 = p_im[c1];
     const double r0 = re[c0], r1 = re[c1];
     const double i0 = im[c0], i1 = im[c1];
-    re[c0] = r0 + (m_re * a0 - m_im * b0);
-    re[c1] = r1 + (m_re * a1 - m_im * b1);
-    im[c0] = i0 + (m_re * b0 + m_im * a0);
-    im[c1] = i1 + (m_re * b1 + m_im * a1);
+    re[c0] = r0 + (mr * a0 - mi * b0);
+    re[c1] = r1 + (mr * a1 - mi * b1);
+    im[c0] = i0 + (mr * b0 + mi * a0);
+    im[c1] = i1 + (mr * b1 + mi * a1);
   }
 }
 
-void eliminate_row(NodeMatrix& y, int r, int k, double g, double h, int last) {
-  const double q_re = y.re[r][k];
-  const double q_im = y.im[r][k];
-  if (q_re == 0.0 && q_im == 0.0) return;
-  const double m_re = -(q_re * g + q_im * h);
-  const double m_im = q_re * h - q_im * g;
-  add_multiple(y.re[r].data(), y.im[r].data(), y.re[k].data(), y.im[k].data(), m_re, m_im, k + 1, last);
+// Two rows at once, sharing the loads of the pivot row; the same arithmetic per row.
+void update_two(const RowUpdate& u, const RowUpdate& v, const double* pivot_re, const double* pivot_im, int first,
+                int last) {
+  int c = first;
+  if ((last - first + 1) % 2 != 0) {
+    const double a = pivot_re[c], b = pivot_im[c];
+    u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
+    u.im[c] = u.im[c] + (u.m_re * b + u.m_im * a);
+    v.re[c] = v.re[c] + (v.m_re * a - v.m_im * b);
+    v.im[c] = v.im[c] + (v.m_re * b + v.m_im * a);
+    ++c;
+  }
+  const int pairs = (last - c + 1) / 2;
+  double* ure = u.re + c;
+  double* uim = u.im + c;
+  double* vre = v.re + c;
+  double* vim = v.im + c;
+  const double* p_re = pivot_re + c;
+  const double* p_im = pivot_im + c;
+  const double umr = u.m_re, umi = u.m_im, vmr = v.m_re, vmi = v.m_im;
+  for (int i = 0; i < pairs; ++i) {
+    const int c0 = 2 * i, c1 = 2 * i + 1;
+    const double a0 = p_re[c0], a1 = p_re[c1];
+    const double b0 = p_im[c0], b1 = p_im[c1];
+    const double ur0 = ure[c0], ur1 = ure[c1];
+    const double ui0 = uim[c0], ui1 = uim[c1];
+    const double vr0 = vre[c0], vr1 = vre[c1];
+    const double vi0 = vim[c0], vi1 = vim[c1];
+    ure[c0] = ur0 + (umr * a0 - umi * b0);
+    ure[c1] = ur1 + (umr * a1 - umi * b1);
+    uim[c0] = ui0 + (umr * b0 + umi * a0);
+    uim[c1] = ui1 + (umr * b1 + umi * a1);
+    vre[c0] = vr0 + (vmr * a0 - vmi * b0);
+    vre[c1] = vr1 + (vmr * a1 - vmi * b1);
+    vim[c0] = vi0 + (vmr * b0 + vmi * a0);
+    vim[c1] = vi1 + (vmr * b1 + vmi * a1);
+  }
 }
 
 }  // namespace
@@ -269,6 +305,7 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
   const int nc = nn + 1;
   const int s = node_of_solution;
   if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
+  std::array<RowUpdate, kMaxNodes> rows;
   for (int k = 1; k <= nn; ++k) {
     const double p_re = y.re[k][k];
     const double p_im = y.im[k][k];
@@ -276,9 +313,21 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
     const double t = p_re * p_re + p_im * p_im;
     const double g = p_re / t;
     const double h = p_im / t;
+    int n = 0;
+    auto take = [&](int r) {
+      const double q_re = y.re[r][k];
+      const double q_im = y.im[r][k];
+      if (q_re == 0.0 && q_im == 0.0) return;
+      rows[n++] = {y.re[r].data(), y.im[r].data(), -(q_re * g + q_im * h), q_re * h - q_im * g};
+    };
     // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
-    if (s < k) eliminate_row(y, s, k, g, h, nc);
-    for (int r = k + 1; r <= nn; ++r) eliminate_row(y, r, k, g, h, nc);
+    if (s < k) take(s);
+    for (int r = k + 1; r <= nn; ++r) take(r);
+    const double* pivot_re = y.re[k].data();
+    const double* pivot_im = y.im[k].data();
+    int i = 0;
+    for (; i + 1 < n; i += 2) update_two(rows[i], rows[i + 1], pivot_re, pivot_im, k + 1, nc);
+    if (i < n) update_one(rows[i], pivot_re, pivot_im, k + 1, nc);
   }
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];

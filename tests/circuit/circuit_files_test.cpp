@@ -141,8 +141,8 @@ TEST(SolutionFile, ExactBytesAndRoundTrip) {
   int n = zenta::format_solution_file(s, lines);
   ASSERT_EQ(n, 5);
   EXPECT_EQ(joined(lines.data(), n),
-            "   2   2   0   0 -99   0   1   1OLD     AMP1    rc low-pass                                       "
-            "  14  30  12   61993\n"
+            "   2   2   0   0 -99   0   1   1OLD     AMP1    rc low-pass" + std::string(37, ' ') +
+                "  14  30  12   61993\n"
             "  1.000000000E+00 -1.800000000E+02  1.800000000E+02\n"
             "  1.000000000E+01  2.000000000E+01  1.000000000E+01\n"
             "  1.000000000E+01  5.000000000E-01 -7.853981634E-01\n"
