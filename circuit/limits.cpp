@@ -129,7 +129,7 @@ void advance_point(AnalysisLimits& lim) {
 void write_limits_line(Program& p, double lower, double upper, double step, std::string_view unit, int count) {
   const zt::PrefixTable& prefixes = p.config.prefixes;
   std::string u = zt::pad_right(unit, 3);
-  std::string line = "    " + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
+  std::string line = "   " + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
                      zt::format_eng_value(upper, 4, prefixes) + u + " Max., ";
   if (step < 0) line += " " + zt::format_i(count, 3) + " Logarithmic Intervals";
   else line += zt::format_eng_value(step, 4, prefixes) + u + " Delta    (" + zt::format_i(count, 3) + ")";

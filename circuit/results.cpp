@@ -5,6 +5,7 @@
 
 #include "circuit/analysis.h"
 #include "circuit/commands.h"
+#include "circuit/listing.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
 #include "circuit/shell.h"
@@ -102,20 +103,18 @@ void table_row(Program& p, const DerivedColumns& d, int k) {
 
 // Tables of kinds 1 to 3, paged on the current output unit.
 void write_frequency_table(Program& p) {
-  DerivedColumns columns;
+  static DerivedColumns columns;
   derive_columns(p, columns);
-  zt::Pagination& pages = p.pages;
-  zt::setup_pages(pages, points_of_kind(p), p.state.page_length, p.state.top_margin);
-  zt::skip_printer_lines(p.con, p.state.top_margin);
-  write_results_header(p);
-  for (;;) {
-    table_page_top(p);
-    for (int k = pages.first_line; k <= pages.last_line; ++k) table_row(p, columns, k);
-    zt::end_page(p.con, pages, 1, p.config.plot_frame, 3);
-    p.state.last_kind = p.limits.result_kind;
-    if (pages.current_page >= pages.total_pages) break;
-    continue_page(p);
-  }
+  auto page_top = [](Program& prog, int page) {
+    if (page == 1) {
+      zt::skip_printer_lines(prog.con, prog.state.top_margin);
+      write_results_header(prog);
+    }
+    table_page_top(prog);
+  };
+  auto row = [](Program& prog, int k) { table_row(prog, columns, k); };
+  write_paged_listing(p, points_of_kind(p), 1, page_top, row);
+  p.state.last_kind = p.limits.result_kind;
 }
 
 void blank_progress(Program& p) { zt::screen_line(p.con, "+          "); }
