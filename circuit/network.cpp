@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zenta {
 
@@ -118,7 +119,11 @@ bool controlled_factor(const BranchTable& table, int j, const PointContext& poin
   const CodeParts parts = decompose_code(table.slot[j].type_code);
   const double g = table.coef[j].coef1;
   if (parts.kind == kAmplifier) {
-    const double x = point.freq * table.coef[j].coef2;
+    // The stored 1/fc carries the opposite sign to the gain (-1/fc with +A/Rout, +1/fc with
+    // -A/Rout); taken as it is, the inverting input's pole would lead where the other lags
+    // and the amplifier would answer a common-mode input. Both take the lag, so that each is
+    // (gain)/(1 + j f/fc).
+    const double x = -point.freq * std::fabs(table.coef[j].coef2);
     const double pole_g = g / (1.0 + x * x);
     y = {pole_g, pole_g * x};
     return true;
@@ -173,10 +178,10 @@ bool build_equations(const BranchTable& table, int node_count, const PointContex
   if (node_count < 1 || node_count > kMaxNodes) return false;
   const int count = std::min(table.count, kBranchSlots);
   const int rhs = node_count + 1;
-  for (int r = 1; r <= node_count; ++r) {
-    std::fill(y.re[r].begin() + 1, y.re[r].begin() + rhs + 1, 0.0);
-    std::fill(y.im[r].begin() + 1, y.im[r].begin() + rhs + 1, 0.0);
-  }
+  // Rows 1..node_count in one clear per table, unused columns with them: cheaper than a
+  // clear of each row's span.
+  std::memset(&y.re[1], 0, static_cast<std::size_t>(node_count) * sizeof(y.re[1]));
+  std::memset(&y.im[1], 0, static_cast<std::size_t>(node_count) * sizeof(y.im[1]));
   const bool impedance_run = point.result_kind == 2;
   const bool waveform_run = point.result_kind >= 3;
   if (impedance_run) {
@@ -229,71 +234,48 @@ struct RowUpdate {
   double m_im;
 };
 
-// Columns first..last of one row. An odd column goes first so that the rest are whole pairs
-// with their loads ahead of the stores: the pair loop then vectorises at -O2.
-void update_one(const RowUpdate& u, const double* pivot_re, const double* pivot_im, int first, int last) {
-  int c = first;
-  if ((last - first + 1) % 2 != 0) {
-    const double a = pivot_re[c], b = pivot_im[c];
-    u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
-    u.im[c] = u.im[c] + (u.m_re * b + u.m_im * a);
-    ++c;
-  }
-  const int pairs = (last - c + 1) / 2;
-  double* re = u.re + c;
-  double* im = u.im + c;
-  const double* p_re = pivot_re + c;
-  const double* p_im = pivot_im + c;
-  const double mr = u.m_re, mi = u.m_im;
-  for (int i = 0; i < pairs; ++i) {
-    const int c0 = 2 * i, c1 = 2 * i + 1;
-    const double a0 = p_re[c0], a1 = p_re[c1];
-    const double b0 = p_im[c0], b1 = p_im[c1];
-    const double r0 = re[c0], r1 = re[c1];
-    const double i0 = im[c0], i1 = im[c1];
-    re[c0] = r0 + (mr * a0 - mi * b0);
-    re[c1] = r1 + (mr * a1 - mi * b1);
-    im[c0] = i0 + (mr * b0 + mi * a0);
-    im[c1] = i1 + (mr * b1 + mi * a1);
-  }
+void update_column(const RowUpdate& u, double a, double b, int c) {
+  u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
+  u.im[c] = u.im[c] + (u.m_re * b + u.m_im * a);
 }
 
-// Two rows at once, sharing the loads of the pivot row; the same arithmetic per row.
-void update_two(const RowUpdate& u, const RowUpdate& v, const double* pivot_re, const double* pivot_im, int first,
-                int last) {
+// Four columns of one row from the pivot row's values a (real) and b (imaginary), all loads
+// ahead of the stores.
+inline void update_four(double* re, double* im, double mr, double mi, const double* a, const double* b) {
+  const double r0 = re[0], r1 = re[1], r2 = re[2], r3 = re[3];
+  const double i0 = im[0], i1 = im[1], i2 = im[2], i3 = im[3];
+  re[0] = r0 + (mr * a[0] - mi * b[0]);
+  re[1] = r1 + (mr * a[1] - mi * b[1]);
+  re[2] = r2 + (mr * a[2] - mi * b[2]);
+  re[3] = r3 + (mr * a[3] - mi * b[3]);
+  im[0] = i0 + (mr * b[0] + mi * a[0]);
+  im[1] = i1 + (mr * b[1] + mi * a[1]);
+  im[2] = i2 + (mr * b[2] + mi * a[2]);
+  im[3] = i3 + (mr * b[3] + mi * a[3]);
+}
+
+// Columns first..last of one or two rows (rows[1].re null for one), sharing the loads of
+// the pivot row. The columns beyond a multiple of four go first, singly; the rest run four
+// at a time with the loads ahead of the stores, which vectorises at -O2. A clone for 256-bit
+// vectors is chosen at load time where the processor has them; it does the same arithmetic
+// (no fused multiply-add).
+__attribute__((target_clones("avx2", "default")))
+void update_rows(const RowUpdate* rows, const double* pivot_re, const double* pivot_im, int first, int last) {
+  // Copies: the stores below could otherwise alias the multipliers and force reloads.
+  const RowUpdate u = rows[0];
+  const RowUpdate v = rows[1];
+  const bool two = v.re != nullptr;
   int c = first;
-  if ((last - first + 1) % 2 != 0) {
-    const double a = pivot_re[c], b = pivot_im[c];
-    u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
-    u.im[c] = u.im[c] + (u.m_re * b + u.m_im * a);
-    v.re[c] = v.re[c] + (v.m_re * a - v.m_im * b);
-    v.im[c] = v.im[c] + (v.m_re * b + v.m_im * a);
-    ++c;
+  for (int lead = (last - first + 1) % 4; lead > 0; --lead, ++c) {
+    update_column(u, pivot_re[c], pivot_im[c], c);
+    if (two) update_column(v, pivot_re[c], pivot_im[c], c);
   }
-  const int pairs = (last - c + 1) / 2;
-  double* ure = u.re + c;
-  double* uim = u.im + c;
-  double* vre = v.re + c;
-  double* vim = v.im + c;
-  const double* p_re = pivot_re + c;
-  const double* p_im = pivot_im + c;
-  const double umr = u.m_re, umi = u.m_im, vmr = v.m_re, vmi = v.m_im;
-  for (int i = 0; i < pairs; ++i) {
-    const int c0 = 2 * i, c1 = 2 * i + 1;
-    const double a0 = p_re[c0], a1 = p_re[c1];
-    const double b0 = p_im[c0], b1 = p_im[c1];
-    const double ur0 = ure[c0], ur1 = ure[c1];
-    const double ui0 = uim[c0], ui1 = uim[c1];
-    const double vr0 = vre[c0], vr1 = vre[c1];
-    const double vi0 = vim[c0], vi1 = vim[c1];
-    ure[c0] = ur0 + (umr * a0 - umi * b0);
-    ure[c1] = ur1 + (umr * a1 - umi * b1);
-    uim[c0] = ui0 + (umr * b0 + umi * a0);
-    uim[c1] = ui1 + (umr * b1 + umi * a1);
-    vre[c0] = vr0 + (vmr * a0 - vmi * b0);
-    vre[c1] = vr1 + (vmr * a1 - vmi * b1);
-    vim[c0] = vi0 + (vmr * b0 + vmi * a0);
-    vim[c1] = vi1 + (vmr * b1 + vmi * a1);
+  double a[4], b[4];
+  for (; c <= last; c += 4) {
+    a[0] = pivot_re[c], a[1] = pivot_re[c + 1], a[2] = pivot_re[c + 2], a[3] = pivot_re[c + 3];
+    b[0] = pivot_im[c], b[1] = pivot_im[c + 1], b[2] = pivot_im[c + 2], b[3] = pivot_im[c + 3];
+    update_four(u.re + c, u.im + c, u.m_re, u.m_im, a, b);
+    if (two) update_four(v.re + c, v.im + c, v.m_re, v.m_im, a, b);
   }
 }
 
@@ -305,7 +287,7 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
   const int nc = nn + 1;
   const int s = node_of_solution;
   if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
-  std::array<RowUpdate, kMaxNodes> rows;
+  std::array<RowUpdate, kMaxNodes + 1> rows;
   for (int k = 1; k <= nn; ++k) {
     const double p_re = y.re[k][k];
     const double p_im = y.im[k][k];
@@ -325,9 +307,8 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
     for (int r = k + 1; r <= nn; ++r) take(r);
     const double* pivot_re = y.re[k].data();
     const double* pivot_im = y.im[k].data();
-    int i = 0;
-    for (; i + 1 < n; i += 2) update_two(rows[i], rows[i + 1], pivot_re, pivot_im, k + 1, nc);
-    if (i < n) update_one(rows[i], pivot_re, pivot_im, k + 1, nc);
+    rows[n] = {};  // an odd last row goes alone
+    for (int i = 0; i < n; i += 2) update_rows(&rows[i], pivot_re, pivot_im, k + 1, nc);
   }
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];

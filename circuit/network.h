@@ -25,12 +25,15 @@ struct PointContext {
   double wave_b = 0.0;
 };
 
-// Clears rows 1..node_count, columns 1..node_count+1, and stamps every branch that takes
-// part (impedance injection first for kind 2).
+// Clears rows 1..node_count and stamps every branch that takes part (impedance injection
+// first for kind 2). Returns false when the point has no finite equations: a line with no
+// equivalent there (D of 0), a value that is not finite (e.g. a 0 Ohm series R-L at 0 Hz),
+// or a node outside 0..node_count (node_count itself 1 to 40).
 bool build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y);
 
 // Eliminates without row exchange and takes V(node_of_solution). Returns false when the
-// point fails (zero diagonal, V exactly 0, or a value that is not finite).
+// point fails (zero diagonal, V exactly 0, or a result that is not finite); magnitude and
+// phase are then left unchanged.
 // `half_pi` is constant 3 of the configuration: at 0 Hz a phase beyond it signs the magnitude.
 bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double freq, double half_pi,
                  double& magnitude, double& phase);

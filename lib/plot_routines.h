@@ -1,0 +1,43 @@
+// Character plots of both programs: the extremes-and-limits dialogue before a plot, the
+// scale line above it, and the placing of one symbol on a 61-column plot line.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "lib/eng_number.h"
+
+namespace zt {
+
+struct Console;
+
+constexpr int kPlotColumns = 61;       // plot line, columns 1 to 61
+constexpr int kPlotMiddle = 31;        // where every value of an empty range goes
+constexpr int kTimeStepSelector = 8;   // plot_limits: the "At time increments of" line
+constexpr int kFirstScaleSelector = 11;  // plot_limits: scale lines from here on
+
+// The program whose texts the plot routines show: a few names and layouts differ.
+enum class PlotProgram { circuit, waveform };
+
+// Quantity names of the extremes line (14 columns), quantities 1 to 7; blanks otherwise.
+std::string_view quantity_name(PlotProgram program, int quantity);
+// Scale labels of the scale line (15 columns), scales 11 to 16; blanks otherwise.
+std::string_view scale_label(PlotProgram program, int scale);
+
+// Selector 1-7: on the screen, the extremes of quantity `selector` (lower and upper), then
+// the question " Desired Plot Limits [Min,Max] : "; an answer of 0,0 (or nothing) keeps
+// them, any other replaces both. Selector 8: on the screen, the time-step line with the two
+// values, no question. Selector 11-16: the scale line of scale `selector` on the current
+// output unit. `unit` is shown in 3 columns. Returns 0, or -1 when the input ended at the
+// question (the limits are then unchanged). Other selectors write nothing.
+int plot_limits(Console& con, PlotProgram program, const PrefixTable& prefixes, LineBuffers& buffers,
+                std::string_view unit, double& lower, double& upper, int selector);
+
+// Column of `value` on limits lower..upper: (value - lower) / range * 60 + 1.5 truncated,
+// 31 for an empty range. Below the scale gives 0, above it 62.
+int plot_column(double value, double lower, double upper);
+
+// Puts symbol 1 "*", 2 ":" or 3 "^" into its column of `plot_line` (61 characters).
+// Off the scale, symbol 1 shows as "<" in column 1 or ">" in column 61; the others vanish.
+void place_plot_point(std::string& plot_line, double value, double lower, double upper, int symbol);
+
+}  // namespace zt

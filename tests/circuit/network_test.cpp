@@ -1,0 +1,657 @@
+// The nodal equations and their reduction, against closed formulas worked out here.
+#include "circuit/network.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+
+#include "circuit/circuit_model.h"
+
+namespace {
+
+using zenta::BranchTable;
+using cplx = std::complex<double>;
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kPi = 3.141592653589793;
+
+// A circuit filled slot by slot, each slot converted as the circuit check would.
+struct Circuit {
+  BranchTable table;
+  int nodes = 0;
+
+  int add(int code, int plus, int minus, double v1, double v2 = 0.0, int status = 1) {
+    int k = ++table.count;
+    zenta::BranchRecord& b = table.slot[k];
+    b.type_code = code;
+    b.plus_node = plus;
+    b.minus_node = minus;
+    b.value1 = v1;
+    b.value2 = v2;
+    b.status = status;
+    nodes = std::max({nodes, plus, minus});
+    return k;
+  }
+  void convert() {
+    for (int k = 1; k <= table.count; ++k) zenta::convert_branch_values(table, k, kTwoPi, kDegreesPerRadian);
+  }
+  // Macromodel groups stored as entry stores them.
+  int transformer(int pri, int prtn, int srtn, int sec, double lp, double n, double k) {
+    int j0 = table.count + 1;
+    add(1003, pri, prtn, (1 - k * k) * lp, lp);
+    add(1103, sec, srtn, (1 - k * k) * lp / (n * n), lp / (n * n));
+    add(1213, pri, prtn, k / n, k, j0 + 1);
+    add(1313, sec, srtn, k * n, n, j0);
+    return j0;
+  }
+  int line(int in, int out, int comn, double zo, double velocity, double length, double db_per_100ft) {
+    int j0 = table.count + 1;
+    add(2015, in, comn, zo, velocity);
+    add(2115, in, out, length);
+    add(2215, out, comn, db_per_100ft);
+    return j0;
+  }
+  int transistor(int base, int emit, int coll, double hfe, double fc, double ic, double hoe) {
+    int j0 = table.count + 1;
+    double hie = hfe * 0.027 / ic;
+    add(3001, base, emit, hie, hfe);
+    add(3102, base, emit, 1.0 / (kTwoPi * fc * hie), fc);
+    add(3213, coll, emit, -hfe, ic, j0);
+    add(3301, coll, emit, 1.0 / hoe, hoe);
+    return j0;
+  }
+  int amplifier(int plus_in, int minus_in, int out, int comn, double gain_db, double fc, double rin, double rout) {
+    int j0 = table.count + 1;
+    double gm = std::pow(10.0, gain_db / 20.0) / rout;
+    add(4001, plus_in, comn, rin, gain_db);
+    add(4101, minus_in, comn, rin, fc);
+    add(4201, out, comn, rout, 0.0);
+    add(4312, out, comn, gm, -1.0 / fc, j0);
+    add(4412, out, comn, -gm, 1.0 / fc, j0 + 1);
+    return j0;
+  }
+};
+
+zenta::PointContext at(double f, int kind = 1, int node_of_solution = 1) {
+  zenta::PointContext p;
+  p.freq = f;
+  p.inverse_freq = f == 0.0 ? 0.0 : 1.0 / f;
+  p.result_kind = kind;
+  p.node_of_solution = node_of_solution;
+  return p;
+}
+
+struct Solved {
+  bool ok = false;
+  double magnitude = 0.0;
+  double phase = 0.0;
+  cplx v() const { return std::polar(std::fabs(magnitude), phase); }
+};
+
+Solved solve(Circuit& c, int node, zenta::PointContext p) {
+  c.convert();
+  p.node_of_solution = node;
+  static zenta::NodeMatrix y;
+  Solved s;
+  s.ok = zenta::build_equations(c.table, c.nodes, p, y) &&
+         zenta::solve_point(y, c.nodes, node, p.freq, kHalfPi, s.magnitude, s.phase);
+  return s;
+}
+
+Solved solve(Circuit& c, int node, double f, int kind = 1) { return solve(c, node, at(f, kind)); }
+
+void expect_near_rel(cplx got, cplx want, double rel, const char* what) {
+  EXPECT_LE(std::abs(got - want), rel * std::abs(want)) << what << ": got " << got << " want " << want;
+}
+
+// Two node equations a * v = b solved by Cramer's rule.
+std::array<cplx, 2> solve2(cplx a11, cplx a12, cplx a21, cplx a22, cplx b1, cplx b2) {
+  cplx det = a11 * a22 - a12 * a21;
+  return {(b1 * a22 - a12 * b2) / det, (a11 * b2 - a21 * b1) / det};
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-frequency rules and stamps
+
+TEST(NetworkEquations, LoneResistorWithSignalGivesThousandVolts) {
+  for (double f : {0.0, 1.0, 1.0E3, 1.0E9}) {
+    Circuit c;
+    c.add(zenta::kRes, 1, 0, 1000.0);
+    c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+    Solved s = solve(c, 1, f);
+    ASSERT_TRUE(s.ok) << f;
+    EXPECT_NEAR(s.magnitude, 1000.0, 1e-12) << f;
+    EXPECT_EQ(s.phase, 0.0) << f;
+  }
+}
+
+TEST(NetworkEquations, StampsAtZeroHertz) {
+  // Each branch between nodes 1 and 2; the matrix shows what it yields at 0 Hz.
+  struct Case { int type; double v1, v2; double g; const char* name; };
+  const Case cases[] = {
+      {zenta::kInd, 1.0E-3, 0.0, 1.0E6, "IND"},   {zenta::kLq, 1.0E-3, 50.0, 1.0E6, "LQ"},
+      {zenta::kPrl, 10.0, 1.0E-3, 1.0E6, "PRL"},  {zenta::kCap, 1.0E-6, 0.0, 0.0, "CAP"},
+      {zenta::kSrc, 10.0, 1.0E-6, 0.0, "SRC"},    {zenta::kCq, 1.0E-6, 20.0, 0.0, "CQ"},
+      {zenta::kSrl, 8.0, 1.0E-3, 0.125, "SRL"},   {zenta::kPrc, 4.0, 1.0E-6, 0.25, "PRC"},
+  };
+  for (const Case& k : cases) {
+    Circuit c;
+    c.add(k.type, 1, 2, k.v1, k.v2);
+    c.convert();
+    zenta::NodeMatrix y;
+    ASSERT_TRUE(zenta::build_equations(c.table, 2, at(0.0), y)) << k.name;
+    EXPECT_EQ(y.re[1][1], k.g) << k.name;
+    EXPECT_EQ(y.re[2][2], k.g) << k.name;
+    EXPECT_EQ(y.re[1][2], -k.g) << k.name;
+    EXPECT_EQ(y.re[2][1], -k.g) << k.name;
+    for (int r = 1; r <= 2; ++r)
+      for (int col = 1; col <= 3; ++col) EXPECT_EQ(y.im[r][col], 0.0) << k.name << " " << r << "," << col;
+    EXPECT_EQ(y.re[1][3], 0.0) << k.name;
+  }
+}
+
+TEST(NetworkEquations, BuildClearsTheTableFirst) {
+  Circuit c;
+  c.add(zenta::kRes, 1, 0, 4.0);
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.convert();
+  zenta::NodeMatrix y;
+  for (auto& row : y.re) row.fill(7.0);
+  for (auto& row : y.im) row.fill(-7.0);
+  ASSERT_TRUE(zenta::build_equations(c.table, 1, at(50.0), y));
+  EXPECT_EQ(y.re[1][1], 0.25);
+  EXPECT_EQ(y.im[1][1], 0.0);
+  EXPECT_EQ(y.re[1][2], 1.0);
+  EXPECT_EQ(y.im[1][2], 0.0);
+}
+
+TEST(NetworkEquations, DirectCurrentOnlyAtZeroHertz) {
+  Circuit c;
+  c.add(zenta::kRes, 1, 0, 1000.0);
+  c.add(zenta::kIdc, 1, 0, 2.0E-3);
+  c.add(zenta::kSig, 0, 1, 1.0E-3, 0.0);  // draws 1 mA out of node 1: -1 V
+  Solved dc = solve(c, 1, 0.0);
+  ASSERT_TRUE(dc.ok);
+  EXPECT_NEAR(dc.magnitude, 1.0, 1e-12);
+  Solved ac = solve(c, 1, 1.0E-3);
+  ASSERT_TRUE(ac.ok);
+  EXPECT_NEAR(ac.magnitude, 1.0, 1e-12);
+  EXPECT_NEAR(std::fabs(ac.phase), kPi, 1e-15);
+}
+
+TEST(NetworkEquations, ImpedanceRunLeavesSourcesOut) {
+  // R 1k parallel C 1 uF: Z = R / (1 + jwRC), whatever the sources.
+  for (double f : {0.0, 100.0, 1.0E4}) {
+    Circuit c;
+    c.add(zenta::kRes, 1, 0, 1000.0);
+    c.add(zenta::kCap, 1, 0, 1.0E-6);
+    c.add(zenta::kSig, 1, 0, 5.0, 30.0);
+    c.add(zenta::kIdc, 1, 0, 3.0);
+    Solved s = solve(c, 1, f, 2);
+    ASSERT_TRUE(s.ok) << f;
+    expect_near_rel(s.v(), 1000.0 / cplx(1.0, kTwoPi * f * 1000.0 * 1.0E-6), 1e-12, "Z");
+  }
+}
+
+TEST(NetworkEquations, WaveformRunScalesSignalsByTheCoefficientPair) {
+  Circuit c;
+  c.add(zenta::kRes, 1, 0, 1000.0);
+  c.add(zenta::kSig, 1, 0, 2.0, 90.0);  // entered phase not used
+  c.add(zenta::kIdc, 1, 0, 1.0E-3);
+  for (int kind : {3, 4, 5}) {
+    zenta::PointContext p = at(60.0, kind);
+    p.wave_a = 0.5;
+    p.wave_b = -0.25;
+    Solved s = solve(c, 1, p);
+    ASSERT_TRUE(s.ok);
+    expect_near_rel(s.v(), cplx(1000.0, -500.0), 1e-14, "AC point");
+    p = at(0.0, kind);
+    p.wave_a = 0.5;
+    p.wave_b = 0.0;
+    s = solve(c, 1, p);
+    ASSERT_TRUE(s.ok);
+    EXPECT_NEAR(s.magnitude, 1001.0, 1e-10);  // IDC joins at 0 Hz
+  }
+}
+
+TEST(NetworkEquations, TwoTerminalAdmittancesMatchTheirClosedForms) {
+  // One branch from node 1 to ground in an impedance run: 1/V is its admittance.
+  struct Case { int type; double a, b; const char* name; };
+  const Case cases[] = {
+      {zenta::kRes, 470.0, 0.0, "RES"},      {zenta::kCap, 2.2E-9, 0.0, "CAP"},
+      {zenta::kInd, 3.3E-3, 0.0, "IND"},     {zenta::kLq, 3.3E-3, 40.0, "LQ"},
+      {zenta::kCq, 2.2E-9, 250.0, "CQ"},     {zenta::kSrl, 12.0, 3.3E-3, "SRL"},
+      {zenta::kSrc, 12.0, 2.2E-9, "SRC"},    {zenta::kPrc, 470.0, 2.2E-9, "PRC"},
+      {zenta::kPrl, 470.0, 3.3E-3, "PRL"},
+  };
+  for (const Case& k : cases) {
+    for (double f : {1.0, 1.0E3, 4.7E5, 1.0E8}) {
+      const double w = kTwoPi * f;
+      const cplx jw(0.0, w);
+      cplx want;
+      switch (k.type) {
+        case zenta::kRes: want = 1.0 / k.a; break;
+        case zenta::kCap: want = jw * k.a; break;
+        case zenta::kInd: want = 1.0 / (jw * k.a); break;
+        case zenta::kLq: want = 1.0 / (w * k.a / k.b + jw * k.a); break;  // series loss wL/Q
+        case zenta::kCq: want = w * k.a / k.b + jw * k.a; break;          // shunt loss wC/Q
+        case zenta::kSrl: want = 1.0 / (k.a + jw * k.b); break;
+        case zenta::kSrc: want = 1.0 / (k.a + 1.0 / (jw * k.b)); break;
+        case zenta::kPrc: want = 1.0 / k.a + jw * k.b; break;
+        default: want = 1.0 / k.a + 1.0 / (jw * k.b); break;
+      }
+      Circuit c;
+      c.add(k.type, 1, 0, k.a, k.b);
+      Solved s = solve(c, 1, f, 2);
+      ASSERT_TRUE(s.ok) << k.name << " " << f;
+      expect_near_rel(1.0 / s.v(), want, 1e-12, k.name);
+    }
+  }
+}
+
+TEST(NetworkEquations, FilterSectionsMatchTheirTransferFunctions) {
+  // Norton source 1 A behind 50 Ohm into node 1; the section from node 1 to node 2.
+  const double rs = 50.0, r = 1000.0, cap = 1.0E-7, ind = 0.01;
+  for (double f : {0.0, 10.0, 1591.5494309189535, 1.0E5, 3.0E7}) {
+    const cplx jw(0.0, kTwoPi * f);
+    const cplx zc = f == 0.0 ? cplx(1e300) : 1.0 / (jw * cap);
+    {  // RC low-pass: R series, C to ground at node 2
+      Circuit c;
+      c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+      c.add(zenta::kRes, 1, 0, rs);
+      c.add(zenta::kRes, 1, 2, r);
+      c.add(zenta::kCap, 2, 0, cap);
+      Solved s = solve(c, 2, f);
+      ASSERT_TRUE(s.ok) << f;
+      cplx want = f == 0.0 ? cplx(rs) : rs * zc / (rs + r + zc);
+      expect_near_rel(s.v(), want, 1e-12, "RC");
+    }
+    if (f > 0.0) {  // RL high-pass: R series, L to ground at node 2
+      Circuit c;
+      c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+      c.add(zenta::kRes, 1, 0, rs);
+      c.add(zenta::kRes, 1, 2, r);
+      c.add(zenta::kInd, 2, 0, ind);
+      Solved s = solve(c, 2, f);
+      ASSERT_TRUE(s.ok) << f;
+      expect_near_rel(s.v(), rs * jw * ind / (rs + r + jw * ind), 1e-12, "RL");
+    }
+    if (f > 0.0) {  // series RLC with the output across the resistor
+      Circuit c;
+      c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+      c.add(zenta::kRes, 1, 0, rs);
+      c.add(zenta::kInd, 1, 2, ind);
+      c.add(zenta::kCap, 2, 3, cap);
+      c.add(zenta::kRes, 3, 0, r);
+      Solved s = solve(c, 3, f);
+      ASSERT_TRUE(s.ok) << f;
+      // Far below resonance the output is the small difference of large node voltages.
+      expect_near_rel(s.v(), rs * r / (rs + jw * ind + zc + r), 1e-11, "RLC");
+    }
+  }
+}
+
+TEST(NetworkEquations, PhaseOfALowPassAtItsCorner) {
+  // 1 kOhm parallel 1 uF fed by 1 mA: -45 degrees and 1/sqrt 2 at 1/(2 pi R C).
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0E-3, 0.0);
+  c.add(zenta::kRes, 1, 0, 1000.0);
+  c.add(zenta::kCap, 1, 0, 1.0E-6);
+  Solved s = solve(c, 1, 1.0 / (kTwoPi * 1.0E-3));
+  ASSERT_TRUE(s.ok);
+  EXPECT_NEAR(s.magnitude, std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(s.phase, -kPi / 4, 1e-12);
+}
+
+// ---------------------------------------------------------------------------------------
+// Controlled sources
+
+TEST(NetworkEquations, VoltageControlledSource) {
+  // Node 1: 1 mA into R1 1k (V1 = 1 V). G1 of 10 mmho from 0 into node 2, R2 1k at node 2,
+  // and a 10k bridge from 1 to 2 so that node 2 stays reachable without G1.
+  auto build = [](int control_status, int gms_status) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0E-3, 0.0);
+    c.add(zenta::kRes, 1, 0, 1000.0, 0.0, control_status);
+    c.add(zenta::kRes, 2, 0, 1000.0);
+    c.add(zenta::kRes, 1, 2, 1.0E4);
+    c.add(zenta::kRes, 1, 0, 1.0E6);  // keeps node 1 solvable with R1 open
+    c.add(zenta::kGms, 2, 0, 0.01, 0.0, gms_status);
+    return c;
+  };
+  const double g1 = 1.0 / 1000.0, g2 = 1.0 / 1000.0, gb = 1.0 / 1.0E4, gl = 1.0 / 1.0E6;
+  {
+    Circuit c = build(1, 2);
+    auto v = solve2(g1 + gb + gl, -gb, -gb - 0.01, g2 + gb, 1.0E-3, 0.0);
+    Solved s = solve(c, 2, 1.0E3);
+    ASSERT_TRUE(s.ok);
+    expect_near_rel(s.v(), v[1], 1e-12, "G1 in");
+  }
+  // Controller open, or a link that is no branch of the circuit: G1 is left out.
+  auto without = solve2(gb + gl, -gb, -gb, g2 + gb, 1.0E-3, 0.0);
+  for (int gms_status : {2, 7, 250, -2, -255}) {
+    Circuit c = build(gms_status == 2 ? -1 : 1, gms_status);
+    Solved s = solve(c, 2, 1.0E3);
+    ASSERT_TRUE(s.ok) << gms_status;
+    cplx want = gms_status == 2 ? without[1] : solve2(g1 + gb + gl, -gb, -gb, g2 + gb, 1.0E-3, 0.0)[1];
+    expect_near_rel(s.v(), want, 1e-12, "G1 out");
+  }
+}
+
+TEST(NetworkEquations, CurrentControlledSourceFollowsItsControllerAtEachFrequency) {
+  // H1 delivers beta times the current through C1 (node 1 to ground) into node 2.
+  const double beta = 20.0, cap = 1.0E-8, r1 = 1000.0, r2 = 500.0;
+  for (double f : {0.0, 1.0E3, 1.0E5}) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0E-3, 0.0);
+    c.add(zenta::kRes, 1, 0, r1);
+    c.add(zenta::kCap, 1, 0, cap);
+    c.add(zenta::kRes, 2, 0, r2);
+    c.add(zenta::kHfs, 2, 0, beta, 0.0, 3);
+    const cplx jw(0.0, kTwoPi * f);
+    const cplx v1 = 1.0E-3 / (1.0 / r1 + jw * cap);
+    Solved s = solve(c, 2, f);
+    if (f == 0.0) {
+      EXPECT_FALSE(s.ok);  // no current through an open capacitor: node 2 is at exactly 0 V
+      continue;
+    }
+    ASSERT_TRUE(s.ok) << f;
+    expect_near_rel(s.v(), beta * jw * cap * v1 * r2, 1e-12, "H1");
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Macromodels
+
+TEST(NetworkMacromodels, TransformerInvertsWithUnitRatio) {
+  // 1 A behind 1 Ohm into the primary (node 1), 1000 Ohm across the secondary (node 2).
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.add(zenta::kRes, 1, 0, 1.0);
+  c.transformer(1, 0, 0, 2, 1.0, 1.0, 0.999);
+  c.add(zenta::kRes, 2, 0, 1000.0);
+  Solved pri = solve(c, 1, 1.0E3);
+  Solved sec = solve(c, 2, 1.0E3);
+  ASSERT_TRUE(pri.ok && sec.ok);
+  cplx ratio = sec.v() / pri.v();
+  EXPECT_GT(std::fabs(std::arg(ratio)), kPi * 179.0 / 180.0);
+  EXPECT_NEAR(std::abs(ratio), 1.0, 0.01);
+}
+
+TEST(NetworkMacromodels, TransformerMatchesCoupledInductors) {
+  // Lp 10 mH, n = 2, k = 0.9: L1 = Lp, L2 = Lp/n^2 and mutual M = -k Lp/n, the minus sign
+  // being the sense in which the secondary shows the inverted primary voltage.
+  const double lp = 0.01, n = 2.0, k = 0.9, rs = 100.0, rl = 75.0, is = 2.0E-3;
+  for (double f : {50.0, 1.0E3, 2.0E5}) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, is, 0.0);
+    c.add(zenta::kRes, 1, 0, rs);
+    c.transformer(1, 0, 0, 2, lp, n, k);
+    c.add(zenta::kRes, 2, 0, rl);
+    const cplx jw(0.0, kTwoPi * f);
+    const double l1 = lp, l2 = lp / (n * n), m = -k * lp / n;
+    const cplx det = jw * jw * (l1 * l2 - m * m);  // inverse of jw [[l1 m][m l2]]
+    const cplx g11 = jw * l2 / det, g12 = -jw * m / det, g22 = jw * l1 / det;
+    auto v = solve2(1.0 / rs + g11, g12, g12, 1.0 / rl + g22, is, 0.0);
+    Solved pri = solve(c, 1, f);
+    Solved sec = solve(c, 2, f);
+    ASSERT_TRUE(pri.ok && sec.ok) << f;
+    expect_near_rel(pri.v(), v[0], 1e-10, "primary");
+    expect_near_rel(sec.v(), v[1], 1e-10, "secondary");
+  }
+}
+
+TEST(NetworkMacromodels, TransistorStageMatchesHybridPi) {
+  // Common emitter: 10 uA behind 10k into the base (node 1), collector (node 2) into 4.7k.
+  const double hfe = 120.0, fc = 2.0E6, ic = 1.0E-3, hoe = 2.0E-5, rs = 1.0E4, rl = 4700.0;
+  const double r_pi = hfe * 0.027 / ic;
+  const double c_pi = 1.0 / (kTwoPi * fc * r_pi);
+  for (double f : {0.0, 1.0E3, 2.0E6, 5.0E7}) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0E-5, 0.0);
+    c.add(zenta::kRes, 1, 0, rs);
+    c.transistor(1, 0, 2, hfe, fc, ic, hoe);
+    c.add(zenta::kRes, 2, 0, rl);
+    const cplx jw(0.0, kTwoPi * f);
+    const cplx vb = 1.0E-5 / (1.0 / rs + 1.0 / r_pi + jw * c_pi);
+    const cplx vc = -(hfe / r_pi) * vb / (1.0 / rl + hoe);  // gm vbe, gm = hfe / r_pi
+    Solved base = solve(c, 1, f);
+    Solved coll = solve(c, 2, f);
+    ASSERT_TRUE(base.ok && coll.ok) << f;
+    expect_near_rel(base.v(), vb, 1e-12, "base");
+    expect_near_rel(coll.v(), vc, 1e-12, "collector");
+    if (f == 0.0) {
+      EXPECT_LT(coll.magnitude, 0.0);  // inverted at 0 Hz: signed magnitude
+    }
+  }
+}
+
+TEST(NetworkMacromodels, AmplifierSinglePole) {
+  // Open loop: 1 uA into +In (Rin 1M to common), -In at node 2 with no source, output
+  // (node 3) into 2k. Gain 80 dB, corner 10 Hz, Rout 100 Ohm.
+  const double a0 = 1.0E4, fc = 10.0, rin = 1.0E6, rout = 100.0, rl = 2000.0;
+  auto run = [&](double f) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0E-6, 0.0);
+    c.amplifier(1, 2, 3, 0, 80.0, fc, rin, rout);
+    c.add(zenta::kRes, 3, 0, rl);
+    return solve(c, 3, f);
+  };
+  const double low = a0 * 1.0E-6 * rin * rl / (rl + rout);
+  Solved dc = run(0.0);
+  ASSERT_TRUE(dc.ok);
+  EXPECT_NEAR(dc.magnitude, low, 1e-12 * low);
+  for (double f : {0.01, 10.0, 1.0E3}) {
+    Solved s = run(f);
+    ASSERT_TRUE(s.ok) << f;
+    expect_near_rel(s.v(), low / cplx(1.0, f / fc), 1e-12, "pole");
+  }
+  Solved corner = run(fc);
+  EXPECT_NEAR(20.0 * std::log10(corner.magnitude / low), -3.0103, 1e-4);
+  EXPECT_NEAR(corner.phase * kDegreesPerRadian, -45.0, 1e-9);
+}
+
+TEST(NetworkMacromodels, AmplifierAmplifiesTheDifferenceOnly) {
+  // +In at 0.1 V and -In at 0.05 V (1 uA and 0.5 uA into Rin 100k): the output is A times
+  // 0.05 V behind the pole at any frequency; a common-mode part leaves no trace.
+  const double a0 = 100.0, fc = 1.0E3, rout = 50.0, rl = 1000.0;
+  for (double f : {0.0, 250.0, 1.0E3, 4.0E4}) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0E-6, 0.0);
+    c.add(zenta::kSig, 2, 0, 0.5E-6, 0.0);
+    c.amplifier(1, 2, 3, 0, 40.0, fc, 1.0E5, rout);
+    c.add(zenta::kRes, 3, 0, rl);
+    Solved s = solve(c, 3, f);
+    ASSERT_TRUE(s.ok) << f;
+    expect_near_rel(s.v(), a0 * 0.05 * rl / (rl + rout) / cplx(1.0, f / fc), 1e-12, "difference");
+  }
+}
+
+// Line In node 1, Out node 2, Comn 0; load rl at Out; 1 A into In.
+cplx line_input_impedance(double zo, double velocity, double length, double db, double rl, double f) {
+  const double alpha_l = db * length * 9.594104583E-05 + 1.0E-18;
+  const double beta_l = f * length * 5.323445611E-10 / velocity;
+  const cplx th = std::tanh(cplx(alpha_l, beta_l));
+  return zo * (rl + zo * th) / (zo + rl * th);
+}
+
+TEST(NetworkMacromodels, LossyLineAtZeroHertzIsAResistivePi) {
+  // 100 ft at 20 dB per 100 ft: alpha l close to ln 10 nepers.
+  const double zo = 75.0, rl = 300.0;
+  const double alpha_l = 20.0 * 1200.0 * 9.594104583E-05;
+  const double ys = 1.0 / (zo * std::sinh(alpha_l));
+  const double yp = std::tanh(alpha_l / 2.0) / zo;
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.line(1, 2, 0, zo, 0.66, 1200.0, 20.0);
+  c.add(zenta::kRes, 2, 0, rl);
+  auto v = solve2(yp + ys, -ys, -ys, ys + yp + 1.0 / rl, 1.0, 0.0);
+  Solved in = solve(c, 1, 0.0);
+  Solved out = solve(c, 2, 0.0);
+  ASSERT_TRUE(in.ok && out.ok);
+  EXPECT_NEAR(in.magnitude, v[0].real(), 1e-9 * v[0].real());
+  EXPECT_NEAR(out.magnitude, v[1].real(), 1e-9 * v[1].real());
+  EXPECT_EQ(in.phase, 0.0);
+  zenta::NodeMatrix y;
+  ASSERT_TRUE(zenta::build_equations(c.table, 2, at(0.0), y));
+  EXPECT_NEAR(y.re[1][1], yp + ys, 1e-12 * (yp + ys));
+  EXPECT_NEAR(y.re[1][2], -ys, 1e-12 * ys);
+  EXPECT_NEAR(y.re[2][2], yp + ys + 1.0 / rl, 1e-12);
+  EXPECT_EQ(y.im[1][1], 0.0);
+}
+
+TEST(NetworkMacromodels, QuarterWaveLineTransformsTheLoad) {
+  const double zo = 50.0, vp = 0.66, length = 100.0, rl = 100.0, db = 0.01;
+  const double f = (kPi / 2.0) / (length * 5.323445611E-10 / vp);
+  Circuit c;
+  c.line(1, 2, 0, zo, vp, length, db);
+  c.add(zenta::kRes, 2, 0, rl);
+  for (double fx : {f, 0.37 * f, 1.5 * f}) {
+    Solved s = solve(c, 1, fx, 2);
+    ASSERT_TRUE(s.ok);
+    expect_near_rel(s.v(), line_input_impedance(zo, vp, length, db, rl, fx), 1e-9, "Zin");
+  }
+  Solved quarter = solve(c, 1, f, 2);
+  expect_near_rel(quarter.v(), zo * zo / rl, 1e-3, "Zo^2/ZL");
+}
+
+TEST(NetworkMacromodels, LineOfZeroVelocityUsesThreeQuarters) {
+  Circuit c;
+  c.line(1, 2, 0, 93.0, 0.0, 250.0, 3.0);
+  c.add(zenta::kRes, 2, 0, 20.0);
+  Solved s = solve(c, 1, 2.0E8, 2);
+  ASSERT_TRUE(s.ok);
+  expect_near_rel(s.v(), line_input_impedance(93.0, 0.75, 250.0, 3.0, 20.0, 2.0E8), 1e-9, "vp 0.75");
+}
+
+TEST(NetworkMacromodels, MatchedLosslessLine) {
+  // 1 A behind 50 Ohm into a 50 Ohm line closed by 50 Ohm: 25 V at both ends, the output
+  // delayed by beta l. At 0 Hz the line is a short of about 1E16 mho that swamps the
+  // resistors: the equations are singular and the point fails rather than give a number.
+  const double vp = 0.66, length = 100.0;
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.add(zenta::kRes, 1, 0, 50.0);
+  c.line(1, 2, 0, 50.0, vp, length, 0.0);
+  c.add(zenta::kRes, 2, 0, 50.0);
+  for (double f : {1.0E6, 3.0E8}) {
+    Solved in = solve(c, 1, f);
+    Solved out = solve(c, 2, f);
+    ASSERT_TRUE(in.ok && out.ok) << f;
+    expect_near_rel(in.v(), 25.0, 1e-12, "in");
+    expect_near_rel(out.v(), std::polar(25.0, -f * length * 5.323445611E-10 / vp), 1e-12, "out");
+  }
+  EXPECT_FALSE(solve(c, 2, 0.0).ok);
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures and the result of a point
+
+TEST(NetworkFailures, NoFiniteEquationsFailThePoint) {
+  {  // a line of Zo 0 (only from a file) has D = 0
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+    c.add(zenta::kRes, 1, 0, 50.0);
+    c.line(1, 2, 0, 0.0, 0.66, 100.0, 1.0);
+    c.add(zenta::kRes, 2, 0, 50.0);
+    EXPECT_FALSE(solve(c, 1, 1.0E6).ok);
+  }
+  {  // series R-L of 0 Ohm at 0 Hz: 0/0
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+    c.add(zenta::kRes, 1, 0, 50.0);
+    c.add(zenta::kSrl, 1, 0, 0.0, 1.0E-3);
+    EXPECT_FALSE(solve(c, 1, 0.0).ok);
+    EXPECT_TRUE(solve(c, 1, 1.0).ok);
+  }
+  {  // a node above the node count
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+    c.add(zenta::kRes, 1, 3, 50.0);
+    c.convert();
+    zenta::NodeMatrix y;
+    EXPECT_FALSE(zenta::build_equations(c.table, 2, at(1.0), y));
+  }
+}
+
+TEST(NetworkFailures, PurelyImaginaryResultIsValid) {
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.add(zenta::kCap, 1, 0, 1.0E-6);
+  Solved s = solve(c, 1, 1.0E3);
+  ASSERT_TRUE(s.ok);
+  EXPECT_NEAR(s.magnitude, 1.0 / (kTwoPi * 1.0E3 * 1.0E-6), 1e-12);
+  EXPECT_NEAR(s.phase, -kHalfPi, 1e-15);
+}
+
+TEST(NetworkFailures, UnreachableNodeFails) {
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.add(zenta::kRes, 1, 0, 50.0);
+  c.add(zenta::kRes, 2, 0, 50.0);
+  EXPECT_TRUE(solve(c, 1, 1.0).ok);
+  EXPECT_FALSE(solve(c, 2, 1.0).ok);  // V exactly 0
+}
+
+TEST(NetworkFailures, ZeroPivotIsSkipped) {
+  // Node 1's only branch is open: its pivot is zero and skipped; node 2 still solves, node 1
+  // fails.
+  Circuit c;
+  c.add(zenta::kRes, 1, 2, 50.0, 0.0, -1);
+  c.add(zenta::kSig, 2, 0, 1.0, 0.0);
+  c.add(zenta::kRes, 2, 0, 50.0);
+  Solved s = solve(c, 2, 1.0E3);
+  ASSERT_TRUE(s.ok);
+  EXPECT_NEAR(s.magnitude, 50.0, 1e-12);
+  EXPECT_FALSE(solve(c, 1, 1.0E3).ok);
+}
+
+TEST(NetworkFailures, ZeroPivotAfterFillIsSkipped) {
+  // Row 2 of [[1, 1], [1, 1]] is zero after the first pivot; with the node of solution at
+  // 1 the reduction skips pivot 2 and the result reads the unreduced row 1.
+  auto singular = [] {
+    zenta::NodeMatrix y{};
+    y.re[1][1] = 1.0, y.re[1][2] = 1.0, y.re[1][3] = 4.0;
+    y.re[2][1] = 1.0, y.re[2][2] = 1.0, y.re[2][3] = 4.0;
+    return y;
+  };
+  double magnitude = 0.0, phase = 0.0;
+  zenta::NodeMatrix y = singular();
+  ASSERT_TRUE(zenta::solve_point(y, 2, 1, 1.0, kHalfPi, magnitude, phase));
+  EXPECT_EQ(magnitude, 4.0);
+  EXPECT_EQ(y.re[2][2], 0.0);
+  y = singular();
+  EXPECT_FALSE(zenta::solve_point(y, 2, 2, 1.0, kHalfPi, magnitude, phase));
+}
+
+TEST(NetworkFailures, NodeOfSolutionRowReducedByLaterPivots) {
+  // [[2, 1, 0], [1, 3, 1], [0, 1, 4]] v = [1, 2, 3]: det = 2*11 - 1*4 = 18, and with the
+  // first column replaced by the right-hand side 1*11 - 1*5 = 6, so v1 = 1/3.
+  zenta::NodeMatrix y{};
+  const double a[3][4] = {{2, 1, 0, 1}, {1, 3, 1, 2}, {0, 1, 4, 3}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) y.re[r + 1][c + 1] = a[r][c];
+  double magnitude = 0.0, phase = 0.0;
+  ASSERT_TRUE(zenta::solve_point(y, 3, 1, 1.0, kHalfPi, magnitude, phase));
+  EXPECT_NEAR(magnitude, 1.0 / 3.0, 1e-15);
+}
+
+TEST(NetworkFailures, NegativeVoltageAtZeroHertzIsSigned) {
+  Circuit c;
+  c.add(zenta::kRes, 1, 0, 1000.0);
+  c.add(zenta::kIdc, 0, 1, 2.0E-3);
+  Solved dc = solve(c, 1, 0.0);
+  ASSERT_TRUE(dc.ok);
+  EXPECT_NEAR(dc.magnitude, -2.0, 1e-12);
+  EXPECT_EQ(std::fabs(dc.phase), kPi);
+  c.add(zenta::kSig, 0, 1, 2.0E-3, 0.0);
+  Solved ac = solve(c, 1, 10.0);
+  ASSERT_TRUE(ac.ok);
+  EXPECT_NEAR(ac.magnitude, 2.0, 1e-12);  // signed only at 0 Hz
+}
+
+}  // namespace
