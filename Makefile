@@ -21,8 +21,9 @@ test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target solver_bench
+	cmake --build $(BUILD) -j $(JOBS) --target solver_bench waveform_bench
 	$(BUILD)/bin/solver_bench
+	$(BUILD)/bin/waveform_bench
 
 clean:
 	rm -rf $(BUILD)

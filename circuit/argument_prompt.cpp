@@ -78,8 +78,8 @@ int prompt_argument(Program& p) {
       return 0;
     case kDri:
     case kDir:
+      // The directory command checks the answer before it replaces the prefix.
       if (!given && !ask_under_ruler(p, "Drive:\\Directory(s) |")) return kNoBranch;
-      p.state.directory = zt::pad_right(word2, zt::kFieldWidth);
       return 0;
     case kMod:
     case kIns:

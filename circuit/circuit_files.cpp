@@ -162,7 +162,7 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
   s.stamp.year = f.integer(4);
   bool counts_ok = s.point_count >= 0 && s.point_count <= kMaxPoints && s.coefficient_count >= 0 &&
                    s.coefficient_count <= kMaxPoints;
-  bool kinds_ok = s.result_kind >= 1 && s.result_kind <= 5 && s.output_form >= 0 && s.output_form <= 2;
+  bool kinds_ok = s.result_kind >= 0 && s.result_kind <= 5 && s.output_form >= 0 && s.output_form <= 2;
   if (!f.ok || !counts_ok || !kinds_ok || s.node_of_solution < 1 || s.node_of_solution > kMaxNodes) return 1;
   if (!next_line(in, f)) return 2;
   s.reference_voltage = f.real(17);

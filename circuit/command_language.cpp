@@ -190,12 +190,22 @@ bool dispatch_command(Program& p) {
     case kMar:
       command_margins(p);
       break;
+    case kRea:
+    case kWri:
+    case kBri:
+    case kSav:
+      command_file(p);
+      break;
+    case kDri:
+    case kDir:
+      command_directory(p);
+      break;
     default:
       if (k >= kPrf && k <= kPle) {
         if (k < kPrf + 5) request(1, k - 42);
         else request(2, k - 47);
       } else {
-        not_implemented(p);  // dri, dir, file commands, wav
+        not_implemented(p);  // get, wav
       }
       break;
   }

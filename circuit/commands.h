@@ -17,6 +17,10 @@ void command_name(Program& program);
 void command_node(Program& program);
 void command_reference(Program& program);
 
+// Disk commands: rea, wri, bri, sav (by the current command index); dri and dir.
+void command_file(Program& program);
+void command_directory(Program& program);
+
 // Page margins ("mar").
 void command_margins(Program& program);
 

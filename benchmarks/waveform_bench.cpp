@@ -1,0 +1,67 @@
+// Cost of the waveform program's coefficient arithmetic: one segment added to 200
+// coefficients (a ramp on a flat block, and a flat block alone), and a whole "equ"
+// description of 500 increments typed into the program.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+
+#include "waveform/coefficients.h"
+#include "waveform/program.h"
+
+namespace {
+
+sigshape::WaveformRecord waveform_of(double period) {
+  sigshape::WaveformRecord w;
+  w.period = period;
+  w.line_spacing = 1.0 / period;
+  w.coefficient_count = sigshape::kMaxCoefficients;
+  return w;
+}
+
+void BM_AddSegmentRampOnFlat(benchmark::State& state) {
+  sigshape::WaveformRecord w = waveform_of(1e-3);
+  w.segment = {0.2e-3, 0.25, 0.75, 0.3e-3, 0.3e-3, 0.3e-3};
+  for (auto _ : state) {
+    sigshape::add_segment(w);
+    benchmark::DoNotOptimize(w.cosine.data());
+  }
+}
+BENCHMARK(BM_AddSegmentRampOnFlat);
+
+void BM_AddSegmentFlat(benchmark::State& state) {
+  sigshape::WaveformRecord w = waveform_of(1e-3);
+  w.segment = {0.2e-3, 0.5, 0.5, 0.3e-3, 0.0, 0.0};
+  for (auto _ : state) {
+    sigshape::add_segment(w);
+    benchmark::DoNotOptimize(w.cosine.data());
+  }
+}
+BENCHMARK(BM_AddSegmentFlat);
+
+// period 1m, increment 2u: 500 increments (the "that many?" question answered y),
+// amplitudes rising and falling so that every increment is a ramp on a flat block.
+std::string equal_500_script() {
+  std::string typed = "equ\n1m\n2u\ny\n";
+  for (int i = 0; i < 500; ++i) typed += std::to_string(0.1 + 0.8 * ((i % 20) / 19.0)) + "\n";
+  return typed + "exi\n";
+}
+
+void BM_EqualDescription500(benchmark::State& state) {
+  static sigshape::Program program;
+  const std::string typed = equal_500_script();
+  for (auto _ : state) {
+    program = sigshape::Program{};
+    std::istringstream input(typed);
+    std::ostringstream screen;
+    program.con.input = &input;
+    program.con.screen = &screen;
+    sigshape::run(program);
+    benchmark::DoNotOptimize(program.wave.cosine.data());
+  }
+}
+BENCHMARK(BM_EqualDescription500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+// Runs a whole waveform-program session in-process on typed lines, for tests that look
+// at the program's records or files afterwards.
+#pragma once
+#include <sstream>
+#include <string>
+
+#include "waveform/program.h"
+
+namespace sigshape_test {
+
+// The program is large: one static instance, reset for every session.
+inline sigshape::Program& fresh_program() {
+  static sigshape::Program program;
+  program = sigshape::Program{};
+  return program;
+}
+
+// Returns the screen. The program's records stay as the session left them.
+inline std::string run_session(sigshape::Program& program, const std::string& typed, int* status = nullptr) {
+  std::istringstream input(typed);
+  std::ostringstream screen;
+  program.con.input = &input;
+  program.con.screen = &screen;
+  program.con.echo_input = true;
+  int result = sigshape::run(program);
+  if (status != nullptr) *status = result;
+  program.con.input = nullptr;
+  program.con.screen = nullptr;
+  return screen.str();
+}
+
+}  // namespace sigshape_test

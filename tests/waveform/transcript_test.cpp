@@ -1,0 +1,138 @@
+// Whole sessions in-process: each tests/transcripts/waveform/<case>.in is typed into
+// SIGSHAPE with a fixed clock in a scratch directory, and the screen must equal
+// <case>.out exactly. Lines "#! ..." at the top of a script set the scene: help (the
+// real help file), short-help, coprocessor, and "file NAME" (copies files/NAME from the
+// fixtures). A <case>.prn is compared with the PRN file, a <case>.commands with the
+// lines handed to the command interpreter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "lib/clock.h"
+#include "lib/shell_escape.h"
+#include "tests/waveform/session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCases = fs::path(SOURCE_DIR) / "tests" / "transcripts" / "waveform";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
+
+std::vector<std::string> g_commands_run;
+int record_command(const std::string& line) {
+  g_commands_run.push_back(line);
+  return 0;
+}
+
+// A readable account of the first difference, with the lines around it.
+std::string describe_difference(const std::string& expected, const std::string& actual) {
+  auto lines = [](const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  auto e = lines(expected), a = lines(actual);
+  std::size_t i = 0;
+  while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
+  std::ostringstream msg;
+  msg << "first difference at line " << i + 1 << "\n";
+  for (std::size_t j = (i >= 3 ? i - 3 : 0); j < std::max(e.size(), a.size()) && j < i + 4; ++j) {
+    if (j < e.size()) msg << (j < i ? "  " : "- ") << '[' << e[j] << "]\n";
+    if (j >= i && j < a.size()) msg << "+ " << '[' << a[j] << "]\n";
+  }
+  return msg.str();
+}
+
+class TranscriptTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  fs::path old_cwd_;
+  fs::path scratch_;
+
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    scratch_ = fs::temp_directory_path() / ("sigshape-transcript-" + GetParam() + "-" + std::to_string(getpid()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::current_path(scratch_);
+    zt::set_clock(fixed_clock);
+    zt::set_command_runner(record_command);
+    g_commands_run.clear();
+  }
+  void TearDown() override {
+    zt::set_clock(nullptr);
+    zt::set_command_runner(nullptr);
+    fs::current_path(old_cwd_);
+    fs::remove_all(scratch_);
+  }
+};
+
+TEST_P(TranscriptTest, ScreenMatches) {
+  const std::string name = GetParam();
+  const std::string script = read_file(kCases / (name + ".in"));
+  std::string typed;
+  sigshape::Program& program = sigshape_test::fresh_program();
+  std::stringstream lines(script);
+  for (std::string l; std::getline(lines, l);) {
+    if (l.rfind("#!", 0) != 0) {
+      typed += l + "\n";
+    } else if (l == "#! coprocessor") {
+      program.coprocessor = true;
+    } else if (l == "#! help") {
+      fs::copy_file(fs::path(SOURCE_DIR) / "data" / "SIGSHAPE.HLP", "SIGSHAPE.HLP");
+    } else if (l == "#! short-help") {
+      std::ofstream("SIGSHAPE.HLP") << " Short help, line 1\n Line 2\n";
+    } else if (l.rfind("#! file ", 0) == 0) {
+      fs::copy_file(kCases / "files" / l.substr(8), l.substr(8));
+    }
+  }
+  int status = -1;
+  const std::string screen = sigshape_test::run_session(program, typed, &status);
+  EXPECT_EQ(status, 0);
+  // ZENTA_NEW_TRANSCRIPTS=1 writes the screens of new cases, to be read and checked by hand.
+  if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && !fs::exists(kCases / (name + ".out"))) {
+    std::ofstream(kCases / (name + ".out"), std::ios::binary) << screen;
+  }
+  const std::string expected = read_file(kCases / (name + ".out"));
+  EXPECT_TRUE(screen == expected) << describe_difference(expected, screen);
+  if (fs::exists(kCases / (name + ".prn"))) {
+    std::string printed = fs::exists("PRN") ? read_file("PRN") : "";
+    std::string wanted = read_file(kCases / (name + ".prn"));
+    EXPECT_TRUE(printed == wanted) << "printer file\n" << describe_difference(wanted, printed);
+  }
+  if (fs::exists(kCases / (name + ".commands"))) {
+    std::string handed;
+    for (const std::string& c : g_commands_run) handed += c + "\n";
+    EXPECT_EQ(handed, read_file(kCases / (name + ".commands")));
+  }
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCases))
+    if (entry.path().extension() == ".in") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveform, TranscriptTest, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& param_info) { return param_info.param; });
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The three waveform descriptions (pulse, individual segments, equal increments), the
+// period question they share, and the end-of-description step. Each returns false when
+// the input ended during the dialogue.
+#pragma once
+
+namespace sigshape {
+
+struct Program;
+
+bool ask_period(Program& program);
+bool describe_pulse(Program& program);
+bool describe_individual(Program& program);
+bool describe_equal(Program& program);
+// Frequency range and polar tables of the new waveform; an AM spectrum when a carrier is set.
+// `announce` writes "  End of waveform description..." first.
+void end_of_description(Program& program, bool announce = true);
+
+}  // namespace sigshape

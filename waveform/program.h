@@ -1,0 +1,56 @@
+// The waveform program's program-wide records and its entry point.
+#pragma once
+#include <string>
+
+#include "lib/console.h"
+#include "lib/eng_number.h"
+#include "lib/time_stamp.h"
+#include "waveform/coefficients.h"
+
+namespace sigshape {
+
+// Time points of the time tables and plots.
+struct TimeLimits {
+  double minimum = 0.0;  // seconds
+  double maximum = 0.0;  // seconds
+  double step = 0.0;     // seconds
+  int point_count = 0;   // 0 = no time limits; at most 201
+};
+
+struct ProgramState {
+  std::string command_line = std::string(64, ' ');  // the last typed line
+  int command_index = 0;                   // lookup result of word 1
+  int argument_index = 0;                  // lookup result of word 2, 0 = no word 2
+  std::string waveform_name = std::string(8, ' ');  // file name and page-header name
+  std::string new_name = std::string(8, ' ');       // name typed in the last file dialogue
+  std::string remark = std::string(48, ' ');        // stored in the waveform file
+  std::string directory = std::string(48, ' ');     // prefix of waveform file paths
+  zt::TimeStamp creation_stamp;            // from the last waveform file read
+  int top_margin = 3;                      // printer lines left blank at the top of a page
+  int lines_per_page = 50;                 // always 56 - 2 * top margin
+  double phase_plot_min = -180.0;          // phase axis of the plots, degrees
+  double phase_plot_max = 180.0;
+};
+
+// Everything the waveform program owns for its whole run.
+struct Program {
+  zt::Console con;           // screen, printer, left margin, re-enter suffix
+  ProgramState state;
+  WaveformRecord wave;       // the one described waveform
+  TimeLimits time_limits;
+  zt::LineBuffers buffers;   // input line and the five fields (word 1, word 2 = fields 1, 2)
+  bool coprocessor = false;  // the M build
+};
+
+// Runs a whole session: banner, clear step, command loop until exit or end of input.
+// `con` is set up by the caller (streams, readline, echo). Returns the exit status.
+int run(Program& program);
+
+// One answer line of 48 columns read as three values (missing ones 0). Returns false at
+// end of input.
+bool read_line_values(Program& program, double& first, double& second, double& third);
+
+// Writes "  Improper command" with the re-enter suffix.
+void improper_command(Program& program);
+
+}  // namespace sigshape

@@ -1,0 +1,32 @@
+// The command loop of the waveform program: command tables, dispatch and the small
+// commands (time limits, margins, name, remark, directory, clear, help, dos, on, off).
+#pragma once
+#include <string_view>
+
+#include "lib/command_lookup.h"
+
+namespace sigshape {
+
+struct Program;
+
+enum Command : int {
+  kPri = 1, kPlo = 2, kSpe = 3, kTim = 4, kEnv = 5, kEqu = 6, kInd = 7, kNam = 8, kRem = 9, kCle = 10,
+  kDri = 11, kDir = 12, kGet = 13, kWri = 14, kPul = 15, kOn = 16, kOff = 17, kDos = 18, kHel = 19,
+  kExi = 20, kQui = 21, kRfc = 22, kPrs = 23, kPrt = 24, kPre = 25, kPls = 26, kPlt = 27, kPle = 28,
+  kMar = 29,
+};
+
+extern const zt::CommandTables kWaveformCommands;
+
+// Splits the command line into word 1 and word 2 (fields 1 and 2) and looks word 1 up;
+// word 2's index is left -1 when present (looked up by the dispatcher), 0 when missing.
+void split_command_line(Program& program);
+// Runs one command line. Returns false when the program is to end.
+bool dispatch_command(Program& program);
+
+// The clear step: empty spectrum, video waveform, 200 coefficients.
+void clear_step(Program& program);
+// Time limits from one answer text; writes the error message when they are refused.
+void set_time_limits(Program& program, std::string_view text);
+
+}  // namespace sigshape
