@@ -1,6 +1,7 @@
 // Waveform descriptions: every segment goes into the coefficient tables as it is entered.
 #include "waveform/descriptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -139,7 +140,8 @@ bool describe_equal(Program& p) {
     const double n = w.period / h;
     if (n <= 99.0) break;
     zt::screen_line(p.con, " ");
-    ask(p, "  " + zt::format_i(static_cast<long long>(std::trunc(n)), 6) +
+    // A count beyond the field only fills it with asterisks; keep the conversion defined.
+    ask(p, "  " + zt::format_i(static_cast<long long>(std::min(std::trunc(n), 1.0e12)), 6) +
                " increments selected, do you want that many? [y/N] ");
     bool wanted = read_answer_yes(p, false);
     if (p.con.input_ended) return false;
