@@ -10,23 +10,21 @@ namespace zt {
 
 namespace {
 
-// Lines that the first page of a listing keeps free for its header.
-constexpr int kFirstPageReserve = 3;
 // The footer's record: its first blank is the carriage control.
 constexpr int kFooterIndent = 58;
 
 }  // namespace
 
-void setup_pages(Pagination& pages, int total_lines, int lines_per_page, int margin) {
+void setup_pages(Pagination& pages, int total_lines, int lines_per_page, int margin, int first_page_reserve) {
   pages = Pagination{};
   pages.lines_per_page = lines_per_page;
   pages.margin = margin;
   pages.total_lines = total_lines;
-  pages.total_pages = (total_lines + kFirstPageReserve - 1) / lines_per_page + 1;
+  pages.total_pages = (total_lines + first_page_reserve - 1) / lines_per_page + 1;
   pages.current_page = 1;
   pages.first_line = 1;
-  if (total_lines > lines_per_page - kFirstPageReserve) {
-    pages.last_line = lines_per_page - kFirstPageReserve;
+  if (total_lines > lines_per_page - first_page_reserve) {
+    pages.last_line = lines_per_page - first_page_reserve;
     pages.more_to_come = 1;
   } else {
     pages.last_line = total_lines;

@@ -18,9 +18,10 @@ struct Pagination {
   int more_to_come = 0;     // 1 while the current page is full and more lines follow
 };
 
-// Page set-up: total pages = (total + 2) div lines per page + 1; the first page keeps
-// three lines for the header.
-void setup_pages(Pagination& pages, int total_lines, int lines_per_page, int margin);
+// Page set-up: the first page keeps `first_page_reserve` lines for the header (3 in the
+// circuit program, 2 in the waveform program), so it holds lines per page - reserve body
+// lines; total pages = (total + reserve - 1) div lines per page + 1.
+void setup_pages(Pagination& pages, int total_lines, int lines_per_page, int margin, int first_page_reserve = 3);
 
 // Empty lines when the current output unit is the printer; nothing on the screen.
 void skip_printer_lines(Console& con, int count);

@@ -1,9 +1,11 @@
 // The waveform program's program-wide records and its entry point.
 #pragma once
+#include <array>
 #include <string>
 
 #include "lib/console.h"
 #include "lib/eng_number.h"
+#include "lib/pages.h"
 #include "lib/time_stamp.h"
 #include "waveform/coefficients.h"
 
@@ -15,6 +17,14 @@ struct TimeLimits {
   double maximum = 0.0;  // seconds
   double step = 0.0;     // seconds
   int point_count = 0;   // 0 = no time limits; at most 201
+};
+
+constexpr int kMaxTimePoints = 201;  // 200 increments
+
+// The time waveform or envelope at the time points, kept while samples_valid is 99.
+struct TimeLists {
+  std::array<double, kMaxTimePoints + 1> time{};   // seconds, entries 1..point count
+  std::array<double, kMaxTimePoints + 1> value{};  // amperes (normalised)
 };
 
 struct ProgramState {
@@ -30,6 +40,7 @@ struct ProgramState {
   int lines_per_page = 50;                 // always 56 - 2 * top margin
   double phase_plot_min = -180.0;          // phase axis of the plots, degrees
   double phase_plot_max = 180.0;
+  int last_quantity = 0;                   // 2 time, 3 envelope: the last time listing
 };
 
 // Everything the waveform program owns for its whole run.
@@ -38,6 +49,8 @@ struct Program {
   ProgramState state;
   WaveformRecord wave;       // the one described waveform
   TimeLimits time_limits;
+  TimeLists time_lists;      // samples of the last time or envelope listing
+  zt::Pagination pages;      // the listing being written
   zt::LineBuffers buffers;   // input line and the five fields (word 1, word 2 = fields 1, 2)
   bool coprocessor = false;  // the M build
 };

@@ -1,9 +1,23 @@
-// AM layout of a described waveform on its carrier.
+// AM layout of a described waveform on its carrier, the rfc command, the conversion back
+// to video, and the envelope of an AM waveform.
 #include "waveform/rf_carrier.h"
 
+#include <cmath>
+#include <string>
+
+#include "lib/console.h"
+#include "lib/fixed_format.h"
+#include "waveform/descriptions.h"
 #include "waveform/program.h"
 
 namespace sigshape {
+
+namespace {
+
+// Envelope lines smaller than this add nothing to the envelope.
+constexpr double kSmallestEnvelopeLine = 1.0E-6;
+
+}  // namespace
 
 void to_am(WaveformRecord& w) {
   const int n = w.coefficient_count;
@@ -17,6 +31,7 @@ void to_am(WaveformRecord& w) {
     w.cosine[m + k] = w.cosine[k];
     w.sine[m + k] = w.sine[k];
   }
+  // The lower sideband mirrors the copies just made, conjugated.
   for (int k = h + 1; k <= n - 1; ++k) {
     w.cosine[n - k] = w.cosine[k];
     w.sine[n - k] = -w.sine[k];
@@ -28,6 +43,108 @@ void to_am(WaveformRecord& w) {
   update_polar(w);
 }
 
-void rfc_command(Program& p) { zt::screen_text(p.con, "  RF carrier is not built yet"); }
+void rfc_command(Program& p) {
+  WaveformRecord& w = p.wave;
+  zt::screen_open(p.con, " RF Carrier [Hz] : ");
+  double carrier = 0.0, unused2 = 0.0, unused3 = 0.0;
+  if (!read_line_values(p, carrier, unused2, unused3)) return;
+  if (carrier < 0.0) {
+    zt::screen_message(p.con, " Negative frequency rejected" + p.con.reenter_suffix);
+    return;
+  }
+  if (w.cosine[1] == 0.0) {
+    zt::screen_message(p.con, " No Waveform entered...");
+    return;
+  }
+  if (carrier == 0.0) {
+    to_video(p);
+    return;
+  }
+  // H line spacings: one more than the lowest sideband's distance from the carrier.
+  if (carrier - w.half_count * w.line_spacing < 0.0) {
+    zt::screen_message(p.con, " Carrier frequency rejected...too low.  One or more lower sidebands will be");
+    zt::screen_text(p.con, "at negative frequencies...");
+    return;
+  }
+  if (w.carrier == 0.0) {
+    w.carrier = carrier;
+    end_of_description(p, false);
+    return;
+  }
+  // Already AM: the spectrum moves with the carrier, the coefficients stay.
+  const double shift = carrier - w.carrier;
+  w.low_frequency += shift;
+  w.high_frequency += shift;
+  w.carrier = carrier;
+  w.samples_valid = 0;
+}
+
+void to_video(Program& p) {
+  WaveformRecord& w = p.wave;
+  // A video waveform has no sideband to keep: converting it would only halve its mean and
+  // move its upper harmonics down to wrong frequencies.
+  if (w.carrier == 0.0) {
+    zt::screen_message(p.con, " No RF Waveform entered...");
+    return;
+  }
+  zt::screen_message(p.con, "Zero Carrier entered, indicating conversion from RF Waveform to Video; this");
+  zt::screen_text(p.con, "will result in Video waveform having the same number of coefficients as _one_");
+  zt::screen_open(p.con, " sideband.  Do you wish to proceed with conversion? [y/N] ");
+  if (!zt::read_yes_no(p.con, false)) return;
+  const int h = w.half_count;
+  const int m = w.half_less_one;
+  // Entry 1 receives the carrier, entries 2..H the upper sideband; the lower one is dropped.
+  for (int k = 1; k <= h; ++k) {
+    w.cosine[k] = w.cosine[m + k];
+    w.sine[k] = w.sine[m + k];
+    w.magnitude[k] = w.magnitude[m + k];
+    w.phase[k] = w.phase[m + k];
+    w.cosine[m + k] = 0.0;
+    w.sine[m + k] = 0.0;
+    w.magnitude[m + k] = 0.0;
+    w.phase[m + k] = 0.0;
+  }
+  // The carrier line held twice the mean value.
+  w.cosine[1] *= 0.5;
+  w.magnitude[1] *= 0.5;
+  w.coefficient_count = h;
+  w.half_count = w.coefficient_count / 2;
+  w.half_less_one = w.half_count - 1;
+  zt::screen_message(p.con, "RF to Video conversion complete; number of coefficients =" +
+                                zt::format_i(w.coefficient_count, 4));
+  w.carrier = 0.0;
+  w.low_frequency = 0.0;
+  w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
+  w.samples_valid = 0;
+}
+
+void prepare_envelope(WaveformRecord& w) {
+  if (w.carrier == 0.0) return;
+  const int n = w.coefficient_count;
+  const int h = w.half_count;
+  w.envelope_magnitude[1] = 0.5 * w.magnitude[h];
+  w.envelope_phase[1] = w.phase[h];
+  for (int k = h + 1; k <= n - 1; ++k) {
+    // Upper sideband n plus the conjugate of lower sideband n: twice the video harmonic.
+    const double re = w.magnitude[k] * std::cos(w.phase[k]) + w.magnitude[n - k] * std::cos(-w.phase[n - k]);
+    const double im = w.magnitude[k] * std::sin(w.phase[k]) + w.magnitude[n - k] * std::sin(-w.phase[n - k]);
+    const int line = k - h + 1;
+    w.envelope_magnitude[line] = 0.5 * std::sqrt(re * re + im * im);
+    w.envelope_phase[line] = re == 0.0 ? 0.0 : std::atan2(im, re);
+  }
+}
+
+double sample_envelope(const WaveformRecord& w) {
+  const double t = w.time_cursor;
+  double value = w.envelope_magnitude[1];
+  double frequency = 0.0;
+  for (int k = 2; k <= w.half_count; ++k) {
+    frequency += w.line_spacing;
+    if (std::fabs(w.envelope_magnitude[k]) < kSmallestEnvelopeLine) continue;
+    const float e = static_cast<float>(w.envelope_magnitude[k]);
+    value += e * std::cos(w.two_pi * frequency * t + w.envelope_phase[k] + w.envelope_phase[1]);
+  }
+  return value;
+}
 
 }  // namespace sigshape

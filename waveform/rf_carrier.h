@@ -1,5 +1,5 @@
-// RF carrier: the AM layout of the spectrum. The rfc dialogue, the RF-to-video conversion
-// and the envelope tables are still to be built here.
+// RF carrier: the AM layout of the spectrum, the rfc dialogue with its RF-to-video
+// conversion, and the envelope spectrum of an AM waveform.
 #pragma once
 
 namespace sigshape {
@@ -12,7 +12,18 @@ struct WaveformRecord;
 // sets the frequency range and the polar tables.
 void to_am(WaveformRecord& wave);
 
-// The rfc command.
+// The rfc command: refusals, a first carrier (to_am), a new carrier for an AM waveform,
+// or the conversion back to video for a carrier of 0. Returns at end of input with
+// program.con.input_ended set.
 void rfc_command(Program& program);
+
+// The conversion question and, when answered y, the upper sideband moved down to a video
+// spectrum of H coefficients.
+void to_video(Program& program);
+
+// Envelope tables E(1..H), F(1..H) from the sidebands; nothing for a video waveform.
+void prepare_envelope(WaveformRecord& wave);
+// The envelope at the time cursor, from the envelope tables.
+double sample_envelope(const WaveformRecord& wave);
 
 }  // namespace sigshape

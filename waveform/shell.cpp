@@ -12,6 +12,7 @@
 #include "waveform/descriptions.h"
 #include "waveform/program.h"
 #include "waveform/rf_carrier.h"
+#include "waveform/tables.h"
 #include "waveform/waveform_files.h"
 
 namespace sigshape {
@@ -72,15 +73,6 @@ void write_banner(Program& p) {
 
 std::string& word1(Program& p) { return p.buffers.field[0]; }
 std::string& word2(Program& p) { return p.buffers.field[1]; }
-
-// Print and plot, spectrum, time or envelope.
-// Not built yet: says which one was asked for. Output kind 1 table, 2 plot; quantity
-// 1 spectrum, 2 time, 3 envelope.
-void print_or_plot(Program& p, int output_kind, int quantity) {
-  constexpr std::array<std::string_view, 3> kQuantities{"spectrum", "time", "envelope"};
-  zt::screen_text(p.con, "  Print and plot are not built yet: " + std::string(kQuantities[quantity - 1]) +
-                             (output_kind == 1 ? " table" : " plot"));
-}
 
 void printer_command(Program& p, bool on) {
   if (!on) {
@@ -249,8 +241,8 @@ bool dispatch_command(Program& p) {
   // Commands that ignore word 2.
   switch (i1) {
     case kMar: return margins_dialogue(p);
-    case kPrs: case kPrt: case kPre: print_or_plot(p, 1, i1 - 22); return true;
-    case kPls: case kPlt: case kPle: print_or_plot(p, 2, i1 - 25); return true;
+    case kPrs: case kPrt: case kPre: return print_or_plot(p, kTable, i1 - 22);
+    case kPls: case kPlt: case kPle: return print_or_plot(p, kPlot, i1 - 25);
     case kRfc: rfc_command(p); return !p.con.input_ended;
     case kExi: case kQui: return false;
     case kHel: return show_help(p);
@@ -287,8 +279,7 @@ bool dispatch_command(Program& p) {
     improper_command(p);
     return true;
   }
-  print_or_plot(p, i1, i2 - 2);
-  return true;
+  return print_or_plot(p, i1, i2 - 2);
 }
 
 void clear_step(Program& p) {

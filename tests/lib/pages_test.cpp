@@ -83,29 +83,47 @@ TEST(SetupPages, TotalPagesAndFirstPage) {
   }
 }
 
+// The waveform program's first page keeps two lines for its header, not three.
+TEST(SetupPages, FirstPageReserveOfTwo) {
+  struct Case { int total, per_page, pages, last, more; };
+  const Case cases[] = {
+      {0, 50, 1, 0, 0},   {48, 50, 1, 48, 0}, {49, 50, 2, 48, 1}, {98, 50, 2, 48, 1},
+      {99, 50, 3, 48, 1}, {200, 50, 5, 48, 1}, {42, 44, 1, 42, 0}, {43, 44, 2, 42, 1},
+  };
+  for (const Case& c : cases) {
+    zt::Pagination p;
+    zt::setup_pages(p, c.total, c.per_page, 3, 2);
+    EXPECT_EQ(p.total_pages, c.pages) << c.total << " at " << c.per_page;
+    EXPECT_EQ(p.last_line, c.last) << c.total;
+    EXPECT_EQ(p.more_to_come, c.more) << c.total;
+  }
+}
+
 // The line ranges that end_page hands out cover every line once, on exactly total_pages
-// pages: the first page 3 lines short, every further page full.
+// pages: the first page `reserve` lines short, every further page full.
 TEST_F(PagesFixture, RangesCoverEveryLineOnTheAnnouncedPages) {
-  for (int per_page : {45, 51, 55}) {
-    for (int total = 0; total <= 204; ++total) {
-      zt::setup_pages(pages, total, per_page, 3);
-      int next = 1, page_count = 0;
-      for (;;) {
-        ++page_count;
-        ASSERT_EQ(pages.first_line, next) << total << " at " << per_page;
-        int size = pages.last_line - pages.first_line + 1;
-        ASSERT_LE(size, page_count == 1 ? per_page - 3 : per_page);
-        if (pages.last_line < total) {
-          ASSERT_EQ(size, page_count == 1 ? per_page - 3 : per_page);
+  for (int reserve : {2, 3}) {
+    for (int per_page : {44, 45, 50, 51, 55}) {
+      for (int total = 0; total <= 204; ++total) {
+        zt::setup_pages(pages, total, per_page, 3, reserve);
+        int next = 1, page_count = 0;
+        for (;;) {
+          ++page_count;
+          ASSERT_EQ(pages.first_line, next) << total << " at " << per_page;
+          int size = pages.last_line - pages.first_line + 1;
+          ASSERT_LE(size, page_count == 1 ? per_page - reserve : per_page);
+          if (pages.last_line < total) {
+            ASSERT_EQ(size, page_count == 1 ? per_page - reserve : per_page);
+          }
+          next = pages.last_line + 1;
+          zt::end_page(con, pages, 1, kFrame, reserve);
+          if (pages.current_page == pages.total_pages) break;
+          ASSERT_LT(page_count, 10);
+          ++pages.current_page;
         }
-        next = pages.last_line + 1;
-        zt::end_page(con, pages, 1, kFrame, 3);
-        if (pages.current_page == pages.total_pages) break;
-        ASSERT_LT(page_count, 10);
-        ++pages.current_page;
+        EXPECT_EQ(next, total + 1) << total << " at " << per_page << " reserve " << reserve;
+        EXPECT_EQ(page_count, pages.total_pages) << total << " at " << per_page << " reserve " << reserve;
       }
-      EXPECT_EQ(next, total + 1) << total << " at " << per_page;
-      EXPECT_EQ(page_count, pages.total_pages) << total << " at " << per_page;
     }
   }
 }

@@ -106,7 +106,8 @@ TEST_P(TranscriptTest, ScreenMatches) {
   int status = -1;
   const std::string screen = sigshape_test::run_session(program, typed, &status);
   EXPECT_EQ(status, 0);
-  // ZENTA_NEW_TRANSCRIPTS=1 writes the screens of new cases, to be read and checked by hand.
+  // ZENTA_NEW_TRANSCRIPTS=1 writes the screens (and empty printer files) of new cases, to be
+  // read and checked by hand.
   if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && !fs::exists(kCases / (name + ".out"))) {
     std::ofstream(kCases / (name + ".out"), std::ios::binary) << screen;
   }
@@ -114,6 +115,10 @@ TEST_P(TranscriptTest, ScreenMatches) {
   EXPECT_TRUE(screen == expected) << describe_difference(expected, screen);
   if (fs::exists(kCases / (name + ".prn"))) {
     std::string printed = fs::exists("PRN") ? read_file("PRN") : "";
+    // An empty <case>.prn stands for one still to be written, like a missing <case>.out.
+    if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && fs::file_size(kCases / (name + ".prn")) == 0) {
+      std::ofstream(kCases / (name + ".prn"), std::ios::binary) << printed;
+    }
     std::string wanted = read_file(kCases / (name + ".prn"));
     EXPECT_TRUE(printed == wanted) << "printer file\n" << describe_difference(wanted, printed);
   }

@@ -1,0 +1,65 @@
+// Pages, results header and continuation line of the waveform program's listings.
+#include "waveform/listing.h"
+
+#include <string>
+
+#include "lib/console.h"
+#include "lib/eng_number.h"
+#include "lib/fixed_format.h"
+#include "lib/pages.h"
+#include "lib/time_stamp.h"
+#include "waveform/program.h"
+
+namespace sigshape {
+
+void write_paged_listing(Program& p, int total_lines, int mode, const PageTopFn& page_top, const RowFn& row) {
+  zt::setup_pages(p.pages, total_lines, p.state.lines_per_page, p.state.top_margin, kWaveformFirstPageReserve);
+  for (;;) {
+    page_top(p, p.pages.current_page);
+    for (int line = p.pages.first_line; line <= p.pages.last_line; ++line) row(p, line);
+    zt::end_page(p.con, p.pages, mode, kPlotBorder, kWaveformFillReserve);
+    if (p.pages.current_page >= p.pages.total_pages) return;
+    continue_page(p);
+  }
+}
+
+void write_results_header(Program& p) {
+  zt::Console& con = p.con;
+  ProgramState& st = p.state;
+  const WaveformRecord& w = p.wave;
+  zt::write_margin(con);
+  zt::out_open(con, "Waveform filename: " + zt::pad_right(st.waveform_name, 8) + ", ");
+  zt::write_time_stamp(con, 1, st.creation_stamp, con.output_unit);
+
+  zt::write_margin(con);
+  zt::out_line(con, "Remarks: " + zt::pad_right(st.remark, 48));
+
+  zt::write_margin(con);
+  zt::out_open(con, "  Current");
+  zt::TimeStamp now;
+  zt::write_time_stamp(con, 0, now, con.output_unit);
+
+  zt::write_margin(con);
+  std::string line = "Maximum Coefficients =" + zt::format_i(w.coefficient_count, 4) + ",  ";
+  if (w.carrier == 0.0) {
+    line += "Video Waveform";
+  } else {
+    line += "AM Waveform; RF Carrier =" + zt::format_eng_value(w.carrier, 5, zt::kStandardPrefixes) + "Hz";
+  }
+  zt::out_line(con, line);
+  zt::out_line(con, " ");
+}
+
+void continue_page(Program& p) {
+  zt::Console& con = p.con;
+  zt::skip_printer_lines(con, p.pages.margin);
+  if (con.output_unit == zt::kPrinter) {
+    // Five blanks: the first is the carriage control.
+    zt::out_line(con, zt::blanks(5) + zt::format_a(zt::pad_right(p.state.waveform_name, 8), 8) +
+                          "...continued from Page" + zt::format_i(p.pages.current_page, 3));
+    zt::out_line(con, " ");
+  }
+  ++p.pages.current_page;
+}
+
+}  // namespace sigshape
