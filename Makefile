@@ -21,9 +21,10 @@ test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target solver_bench waveform_bench
+	cmake --build $(BUILD) -j $(JOBS) --target solver_bench waveform_bench session_bench
 	$(BUILD)/bin/solver_bench
 	$(BUILD)/bin/waveform_bench
+	$(BUILD)/bin/session_bench
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
@@ -38,3 +39,8 @@ fuzz: all
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
+
+# One worked example of examples/, run in build/examples/NAME: make example NAME=rc_lowpass
+.PHONY: example
+example: all
+	@sh scripts/example.sh "$(NAME)"

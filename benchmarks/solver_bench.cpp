@@ -73,8 +73,10 @@ BranchTable random_pairs() {
 }
 
 // Floating-point operations of the reduction at one point, from the pattern of non-zero
-// entries: 5 per pivot, 6 per multiplier, 8 per column of a row update, 14 for the result.
-double reduction_flops(const zenta::NodeMatrix& y, int nn, int s) {
+// entries: 5 per pivot, 6 per multiplier, 8 per column that a row update changes (the pivot
+// row's nonzero columns beyond the pivot; the others are left out), 14 for the result.
+// `full_span` counts every column k+1..NC of each update instead, as without the skipping.
+double reduction_flops(const zenta::NodeMatrix& y, int nn, int s, bool full_span) {
   std::array<std::array<bool, kNodes + 2>, kNodes + 1> nz{};
   for (int r = 1; r <= nn; ++r)
     for (int c = 1; c <= nn + 1; ++c) nz[r][c] = y.re[r][c] != 0.0 || y.im[r][c] != 0.0;
@@ -82,9 +84,11 @@ double reduction_flops(const zenta::NodeMatrix& y, int nn, int s) {
   for (int k = 1; k <= nn; ++k) {
     if (!nz[k][k]) continue;
     flops += 5.0;
+    int changed = 0;
+    for (int c = k + 1; c <= nn + 1; ++c) changed += nz[k][c] ? 1 : 0;
     for (int r = 1; r <= nn; ++r) {
       if (!(r > k || (r < k && r == s)) || !nz[r][k]) continue;
-      flops += 6.0 + 8.0 * (nn + 1 - k);
+      flops += 6.0 + 8.0 * (full_span ? nn + 1 - k : changed);
       for (int c = k + 1; c <= nn + 1; ++c) nz[r][c] = nz[r][c] || nz[k][c];
     }
   }
@@ -98,13 +102,15 @@ void solution_run(benchmark::State& state, const BranchTable& table) {
   point.node_of_solution = kNodes;
   const double ratio = std::pow(10.0, 6.0 / (kPoints - 1));  // 10 Hz to 10 MHz
   double sum = 0.0;
+  zenta::EquationPlan plan;
   for (auto _ : state) {
+    zenta::plan_equations(table, kNodes, plan);
     double f = 10.0;
     for (int p = 1; p <= kPoints; ++p) {
       point.freq = f;
       point.inverse_freq = 1.0 / f;
       double magnitude = 0.0, phase = 0.0;
-      if (!zenta::build_equations(table, kNodes, point, y) ||
+      if (!zenta::build_equations(plan, table, point, y) ||
           !zenta::solve_point(y, kNodes, kNodes, f, kHalfPi, magnitude, phase)) {
         state.SkipWithError("point failed");
         return;
@@ -117,8 +123,9 @@ void solution_run(benchmark::State& state, const BranchTable& table) {
   point.freq = 1.0E3;
   point.inverse_freq = 1.0E-3;
   zenta::build_equations(table, kNodes, point, y);
-  const double flops = reduction_flops(y, kNodes, kNodes);
+  const double flops = reduction_flops(y, kNodes, kNodes, false);
   state.counters["flops_per_point"] = flops;
+  state.counters["full_span_flops_per_point"] = reduction_flops(y, kNodes, kNodes, true);
   state.counters["flops"] = benchmark::Counter(flops * kPoints, benchmark::Counter::kIsIterationInvariantRate);
 }
 

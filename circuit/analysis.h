@@ -77,5 +77,7 @@ void results_request(Program& program, int output_form, int result_kind);
 // Solves every point when the stored results are not valid. Returns false when no
 // results can be shown (messages written).
 bool solution_run(Program& program);
+// Clears the progress line and writes the two "Error in Analysis..." lines.
+void report_analysis_failure(Program& program);
 
 }  // namespace zenta

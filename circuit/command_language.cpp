@@ -7,6 +7,7 @@
 #include "circuit/commands.h"
 #include "circuit/program.h"
 #include "circuit/shell.h"
+#include "circuit/waveform_input.h"
 #include "lib/fixed_format.h"
 
 namespace zenta {
@@ -200,12 +201,16 @@ bool dispatch_command(Program& p) {
     case kDir:
       command_directory(p);
       break;
+    case kGet:
+    case kWav:
+      command_waveform(p);
+      break;
     default:
       if (k >= kPrf && k <= kPle) {
         if (k < kPrf + 5) request(1, k - 42);
         else request(2, k - 47);
       } else {
-        not_implemented(p);  // get, wav
+        not_implemented(p);
       }
       break;
   }

@@ -92,7 +92,7 @@ void save_solution(Program& p) {
   zt::write_time_stamp(p.con, 2, s.stamp, zt::kScreen);
   s.node_of_solution = st.node_of_solution;
   s.point_count = lim.point_count;
-  s.coefficient_count = 0;
+  s.coefficient_count = p.waveform.coefficient_count;
   s.circuit_changed = st.circuit_changed;
   s.waveform_changed = st.waveform_changed;
   s.limits_changed = st.limits_changed;
@@ -156,11 +156,18 @@ void bring_in_solution(Program& p) {
     lim.freq_max = s.limit2;
     lim.freq_step = s.limit3;
   } else {
+    // The file carries the waveform plan but not the coefficients or the carrier; an RF
+    // plan starts above 0 Hz and has its carrier at coefficient N div 2.
+    WaveformData& w = p.waveform;
     lim.band_low = s.limit1;
     lim.band_high = s.limit2;
     lim.line_spacing = s.limit3;
+    w.coefficient_count = s.coefficient_count;
+    w.carrier_index = w.coefficient_count / 2;
+    w.carrier_freq = lim.band_low == 0.0 ? 0.0 : lim.band_low + (w.carrier_index - 1) * lim.line_spacing;
   }
   p.results = s.results;
+  st.time_stale = kChanged;  // the time response belonged to the results just replaced
   zt::screen_text(p.con, " New " + st.file_kind_names[1] + " read in, displaces old one...");
   st.last_kind = s.result_kind;
   zt::screen_message(p.con, " Filename for circuit that was solved is \"" + zt::trim_right(s.circuit_name) + "\"");

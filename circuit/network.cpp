@@ -3,8 +3,12 @@
 #include "circuit/network.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace zenta {
 
@@ -52,6 +56,76 @@ bool line_admittances(const BranchTable& table, int j0, double freq, Admittance&
   return finite(series) && finite(shunt);
 }
 
+// How a taking part slot is valued at a point. The simple rules (kAsStored to kSrcRule)
+// need only the slot's own coefficients and the frequency.
+enum Rule : int {
+  kNoPart = 0,
+  kAsStored,       // RES, amplifier input and output resistances
+  kTimesF,         // CAP, PRC
+  kOverF,          // IND, PRL
+  kLqRule,
+  kCqRule,
+  kSrlRule,
+  kSrcRule,
+  kOtherPassive,   // lines and anything else by passive_admittance
+  kControlledRule,
+  kSignalRule,
+  kDirectRule,
+  kRuleCount,
+};
+
+int base_rule(int base) {
+  switch (base) {
+    case kRes: return kAsStored;
+    case kCap: case kPrc: return kTimesF;
+    case kInd: case kPrl: return kOverF;
+    case kLq: return kLqRule;
+    case kCq: return kCqRule;
+    case kSrl: return kSrlRule;
+    case kSrc: return kSrcRule;
+    default: return kOtherPassive;
+  }
+}
+
+// Admittance by a simple rule from the slot's coefficients g = coef1, b = coef2.
+inline Admittance simple_rule(int rule, double g, double b, double f, double inverse_f) {
+  switch (rule) {
+    case kTimesF:
+      b = b * f;
+      break;
+    case kOverF:
+      b = b * inverse_f;
+      if (f == 0.0) g = kInductorAtDc;
+      break;
+    case kLqRule:
+      g = g * inverse_f;
+      b = b * inverse_f;
+      if (f == 0.0) g = kInductorAtDc;
+      break;
+    case kCqRule:
+      g = g * f;
+      b = b * f;
+      break;
+    case kSrlRule: {
+      const double x = b * f;
+      const double t = g * g + x * x;
+      g = g / t;
+      b = x / t;
+      break;
+    }
+    case kSrcRule: {
+      const double x = b * f;
+      const double t = x * x * g * g + 1.0;
+      b = x / t;
+      g = g * x * b;
+      break;
+    }
+    default:
+      break;
+  }
+  return {g, b};
+}
+
 // Admittance of a passive slot at the point by its own rule (macromodel rules included).
 // False when it has none there (a line at D = 0). A source has no admittance: zero.
 bool passive_admittance(const BranchTable& table, int j, const PointContext& point, Admittance& y) {
@@ -71,45 +145,9 @@ bool passive_admittance(const BranchTable& table, int j, const PointContext& poi
     if (parts.position <= 2) y = {g, b};
     return true;
   }
-  switch (parts.base) {
-    case kRes:
-      break;
-    case kCap:
-    case kPrc:
-      b = b * f;
-      break;
-    case kInd:
-    case kPrl:
-      b = b * inverse_f;
-      if (f == 0.0) g = kInductorAtDc;
-      break;
-    case kLq:
-      g = g * inverse_f;
-      b = b * inverse_f;
-      if (f == 0.0) g = kInductorAtDc;
-      break;
-    case kCq:
-      g = g * f;
-      b = b * f;
-      break;
-    case kSrl: {
-      const double x = b * f;
-      const double t = g * g + x * x;
-      g = g / t;
-      b = x / t;
-      break;
-    }
-    case kSrc: {
-      const double x = b * f;
-      const double t = x * x * g * g + 1.0;
-      b = x / t;
-      g = table.coef[j].coef1 * x * b;
-      break;
-    }
-    default:
-      return true;
-  }
-  y = {g, b};
+  const int rule = base_rule(parts.base);
+  if (rule == kOtherPassive) return true;
+  y = simple_rule(rule, g, b, f, inverse_f);
   return true;
 }
 
@@ -138,45 +176,90 @@ bool controlled_factor(const BranchTable& table, int j, const PointContext& poin
   return true;
 }
 
-struct Stamper {
-  NodeMatrix& y;
-  int rhs;
-
-  void add(int r, int c, Admittance v) {
-    if (r == 0 || c == 0) return;
-    y.re[r][c] += v.re;
-    y.im[r][c] += v.im;
-  }
-  void sub(int r, int c, Admittance v) {
-    if (r == 0 || c == 0) return;
-    y.re[r][c] -= v.re;
-    y.im[r][c] -= v.im;
-  }
-  void admittance(int plus, int minus, Admittance v) {
-    add(minus, minus, v);
-    sub(plus, minus, v);
-    add(plus, plus, v);
-    sub(minus, plus, v);
-  }
-  void source(int plus, int minus, Admittance s) {
-    add(plus, rhs, s);
-    sub(minus, rhs, s);
-  }
-  void controlled(int plus, int minus, int control_plus, int control_minus, Admittance v) {
-    add(minus, control_plus, v);
-    sub(plus, control_plus, v);
-    add(plus, control_minus, v);
-    sub(minus, control_minus, v);
-  }
-};
-
 bool node_in_range(int node, int node_count) { return node >= 0 && node <= node_count; }
+
+// Rule of a slot valued as an admittance.
+int passive_rule(CodeParts parts) {
+  if (parts.kind == kLine) return kOtherPassive;
+  if (parts.kind == kAmplifier) return parts.position <= 2 ? kAsStored : kOtherPassive;
+  return base_rule(parts.base);
+}
+
+// Values of one group of simple-rule slots; inlined with `rule` constant, so that each
+// group is a loop without branches on the type.
+__attribute__((always_inline)) inline bool value_group(const EquationPlan& plan, const BranchTable& table, int rule,
+                                                       double f, double inverse_f, Admittance* value) {
+  bool good = true;
+  for (int i = plan.rule_start[rule]; i < plan.rule_start[rule + 1]; ++i) {
+    const int j = plan.by_rule[i];
+    const Admittance v = simple_rule(rule, table.coef[j].coef1, table.coef[j].coef2, f, inverse_f);
+    value[j] = v;
+    good = good && finite(v);
+  }
+  return good;
+}
 
 }  // namespace
 
-bool build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y) {
+bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan) {
+  plan.ok = false;
+  plan.node_count = node_count;
+  plan.step_count = 0;
+  plan.rule_of.fill(kNoPart);
+  plan.rule_start.fill(0);
   if (node_count < 1 || node_count > kMaxNodes) return false;
   const int count = std::min(table.count, kBranchSlots);
+  const int rhs = node_count + 1;
+  // Additions in the order of the stamps of each branch; those into row or column 0 (the
+  // reference node) are left out.
+  auto step = [&plan](int row, int col, double sign, int j, int source) {
+    if (row == 0 || col == 0) return;
+    plan.steps[plan.step_count++] = {sign, j, row, col, source};
+  };
+  for (int j = 1; j <= count; ++j) {
+    if (!takes_part(table, j)) continue;
+    const BranchRecord& b = table.slot[j];
+    const int plus = b.plus_node, minus = b.minus_node;
+    if (!node_in_range(plus, node_count) || !node_in_range(minus, node_count)) return false;
+    const CodeParts parts = decompose_code(b.type_code);
+    int rule;
+    if ((parts.base == kSig || parts.base == kIdc) && parts.kind == kOrdinary) {
+      rule = parts.base == kSig ? kSignalRule : kDirectRule;
+      const int source = parts.base == kSig ? 1 : 2;
+      step(plus, rhs, 1.0, j, source);
+      step(minus, rhs, -1.0, j, source);
+    } else if (is_controlled(parts.base)) {
+      const BranchRecord& control = table.slot[b.status];
+      const int control_plus = control.plus_node, control_minus = control.minus_node;
+      if (!node_in_range(control_plus, node_count) || !node_in_range(control_minus, node_count)) return false;
+      rule = kControlledRule;
+      step(minus, control_plus, 1.0, j, 0);
+      step(plus, control_plus, -1.0, j, 0);
+      step(plus, control_minus, 1.0, j, 0);
+      step(minus, control_minus, -1.0, j, 0);
+    } else {
+      rule = passive_rule(parts);
+      step(minus, minus, 1.0, j, 0);
+      step(plus, minus, -1.0, j, 0);
+      step(plus, plus, 1.0, j, 0);
+      step(minus, plus, -1.0, j, 0);
+    }
+    plan.rule_of[j] = rule;
+    ++plan.rule_start[rule + 1];
+  }
+  for (int r = 1; r <= kRuleCount; ++r) plan.rule_start[r] += plan.rule_start[r - 1];
+  std::array<int, kRuleCount> next{};
+  for (int r = 0; r < kRuleCount; ++r) next[r] = plan.rule_start[r];
+  for (int j = 1; j <= count; ++j) {
+    if (plan.rule_of[j] != kNoPart) plan.by_rule[next[plan.rule_of[j]]++] = j;
+  }
+  plan.ok = true;
+  return true;
+}
+
+bool build_equations(const EquationPlan& plan, const BranchTable& table, const PointContext& point, NodeMatrix& y) {
+  if (!plan.ok) return false;
+  const int node_count = plan.node_count;
   const int rhs = node_count + 1;
   // Rows 1..node_count in one clear per table, unused columns with them: cheaper than a
   // clear of each row's span.
@@ -188,41 +271,67 @@ bool build_equations(const BranchTable& table, int node_count, const PointContex
     if (point.node_of_solution < 1 || point.node_of_solution > node_count) return false;
     y.re[point.node_of_solution][rhs] = 1.0;
   }
-  Stamper stamp{y, rhs};
-  for (int j = 1; j <= count; ++j) {
-    if (!takes_part(table, j)) continue;
-    const BranchRecord& b = table.slot[j];
-    if (!node_in_range(b.plus_node, node_count) || !node_in_range(b.minus_node, node_count)) return false;
-    const CodeParts parts = decompose_code(b.type_code);
-    Admittance v;
-    if (parts.base == kSig && parts.kind == kOrdinary) {
-      if (impedance_run) continue;
-      if (waveform_run) v = {point.wave_a * b.value1, point.wave_b * b.value1};
-      else v = {table.coef[j].coef1, table.coef[j].coef2};
-      if (!finite(v)) return false;
-      stamp.source(b.plus_node, b.minus_node, v);
-    } else if (parts.base == kIdc && parts.kind == kOrdinary) {
-      if (impedance_run || point.freq > 0.0) continue;
-      v = {table.coef[j].coef1, table.coef[j].coef2};
-      if (!finite(v)) return false;
-      stamp.source(b.plus_node, b.minus_node, v);
-    } else if (is_controlled(parts.base)) {
-      const BranchRecord& control = table.slot[b.status];
-      if (!node_in_range(control.plus_node, node_count) || !node_in_range(control.minus_node, node_count)) {
-        return false;
-      }
-      if (!controlled_factor(table, j, point, v) || !finite(v)) return false;
-      stamp.controlled(b.plus_node, b.minus_node, control.plus_node, control.minus_node, v);
-    } else {
-      if (!passive_admittance(table, j, point, v) || !finite(v)) return false;
-      stamp.admittance(b.plus_node, b.minus_node, v);
+  const double f = point.freq;
+  const double inverse_f = point.inverse_freq;
+  // Every value first, then the additions in table order: each entry sums its terms in
+  // the same order as when each branch was valued and stamped in turn.
+  std::array<Admittance, kBranchSlots + 1> value;
+  bool good = value_group(plan, table, kAsStored, f, inverse_f, value.data());
+  good = value_group(plan, table, kTimesF, f, inverse_f, value.data()) && good;
+  good = value_group(plan, table, kOverF, f, inverse_f, value.data()) && good;
+  good = value_group(plan, table, kLqRule, f, inverse_f, value.data()) && good;
+  good = value_group(plan, table, kCqRule, f, inverse_f, value.data()) && good;
+  good = value_group(plan, table, kSrlRule, f, inverse_f, value.data()) && good;
+  good = value_group(plan, table, kSrcRule, f, inverse_f, value.data()) && good;
+  if (!good) return false;
+  for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
+    const int j = plan.by_rule[i];
+    if (!passive_admittance(table, j, point, value[j]) || !finite(value[j])) return false;
+  }
+  for (int i = plan.rule_start[kControlledRule]; i < plan.rule_start[kControlledRule + 1]; ++i) {
+    const int j = plan.by_rule[i];
+    if (!controlled_factor(table, j, point, value[j]) || !finite(value[j])) return false;
+  }
+  const bool skip_signal = impedance_run;
+  const bool skip_direct = impedance_run || point.freq > 0.0;
+  if (!skip_signal) {
+    for (int i = plan.rule_start[kSignalRule]; i < plan.rule_start[kSignalRule + 1]; ++i) {
+      const int j = plan.by_rule[i];
+      if (waveform_run) value[j] = {point.wave_a * table.slot[j].value1, point.wave_b * table.slot[j].value1};
+      else value[j] = {table.coef[j].coef1, table.coef[j].coef2};
+      if (!finite(value[j])) return false;
     }
+  }
+  if (!skip_direct) {
+    for (int i = plan.rule_start[kDirectRule]; i < plan.rule_start[kDirectRule + 1]; ++i) {
+      const int j = plan.by_rule[i];
+      value[j] = {table.coef[j].coef1, table.coef[j].coef2};
+      if (!finite(value[j])) return false;
+    }
+  }
+  // sign * value is exact, and y + (-v) is y - v to the last bit.
+  for (int i = 0; i < plan.step_count; ++i) {
+    const StampStep& st = plan.steps[i];
+    if ((st.source == 1 && skip_signal) || (st.source == 2 && skip_direct)) continue;
+    const Admittance v = value[st.slot];
+    y.re[st.row][st.col] += st.sign * v.re;
+    y.im[st.row][st.col] += st.sign * v.im;
   }
   return true;
 }
 
+bool build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y) {
+  EquationPlan plan;
+  return plan_equations(table, node_count, plan) && build_equations(plan, table, point, y);
+}
+
 // ---------------------------------------------------------------------------------------
 // Reduction
+//
+// Only work whose result is known to change nothing is left out: a pivot-row entry that is
+// exactly 0 adds m * 0 to the entry below it, which leaves a finite entry as it is (and
+// every entry starts from +0 or a sum, so no -0 can arise). A non-finite multiplier would
+// make m * 0 NaN, so such a row is updated over all its columns as before.
 
 namespace {
 
@@ -233,6 +342,8 @@ struct RowUpdate {
   double m_re;
   double m_im;
 };
+
+bool finite_multiplier(const RowUpdate& u) { return std::isfinite(u.m_re) && std::isfinite(u.m_im); }
 
 void update_column(const RowUpdate& u, double a, double b, int c) {
   u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
@@ -279,14 +390,11 @@ void update_rows(const RowUpdate* rows, const double* pivot_re, const double* pi
   }
 }
 
-}  // namespace
-
-bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double freq, double half_pi,
-                 double& magnitude, double& phase) {
-  const int nn = node_count;
+// Elimination for any processor: each pivot's rows are updated over the span from the
+// pivot row's first to its last nonzero node column beyond the pivot, and in the
+// right-hand side when the pivot row's is nonzero.
+void eliminate_by_span(NodeMatrix& y, int nn, int s) {
   const int nc = nn + 1;
-  const int s = node_of_solution;
-  if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
   std::array<RowUpdate, kMaxNodes + 1> rows;
   for (int k = 1; k <= nn; ++k) {
     const double p_re = y.re[k][k];
@@ -295,21 +403,132 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
     const double t = p_re * p_re + p_im * p_im;
     const double g = p_re / t;
     const double h = p_im / t;
+    const double* pivot_re = y.re[k].data();
+    const double* pivot_im = y.im[k].data();
+    int first = nc, last = k;
+    for (int c = k + 1; c <= nn; ++c) {
+      if (pivot_re[c] == 0.0 && pivot_im[c] == 0.0) continue;
+      first = std::min(first, c);
+      last = c;
+    }
+    const bool rhs = pivot_re[nc] != 0.0 || pivot_im[nc] != 0.0;
     int n = 0;
     auto take = [&](int r) {
       const double q_re = y.re[r][k];
       const double q_im = y.im[r][k];
       if (q_re == 0.0 && q_im == 0.0) return;
-      rows[n++] = {y.re[r].data(), y.im[r].data(), -(q_re * g + q_im * h), q_re * h - q_im * g};
+      rows[n] = {y.re[r].data(), y.im[r].data(), -(q_re * g + q_im * h), q_re * h - q_im * g};
+      if (finite_multiplier(rows[n])) {
+        if (first <= last || rhs) ++n;
+        return;
+      }
+      const RowUpdate alone[2] = {rows[n], {}};
+      update_rows(alone, pivot_re, pivot_im, k + 1, nc);
     };
     // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
     if (s < k) take(s);
     for (int r = k + 1; r <= nn; ++r) take(r);
+    rows[n] = {};  // an odd last row goes alone
+    for (int i = 0; i < n; i += 2) {
+      if (first <= last) update_rows(&rows[i], pivot_re, pivot_im, first, last);
+      if (rhs) update_rows(&rows[i], pivot_re, pivot_im, nc, nc);
+    }
+  }
+}
+
+// The same elimination in 512-bit vectors of eight columns. Each piece of a row is loaded
+// and stored whole (whole stores let the next pivot's loads take the stored values at once),
+// but only the pivot row's nonzero columns within k+1..nc take the update; the other lanes
+// are written back as they were read. No fused multiply-add: each entry gets exactly the
+// operations of the scalar form.
+__attribute__((target("avx512f"), optimize("fp-contract=off")))
+void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
+  const int nc = nn + 1;
+  constexpr int kPieces = kMatrixColumns / 8;
+  const __m512d zero = _mm512_setzero_pd();
+  // Bit c of pattern[r]: column c of row r may be nonzero. Kept up to date by every update,
+  // it finds the rows below a pivot without reading each row's entry.
+  std::array<std::uint64_t, kMaxNodes + 1> pattern{};
+  for (int r = 1; r <= nn; ++r) {
+#pragma GCC unroll 6
+    for (int j = 0; j < kPieces; ++j) {
+      const __m512d a = _mm512_loadu_pd(y.re[r].data() + 8 * j);
+      const __m512d b = _mm512_loadu_pd(y.im[r].data() + 8 * j);
+      const unsigned nonzero = _mm512_cmp_pd_mask(a, zero, _CMP_NEQ_UQ) | _mm512_cmp_pd_mask(b, zero, _CMP_NEQ_UQ);
+      pattern[r] |= std::uint64_t{nonzero} << (8 * j);
+    }
+  }
+  for (int k = 1; k <= nn; ++k) {
+    const double p_re = y.re[k][k];
+    const double p_im = y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) continue;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t;
+    const double h = p_im / t;
     const double* pivot_re = y.re[k].data();
     const double* pivot_im = y.im[k].data();
-    rows[n] = {};  // an odd last row goes alone
-    for (int i = 0; i < n; i += 2) update_rows(&rows[i], pivot_re, pivot_im, k + 1, nc);
+    // Rows that take part: the node of solution's above the pivot, and those below it
+    // whose column k may be nonzero.
+    std::uint64_t below = 0;
+    for (int r = k + 1; r <= nn; ++r) below |= (pattern[r] >> k & 1) << r;
+    if (s < k) below |= std::uint64_t{1} << s;
+    // Columns k+1..nc as a bit mask (nc is at most 41), and per piece of eight columns the
+    // window itself and the pivot row's nonzero columns within it.
+    const std::uint64_t columns = ((std::uint64_t{1} << (nc + 1)) - 1) & ~((std::uint64_t{2} << k) - 1);
+    __mmask8 window[kPieces], live[kPieces];
+    __m512d a[kPieces], b[kPieces];
+    std::uint64_t live_columns = 0;
+#pragma GCC unroll 6
+    for (int j = 0; j < kPieces; ++j) {
+      window[j] = static_cast<__mmask8>(columns >> (8 * j));
+      a[j] = _mm512_loadu_pd(pivot_re + 8 * j);
+      b[j] = _mm512_loadu_pd(pivot_im + 8 * j);
+      live[j] = static_cast<__mmask8>(_mm512_mask_cmp_pd_mask(window[j], a[j], zero, _CMP_NEQ_UQ) |
+                                      _mm512_mask_cmp_pd_mask(window[j], b[j], zero, _CMP_NEQ_UQ));
+      live_columns |= std::uint64_t{live[j]} << (8 * j);
+    }
+    const bool any = live_columns != 0;
+    // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
+    for (; below != 0; below &= below - 1) {
+      const int r = std::countr_zero(below);
+      const double q_re = y.re[r][k];
+      const double q_im = y.im[r][k];
+      if (q_re == 0.0 && q_im == 0.0) continue;
+      const double m_re = -(q_re * g + q_im * h);
+      const double m_im = q_re * h - q_im * g;
+      const bool finite = std::isfinite(m_re) && std::isfinite(m_im);
+      if (finite && !any) continue;
+      pattern[r] |= finite ? live_columns : columns;
+      const __m512d mr = _mm512_set1_pd(m_re);
+      const __m512d mi = _mm512_set1_pd(m_im);
+      double* row_re = y.re[r].data();
+      double* row_im = y.im[r].data();
+#pragma GCC unroll 6
+      for (int j = 0; j < kPieces; ++j) {
+        const __mmask8 m = finite ? live[j] : window[j];
+        if (m == 0) continue;
+        const __m512d yr = _mm512_loadu_pd(row_re + 8 * j);
+        const __m512d yi = _mm512_loadu_pd(row_im + 8 * j);
+        const __m512d nr = _mm512_add_pd(yr, _mm512_sub_pd(_mm512_mul_pd(mr, a[j]), _mm512_mul_pd(mi, b[j])));
+        const __m512d ni = _mm512_add_pd(yi, _mm512_add_pd(_mm512_mul_pd(mr, b[j]), _mm512_mul_pd(mi, a[j])));
+        _mm512_storeu_pd(row_re + 8 * j, _mm512_mask_blend_pd(m, yr, nr));
+        _mm512_storeu_pd(row_im + 8 * j, _mm512_mask_blend_pd(m, yi, ni));
+      }
+    }
   }
+}
+
+}  // namespace
+
+bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double freq, double half_pi,
+                 double& magnitude, double& phase) {
+  const int nn = node_count;
+  const int nc = nn + 1;
+  const int s = node_of_solution;
+  if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) eliminate_by_mask(y, nn, s);
+  else eliminate_by_span(y, nn, s);
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];
   const double b_re = y.re[s][nc];

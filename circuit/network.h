@@ -7,13 +7,18 @@
 
 namespace zenta {
 
+// Columns of a row of the equation table: 0 to kMaxNodes + 1 in use, padded to whole
+// 64-byte lines so that the reduction can load and store a row in eight-column pieces.
+constexpr int kMatrixColumns = 48;
+
 // Complex equation table, real and imaginary parts apart so that row updates vectorise.
 // Rows 1 to node_count are node balances; columns 1 to node_count multiply node voltages,
-// column node_count + 1 holds the injected currents. Index 0 is unused.
+// column node_count + 1 holds the injected currents. Index 0 and the padding are unused.
 struct NodeMatrix {
-  alignas(64) std::array<std::array<double, kMaxNodes + 2>, kMaxNodes + 1> re;
-  alignas(64) std::array<std::array<double, kMaxNodes + 2>, kMaxNodes + 1> im;
+  alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> re;
+  alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> im;
 };
+static_assert(kMatrixColumns % 8 == 0 && kMatrixColumns >= kMaxNodes + 2);
 
 // What a point of a run needs besides the circuit.
 struct PointContext {
@@ -25,10 +30,38 @@ struct PointContext {
   double wave_b = 0.0;
 };
 
+// One addition into the equation table: entry [row][col] += sign * value of `slot`.
+struct StampStep {
+  double sign;  // 1 or -1
+  int slot;
+  int row;
+  int col;
+  int source;   // 0 not a source, 1 signal, 2 direct current (both left out of impedance runs)
+};
+
+// What every point of a run shares: the branches that take part, the rule that values
+// each, and the additions of all of them in table order (none into row or column 0). Made
+// by plan_equations from the branch table; it holds while the table and node count stay.
+struct EquationPlan {
+  bool ok = false;  // false: node_count out of range or a node outside 0..node_count
+  int node_count = 0;
+  std::array<int, kBranchSlots + 1> rule_of{};  // per slot, its rule (0: takes no part)
+  std::array<int, kBranchSlots> by_rule{};      // taking part slots, grouped by rule
+  std::array<int, 16> rule_start{};             // group of rule r: by_rule[rule_start[r] .. rule_start[r + 1])
+  std::array<StampStep, 4 * kBranchSlots> steps;  // the first step_count are set
+  int step_count = 0;
+};
+
+// Plans the equations of `table` with `node_count` nodes. Returns plan.ok.
+bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan);
+
 // Clears rows 1..node_count and stamps every branch that takes part (impedance injection
 // first for kind 2). Returns false when the point has no finite equations: a line with no
 // equivalent there (D of 0), a value that is not finite (e.g. a 0 Ohm series R-L at 0 Hz),
-// or a node outside 0..node_count (node_count itself 1 to 40).
+// or a node outside 0..node_count (node_count itself 1 to 40). `table` is the one planned.
+bool build_equations(const EquationPlan& plan, const BranchTable& table, const PointContext& point, NodeMatrix& y);
+
+// The same for a single point: plans and builds.
 bool build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y);
 
 // Eliminates without row exchange and takes V(node_of_solution). Returns false when the

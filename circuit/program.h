@@ -48,6 +48,26 @@ struct ProgramState {
   int page_length = 51;                        // body lines per printed page
 };
 
+// The circuit program's copy of one waveform file; its frequency plan (line spacing, first
+// and last coefficient frequency) is kept in AnalysisLimits.
+struct WaveformData {
+  int coefficient_count = 0;  // N, coefficient pairs, at most 200
+  double carrier_freq = 0.0;  // RF carrier in Hz; 0 for a baseband (video) waveform
+  std::array<double, kMaxPoints + 1> coef_a{};  // real part A(k) of coefficient k, from 1
+  std::array<double, kMaxPoints + 1> coef_b{};  // imaginary part B(k)
+  int carrier_index = 0;      // N div 2: the carrier's coefficient in an AM waveform
+};
+
+// The time response or envelope rebuilt from the spectrum, with its extremes.
+struct TimeResponse {
+  std::array<double, kMaxTimePoints + 1> amplitude{};  // volts at point i, from 1
+  std::array<double, kMaxTimePoints + 1> time{};       // seconds of point i
+  double largest = 0.0;        // largest amplitude, volts
+  double time_of_largest = 0.0;
+  double smallest = 0.0;       // smallest amplitude, volts
+  double time_of_smallest = 0.0;
+};
+
 // Everything the circuit program owns for its whole run.
 struct Program {
   zt::Console con;              // screen, printer, margin, re-enter suffix
@@ -58,6 +78,8 @@ struct Program {
   AnalysisLimits limits;        // sweep, waveform plan, requested result
   TimeLimits time_limits;       // time interval of the reconstruction
   ResultTable results;          // solved points
+  WaveformData waveform;        // the waveform read by wav or get
+  TimeResponse time_response;   // reconstruction of kinds 4 and 5
   NodeMatrix matrix;            // equations of the point being solved
   zt::LineBuffers buffers;      // input line and the five field buffers (word1, word2 = 1, 2)
   bool coprocessor = false;     // the M build

@@ -8,7 +8,7 @@
 #include "circuit/listing.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
-#include "circuit/shell.h"
+#include "circuit/time_response.h"
 #include "lib/fixed_format.h"
 #include "lib/pages.h"
 
@@ -20,7 +20,9 @@ constexpr std::string_view kSpinner = "|/-\\";
 
 }  // namespace
 
-int points_of_kind(const Program& p) { return p.limits.result_kind <= 2 ? p.limits.point_count : 0; }
+int points_of_kind(const Program& p) {
+  return p.limits.result_kind <= 2 ? p.limits.point_count : p.waveform.coefficient_count;
+}
 
 void derive_columns(Program& p, DerivedColumns& d) {
   AnalysisLimits& lim = p.limits;
@@ -119,13 +121,36 @@ void write_frequency_table(Program& p) {
 
 void blank_progress(Program& p) { zt::screen_line(p.con, "+          "); }
 
-void analysis_failed(Program& p) {
+bool solve_equations(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude,
+                     double& phase) {
+  const ProgramState& st = p.state;
+  return build_equations(plan, p.branches, point, p.matrix) &&
+         solve_point(p.matrix, st.node_count, st.node_of_solution, point.freq, p.config.constants[2], magnitude,
+                     phase);
+}
+
+// One point of a run. A waveform line of coefficient 0 drives nothing, so its exactly zero
+// voltage is a result, not an unreachable node: when the same circuit solves with a unit
+// drive there, the point's response is 0.
+bool solve_at(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude, double& phase) {
+  if (solve_equations(p, plan, point, magnitude, phase)) return true;
+  if (point.result_kind < 3 || point.wave_a != 0.0 || point.wave_b != 0.0) return false;
+  PointContext unit = point;
+  unit.wave_a = 1.0;
+  double unused_magnitude = 0.0, unused_phase = 0.0;
+  if (!solve_equations(p, plan, unit, unused_magnitude, unused_phase)) return false;
+  magnitude = 0.0;
+  phase = 0.0;
+  return true;
+}
+
+}  // namespace
+
+void report_analysis_failure(Program& p) {
   blank_progress(p);
   zt::screen_text(p.con, "Error in Analysis...may be due to non-contiguous Nodes resulting from Open");
   zt::screen_text(p.con, " Branches interrupting contiguity...please check circuit");
 }
-
-}  // namespace
 
 bool solution_run(Program& p) {
   ProgramState& st = p.state;
@@ -151,17 +176,22 @@ bool solution_run(Program& p) {
   PointContext point;
   point.result_kind = kind;
   point.node_of_solution = st.node_of_solution;
+  EquationPlan plan;  // what the points share, planned once for the run
+  plan_equations(p.branches, st.node_count, plan);
   for (int k = 1; k <= n; ++k) {
     zt::screen_line(p.con, std::string("+") + kSpinner[static_cast<std::size_t>(k % 4)]);
     lim.inverse_freq = 0.0;
     advance_point(lim);
     point.freq = lim.current_freq;
     point.inverse_freq = lim.inverse_freq;
+    if (kind >= 3) {
+      // Every signal source carries this coefficient of the waveform.
+      point.wave_a = p.waveform.coef_a[k];
+      point.wave_b = p.waveform.coef_b[k];
+    }
     double magnitude = 0.0, phase = 0.0;
-    if (!build_equations(p.branches, st.node_count, point, p.matrix) ||
-        !solve_point(p.matrix, st.node_count, st.node_of_solution, point.freq, p.config.constants[2], magnitude,
-                     phase)) {
-      analysis_failed(p);
+    if (!solve_at(p, plan, point, magnitude, phase)) {
+      report_analysis_failure(p);
       return false;
     }
     p.results.result_mag[k] = magnitude;
@@ -177,13 +207,9 @@ bool solution_run(Program& p) {
 void results_request(Program& p, int output_form, int result_kind) {
   p.limits.output_form = output_form;
   p.limits.result_kind = result_kind;
-  // The waveform kinds come with the waveform commands.
-  if (result_kind >= 3) {
-    not_implemented(p);
-    return;
-  }
   if (!solution_run(p)) return;
-  if (output_form == 1) write_frequency_table(p);
+  if (result_kind >= 4) write_time_output(p);
+  else if (output_form == 1) write_frequency_table(p);
   else write_frequency_plot(p);
 }
 

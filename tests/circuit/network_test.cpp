@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <initializer_list>
+#include <random>
 
 #include "circuit/circuit_model.h"
 
@@ -652,6 +653,130 @@ TEST(NetworkFailures, NegativeVoltageAtZeroHertzIsSigned) {
   Solved ac = solve(c, 1, 10.0);
   ASSERT_TRUE(ac.ok);
   EXPECT_NEAR(ac.magnitude, 2.0, 1e-12);  // signed only at 0 Hz
+}
+
+// ---------------------------------------------------------------------------------------
+// Work left out of the reduction and the planned stamps
+
+// The elimination as stated, every column k+1..NC of every row taking part, then the result.
+bool reference_solve(zenta::NodeMatrix y, int nn, int s, double& magnitude, double& phase) {
+  const int nc = nn + 1;
+  for (int k = 1; k <= nn; ++k) {
+    const double p_re = y.re[k][k], p_im = y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) continue;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t, h = p_im / t;
+    for (int r = 1; r <= nn; ++r) {
+      if (!(r > k || (r < k && r == s))) continue;
+      const double q_re = y.re[r][k], q_im = y.im[r][k];
+      if (q_re == 0.0 && q_im == 0.0) continue;
+      const double m_re = -(q_re * g + q_im * h), m_im = q_re * h - q_im * g;
+      for (int c = k + 1; c <= nc; ++c) {
+        const double a = y.re[k][c], b = y.im[k][c];
+        y.re[r][c] = y.re[r][c] + (m_re * a - m_im * b);
+        y.im[r][c] = y.im[r][c] + (m_re * b + m_im * a);
+      }
+    }
+  }
+  const double d_re = y.re[s][s], d_im = y.im[s][s], b_re = y.re[s][nc], b_im = y.im[s][nc];
+  const double t = d_re * d_re + d_im * d_im;
+  if (t == 0.0) return false;
+  const double v_re = (b_re * d_re + b_im * d_im) / t, v_im = (b_im * d_re - b_re * d_im) / t;
+  if (v_re == 0.0 && v_im == 0.0) return false;
+  const double m = std::sqrt(v_re * v_re + v_im * v_im), angle = std::atan2(v_im, v_re);
+  if (!std::isfinite(m) || !std::isfinite(angle)) return false;
+  magnitude = m;
+  phase = angle;
+  return true;
+}
+
+void expect_same_as_reference(const zenta::NodeMatrix& y, int nn, const char* what) {
+  for (int s = 1; s <= nn; ++s) {
+    double want_m = 0.0, want_p = 0.0, got_m = 0.0, got_p = 0.0;
+    zenta::NodeMatrix work = y;
+    const bool want = reference_solve(y, nn, s, want_m, want_p);
+    ASSERT_EQ(zenta::solve_point(work, nn, s, 1.0, kHalfPi, got_m, got_p), want) << what << " node " << s;
+    EXPECT_EQ(got_m, want_m) << what << " node " << s;  // to the last bit
+    EXPECT_EQ(got_p, want_p) << what << " node " << s;
+  }
+}
+
+TEST(NetworkReduction, SparseTablesReduceToTheLastBitOfTheFullElimination) {
+  // Random patterns, with gaps inside rows, rows that skip pivots, zero diagonals and the
+  // right-hand side in few rows; table sizes across the eight-column pieces.
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  for (int nn : {1, 3, 7, 8, 9, 16, 23, 40}) {
+    for (double density : {0.1, 0.3, 0.7}) {
+      zenta::NodeMatrix y{};
+      for (int r = 1; r <= nn; ++r) {
+        for (int c = 1; c <= nn + 1; ++c) {
+          if (chance(gen) > (c == r ? 0.9 : density)) continue;
+          y.re[r][c] = value(gen);
+          if (chance(gen) < 0.7) y.im[r][c] = value(gen);
+        }
+      }
+      expect_same_as_reference(y, nn, "random");
+    }
+  }
+}
+
+TEST(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
+  // A pivot of 1E-200 whose row is zero beyond it: t underflows to 0, the multiplier of
+  // row 2 is not finite and times those zeros gives NaN, which must reach node 2's result
+  // (the point fails) as in the full elimination, not be left out with the zeros.
+  zenta::NodeMatrix y{};
+  y.re[1][1] = 1.0E-200;
+  y.re[2][1] = 1.0, y.re[2][2] = 3.0, y.re[2][4] = 1.0;
+  y.re[3][2] = 1.0, y.re[3][3] = 2.0, y.re[3][4] = 1.0;
+  expect_same_as_reference(y, 3, "tiny pivot");
+  double magnitude = 0.0, phase = 0.0;
+  zenta::NodeMatrix work = y;
+  EXPECT_FALSE(zenta::solve_point(work, 3, 2, 1.0, kHalfPi, magnitude, phase));
+}
+
+TEST(NetworkEquations, PlanServesEveryPointOfARun) {
+  // One plan reused across kinds and frequencies (0 Hz with its direct current and
+  // inductors, impedance runs without sources, waveform runs) stamps the same table as
+  // planning afresh at each point; a branch with both ends on one node stamps in order.
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0E-3, 20.0);
+  c.add(zenta::kIdc, 0, 2, 2.0E-3);
+  c.add(zenta::kRes, 1, 0, 1000.0);
+  c.add(zenta::kSrl, 1, 2, 10.0, 1.0E-3);
+  c.add(zenta::kLq, 2, 3, 1.0E-3, 30.0);
+  c.add(zenta::kCq, 3, 0, 1.0E-9, 80.0);
+  c.add(zenta::kSrc, 3, 4, 5.0, 1.0E-8);
+  c.add(zenta::kPrl, 4, 4, 100.0, 1.0E-4);
+  c.add(zenta::kCap, 4, 0, 1.0E-9, 0.0, -1);
+  c.transistor(4, 0, 5, 100.0, 1.0E6, 1.0E-3, 2.0E-5);
+  c.add(zenta::kRes, 5, 0, 4700.0);
+  c.line(5, 6, 0, 50.0, 0.66, 100.0, 1.0);
+  c.amplifier(6, 0, 7, 0, 40.0, 1.0E4, 1.0E5, 100.0);
+  c.add(zenta::kRes, 7, 0, 2000.0);
+  c.add(zenta::kHfs, 1, 7, 3.0, 0.0, 5);
+  c.convert();
+  zenta::EquationPlan plan;
+  ASSERT_TRUE(zenta::plan_equations(c.table, c.nodes, plan));
+  for (int kind : {1, 2, 3}) {
+    for (double f : {0.0, 50.0, 1.0E6}) {
+      zenta::PointContext p = at(f, kind, 3);
+      p.wave_a = 0.25, p.wave_b = -0.5;
+      static zenta::NodeMatrix planned, fresh;
+      ASSERT_TRUE(zenta::build_equations(plan, c.table, p, planned)) << kind << " " << f;
+      ASSERT_TRUE(zenta::build_equations(c.table, c.nodes, p, fresh)) << kind << " " << f;
+      for (int r = 1; r <= c.nodes; ++r)
+        for (int col = 1; col <= c.nodes + 1; ++col) {
+          EXPECT_EQ(planned.re[r][col], fresh.re[r][col]) << kind << " " << f << " " << r << "," << col;
+          EXPECT_EQ(planned.im[r][col], fresh.im[r][col]) << kind << " " << f << " " << r << "," << col;
+        }
+    }
+  }
+  c.add(zenta::kRes, 9, 0, 1.0);  // a node beyond the planned count
+  EXPECT_FALSE(zenta::plan_equations(c.table, 7, plan));
+  static zenta::NodeMatrix y;
+  EXPECT_FALSE(zenta::build_equations(plan, c.table, at(1.0), y));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Time of the time-domain reconstruction (802 points from 200 coefficients), and of a whole
+// scripted ZENTA session run as a process: start, a 30-branch circuit, a 200-point
+// logarithmic sweep, a table and a plot to the printer file, exit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include <unistd.h>
+
+#include "circuit/program.h"
+#include "circuit/time_response.h"
+#include "config/config_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+};
+
+void BM_reconstruction(benchmark::State& state) {
+  static zenta::Program p;
+  static NullBuffer sink;
+  static std::ostream screen(&sink);
+  p = zenta::Program{};
+  p.con.screen = &screen;
+  p.config = zcfg::standard_configuration(false);
+  p.waveform.coefficient_count = 200;
+  p.limits.line_spacing = 1000.0;
+  p.limits.band_high = 199000.0;
+  for (int k = 1; k <= 200; ++k) {
+    p.results.result_mag[k] = 1.0 / k;
+    p.results.result_phase[k] = -0.01 * k;
+  }
+  p.limits.result_kind = 4;
+  p.time_limits = {0.0, 801.0e-6, 1.0e-6, 802};
+  for (auto _ : state) {
+    bool ok = zenta::reconstruct_time_response(p);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(p.time_response.amplitude[802]);
+  }
+  state.counters["terms"] = 802.0 * 199.0;
+}
+BENCHMARK(BM_reconstruction)->Unit(benchmark::kMicrosecond);
+
+// The session script: a 30-branch RC ladder driven at node 1, a log sweep, prf and plf.
+std::string session_script() {
+  std::ostringstream s;
+  s << "new\nSIG,1,0,1m\nR0,1,0,1K\n";
+  for (int n = 1; n <= 14; ++n) s << "R" << n << "," << n << "," << n + 1 << ",1K\nC" << n << "," << n + 1 << ",0,10n\n";
+  s << "END\nfre 10,1M,-200\non\nprf\nplf\n\n\n\noff\nexi\n";
+  return s.str();
+}
+
+void BM_scripted_session(benchmark::State& state) {
+  const std::string bin = BIN_DIR;
+  fs::path dir = fs::temp_directory_path() / ("zenta-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "session.in") << session_script();
+  std::string setup = "cd '" + dir.string() + "' && '" + bin + "/zentacfg' >/dev/null";
+  if (std::system(setup.c_str()) != 0) state.SkipWithError("zentacfg failed");
+  std::string run = "cd '" + dir.string() + "' && rm -f PRN && '" + bin + "/zenta' < session.in > /dev/null";
+  for (auto _ : state) {
+    if (std::system(run.c_str()) != 0) state.SkipWithError("zenta failed");
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_scripted_session)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

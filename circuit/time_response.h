@@ -1,0 +1,20 @@
+// Time response and envelope (kinds 4 and 5): rebuilding them from the solved spectrum at
+// the points of the time interval, their extremes, the time table and the time plot.
+#pragma once
+
+namespace zenta {
+
+struct Program;
+
+// Fills program.time_response from the spectrum in program.results: the direct sum for
+// kind 4 and for a baseband waveform, the envelope sum for kind 5 of an RF waveform; then
+// the extremes. Returns false when a value is not finite (analysis error lines written).
+// Writes the progress characters over the current screen line.
+bool reconstruct_time_response(Program& program);
+
+// The output of kinds 4 and 5 after the solution run: the check of waveform and time
+// interval, the reconstruction unless the stored one is still valid, then the table
+// (output form 1) or the plot (form 2).
+void write_time_output(Program& program);
+
+}  // namespace zenta

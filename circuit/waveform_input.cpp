@@ -1,0 +1,77 @@
+// Reading waveform files into WaveformData and the waveform plan, and the hand-over to the
+// waveform program.
+#include "circuit/waveform_input.h"
+
+#include "circuit/command_language.h"
+#include "circuit/program.h"
+#include "circuit/shell.h"
+#include "lib/file_dialogue.h"
+#include "lib/fixed_format.h"
+#include "lib/waveform_file.h"
+
+namespace zenta {
+
+namespace {
+
+constexpr int kReadWaveformCode = 200;  // file dialogue: waveform file, reading, name asked
+
+zt::FileDialogue waveform_dialogue(const Program& p) {
+  zt::FileDialogue d;
+  for (int i = 0; i < 3; ++i) d.kind_names[i] = p.state.file_kind_names[i];
+  d.name_suffix = "...cancelled";
+  d.current_name = p.state.circuit_name;
+  d.directory = p.state.directory;
+  d.offers_current_name = true;  // only ever offered for circuit files
+  return d;
+}
+
+void start_waveform_program(Program& p) {
+  if (p.coprocessor)
+    dos_escape(p, "   Please enter MSIGSHAP to begin description or <Enter> to return to MZENTA");
+  else
+    dos_escape(p, "   Please enter SIGSHAPE to begin description or <Enter> to return to ZENTA");
+}
+
+}  // namespace
+
+bool read_waveform(Program& p, std::istream& in, const std::string& path) {
+  // A scratch record: a damaged file must not leave half a waveform behind.
+  static zt::WaveformFile scratch;
+  scratch = zt::WaveformFile{};
+  int bad_line = parse_waveform_file(in, scratch);
+  if (bad_line != 0) {
+    zt::screen_message(p.con, " " + path + " is not a valid waveform file (line " + std::to_string(bad_line) +
+                                  "); waveform kept");
+    return false;
+  }
+  WaveformData& w = p.waveform;
+  AnalysisLimits& lim = p.limits;
+  w.coefficient_count = scratch.coefficient_count;
+  w.carrier_freq = scratch.carrier;
+  lim.line_spacing = scratch.line_spacing;
+  lim.band_low = scratch.low_frequency;
+  lim.band_high = scratch.high_frequency;
+  w.coef_a = scratch.cosine;
+  w.coef_b = scratch.sine;
+  if (w.coefficient_count != kMaxPoints)
+    zt::screen_line(p.con, "0 Caution: Waveform coefficient maximum is only " + zt::format_i(w.coefficient_count, 3));
+  p.state.waveform_changed = kChanged;
+  w.carrier_index = w.coefficient_count / 2;
+  return true;
+}
+
+void command_waveform(Program& p) {
+  const bool given = p.state.argument_index != 0;
+  if (p.state.command_index == kWav && !given) {
+    start_waveform_program(p);
+    return;
+  }
+  zt::DataFile file;
+  if (zt::open_data_file(p.con, waveform_dialogue(p), kReadWaveformCode + (given ? 1 : 0), p.buffers.field[1],
+                         file) != 0)
+    return;
+  read_waveform(p, file.input, file.path);
+  file.input.close();
+}
+
+}  // namespace zenta

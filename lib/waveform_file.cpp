@@ -1,0 +1,96 @@
+// Waveform files: writing and reading their fixed-column lines.
+#include "lib/waveform_file.h"
+
+#include <cmath>
+#include <istream>
+
+#include "lib/fixed_format.h"
+#include "lib/fixed_read.h"
+
+namespace zt {
+
+namespace {
+
+// Consecutive fixed-width fields of one line; a short line reads as blank-padded.
+struct Fields {
+  std::string line;
+  std::size_t column = 0;
+  bool ok = true;
+
+  std::string text(std::size_t width) {
+    std::string field = column < line.size() ? line.substr(column, width) : std::string();
+    field.resize(width, ' ');
+    column += width;
+    return field;
+  }
+  int integer(std::size_t width) {
+    int v = 0;
+    if (!read_i_field(text(width), v)) ok = false;
+    return v;
+  }
+  double real(std::size_t width) {
+    double v = 0.0;
+    if (!read_e_field(text(width), v) || !std::isfinite(v)) ok = false;
+    return v;
+  }
+};
+
+bool next_line(std::istream& in, Fields& f) {
+  f.column = 0;
+  f.ok = true;
+  if (!std::getline(in, f.line)) return false;
+  if (!f.line.empty() && f.line.back() == '\r') f.line.pop_back();
+  return true;
+}
+
+std::string pair_line(double first, double second) { return format_e(first, 15, 7) + format_e(second, 15, 7); }
+
+}  // namespace
+
+std::vector<std::string> format_waveform_file(const WaveformFile& f) {
+  std::vector<std::string> lines;
+  const TimeStamp& s = f.stamp;
+  lines.push_back(format_i(f.coefficient_count, 4) + format_i(s.hour, 5) + format_i(s.minute, 5) +
+                  format_i(s.day, 5) + format_i(s.month, 5) + format_i(s.year, 5) +
+                  format_a(pad_right(f.remark, 48), 48));
+  lines.push_back(pair_line(f.carrier, f.line_spacing));
+  lines.push_back(pair_line(f.low_frequency, f.high_frequency));
+  for (int k = 1; k <= f.coefficient_count && k <= kMaxWaveformCoefficients; ++k)
+    lines.push_back(pair_line(f.cosine[k], f.sine[k]));
+  return lines;
+}
+
+int parse_waveform_file(std::istream& in, WaveformFile& out) {
+  WaveformFile f;
+  Fields line;
+  if (!next_line(in, line)) return 1;
+  f.coefficient_count = line.integer(4);
+  TimeStamp& s = f.stamp;
+  s.hour = line.integer(5);
+  s.minute = line.integer(5);
+  s.day = line.integer(5);
+  s.month = line.integer(5);
+  s.year = line.integer(5);
+  f.remark = line.text(48);
+  if (!line.ok || f.coefficient_count < 1 || f.coefficient_count > kMaxWaveformCoefficients || s.month < 0 ||
+      s.month > 12)
+    return 1;
+  if (!next_line(in, line)) return 2;
+  f.carrier = line.real(15);
+  f.line_spacing = line.real(15);
+  if (!line.ok) return 2;
+  if (!next_line(in, line)) return 3;
+  f.low_frequency = line.real(15);
+  f.high_frequency = line.real(15);
+  if (!line.ok) return 3;
+  for (int k = 1; k <= f.coefficient_count; ++k) {
+    if (!next_line(in, line)) return k + 3;
+    f.cosine[k] = line.real(15);
+    f.sine[k] = line.real(15);
+    if (!line.ok) return k + 3;
+  }
+  out = f;
+  return 0;
+}
+
+}  // namespace zt

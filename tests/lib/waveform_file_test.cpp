@@ -1,0 +1,83 @@
+// The waveform file both programs read: exact lines, reading them back, and a refused
+// file leaving the caller's record as it was.
+#include "lib/waveform_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+zt::WaveformFile small_am() {
+  zt::WaveformFile f;
+  f.coefficient_count = 2;
+  f.stamp = {9, 5, 3, 7, 1993};
+  f.remark = "am pair";
+  f.carrier = 1e6;
+  f.line_spacing = 1000.0;
+  f.low_frequency = 999000.0;
+  f.high_frequency = 1e6;
+  f.cosine[1] = 0.5;
+  f.sine[1] = -0.63661975;
+  f.cosine[2] = 1.0;
+  return f;
+}
+
+TEST(WaveformFile, LinesAndReadingBack) {
+  const std::vector<std::string> lines = zt::format_waveform_file(small_am());
+  const std::vector<std::string> expected{
+      "   2    9    5    3    7 1993am pair" + std::string(41, ' '),
+      "  1.0000000E+06  1.0000000E+03",
+      "  9.9900000E+05  1.0000000E+06",
+      "  5.0000000E-01 -6.3661975E-01",
+      "  1.0000000E+00  0.0000000E+00",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(lines[0].size(), 77u);
+
+  std::stringstream text;
+  for (const std::string& l : lines) text << l << "\r\n";  // either line end reads
+  zt::WaveformFile back;
+  ASSERT_EQ(zt::parse_waveform_file(text, back), 0);
+  EXPECT_EQ(back.coefficient_count, 2);
+  EXPECT_EQ(back.stamp.year, 1993);
+  EXPECT_EQ(back.remark, zt::format_waveform_file(small_am())[0].substr(29));
+  EXPECT_EQ(back.carrier, 1e6);
+  EXPECT_EQ(back.low_frequency, 999000.0);
+  EXPECT_EQ(back.sine[1], -0.63661975);
+  EXPECT_EQ(back.cosine[3], 0.0);
+}
+
+TEST(WaveformFile, ARefusedFileNamesItsLineAndChangesNothing) {
+  std::vector<std::string> good = zt::format_waveform_file(small_am());
+  struct Case {
+    std::vector<std::string> lines;
+    int bad_line;
+  };
+  auto with = [&](std::size_t i, const std::string& line) {
+    std::vector<std::string> l = good;
+    l[i] = line;
+    return l;
+  };
+  const Case cases[] = {
+      {with(0, "   0"), 1},
+      {with(0, " 201"), 1},
+      {with(0, "   2    0    0    0   13    0"), 1},
+      {{}, 1},
+      {std::vector<std::string>(good.begin(), good.begin() + 4), 5},
+      {with(2, "  9.99000x0E+05  1.0000000E+06"), 3},
+      {with(3, "  5.0000000E-01   -6.36E-01 x"), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad_line);
+    std::stringstream text;
+    for (const std::string& l : c.lines) text << l << "\n";
+    zt::WaveformFile kept = small_am();
+    EXPECT_EQ(zt::parse_waveform_file(text, kept), c.bad_line);
+    EXPECT_EQ(zt::format_waveform_file(kept), good);
+  }
+}
+
+}  // namespace
