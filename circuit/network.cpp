@@ -441,8 +441,15 @@ void eliminate_by_span(NodeMatrix& y, int nn, int s) {
 // but only the pivot row's nonzero columns within k+1..nc take the update; the other lanes
 // are written back as they were read. No fused multiply-add: each entry gets exactly the
 // operations of the scalar form.
+#if defined(__clang__)
+__attribute__((target("avx512f")))
+#else
 __attribute__((target("avx512f"), optimize("fp-contract=off")))
+#endif
 void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
   const int nc = nn + 1;
   constexpr int kPieces = kMatrixColumns / 8;
   const __m512d zero = _mm512_setzero_pd();
