@@ -8,12 +8,13 @@
 
 #include "circuit/circuit_files.h"
 #include "config/config_file.h"
+#include "lib/waveform_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::istringstream in(text);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: {
       std::array<std::string, zcfg::kFileLines> lines;
       std::string line;
@@ -31,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (zenta::parse_circuit_file(in, circuit) != 0) {
         if (circuit.table.count != -7) std::abort();
       } else if (circuit.table.count < 1 || circuit.table.count > zenta::kBranchSlots) {
+        std::abort();
+      }
+      break;
+    }
+    case 3: {
+      static zt::WaveformFile wave;
+      wave.coefficient_count = -7;
+      if (zt::parse_waveform_file(in, wave) != 0) {
+        if (wave.coefficient_count != -7) std::abort();
+      } else if (wave.coefficient_count < 1 || wave.coefficient_count > 200) {
         std::abort();
       }
       break;

@@ -14,8 +14,8 @@ mkdir -p "$corpus/numbers" "$corpus/zenta_session" "$corpus/sigshape_session" "$
 cp "$top"/tests/transcripts/circuit/*.in "$corpus/zenta_session/"
 cp "$top"/tests/transcripts/waveform/*.in "$corpus/sigshape_session/"
 for f in "$top"/tests/transcripts/circuit/*.in; do head -c 64 "$f" > "$corpus/numbers/$(basename "$f")"; done
-# File readers: a selector byte, then a configuration, circuit or solution file made by the
-# programs themselves.
+# File readers: a selector byte, then a configuration, circuit, solution or waveform file
+# made by the programs themselves.
 seeds=$(mktemp -d)
 (cd "$seeds" && "$top/build/bin/zentacfg" >/dev/null 2>&1 || true)
 if [ -f "$seeds/ZENTA.CFG" ]; then
@@ -25,6 +25,8 @@ if [ -f "$seeds/ZENTA.CFG" ]; then
   for f in "$seeds"/*.ZCI; do [ -f "$f" ] && { printf '\001'; cat "$f"; } > "$corpus/file_readers/$(basename "$f")"; done
   for f in "$seeds"/*.ZSN; do [ -f "$f" ] && { printf '\002'; cat "$f"; } > "$corpus/file_readers/$(basename "$f")"; done
 fi
+(cd "$seeds" && printf 'pul\n1m\n0,0.5m,0\nwri pulse1\nexi\n' | "$top/build/bin/sigshape" >/dev/null 2>&1 || true)
+for f in "$seeds"/*.ZWF; do [ -f "$f" ] && { printf '\003'; cat "$f"; } > "$corpus/file_readers/$(basename "$f")"; done
 rm -rf "$seeds"
 
 status=0
