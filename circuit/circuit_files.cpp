@@ -10,37 +10,6 @@ namespace zenta {
 
 namespace {
 
-// Consecutive fixed-width fields of one line; a short line reads as blank-padded.
-struct Fields {
-  std::string line;
-  std::size_t column = 0;
-  bool ok = true;
-
-  std::string text(std::size_t width) {
-    std::string field = column < line.size() ? line.substr(column, width) : std::string();
-    field.resize(width, ' ');
-    column += width;
-    return field;
-  }
-  int integer(std::size_t width) {
-    int v = 0;
-    if (!zt::read_i_field(text(width), v)) ok = false;
-    return v;
-  }
-  double real(std::size_t width) {
-    double v = 0.0;
-    if (!zt::read_e_field(text(width), v) || !std::isfinite(v)) ok = false;
-    return v;
-  }
-};
-
-bool next_line(std::istream& in, Fields& f) {
-  f.column = 0;
-  f.ok = true;
-  if (!std::getline(in, f.line)) return false;
-  if (!f.line.empty() && f.line.back() == '\r') f.line.pop_back();
-  return true;
-}
 
 // Slot codes that branch entry can make: ordinary types and each macromodel's positions.
 bool known_code(int code) {
@@ -72,8 +41,8 @@ int format_circuit_file(const BranchTable& table, const zt::TimeStamp& stamp, co
 
 int parse_circuit_file(std::istream& in, CircuitFile& out) {
   CircuitFile scratch;
-  Fields f;
-  if (!next_line(in, f)) return 1;
+  zt::LineFields f;
+  if (!zt::next_line(in, f)) return 1;
   int count = f.integer(6);
   zt::TimeStamp& s = scratch.stamp;
   s.hour = f.integer(6);
@@ -86,7 +55,7 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
   BranchTable& t = scratch.table;
   t.count = count;
   for (int k = 1; k <= count; ++k) {
-    if (!next_line(in, f)) return k + 1;
+    if (!zt::next_line(in, f)) return k + 1;
     BranchRecord& b = t.slot[k];
     b.type_code = f.integer(6);
     b.name = f.text(8);
@@ -142,8 +111,8 @@ int format_solution_file(const SolutionFile& s, std::array<std::string, kSolutio
 
 int parse_solution_file(std::istream& in, SolutionFile& out) {
   SolutionFile s;
-  Fields f;
-  if (!next_line(in, f)) return 1;
+  zt::LineFields f;
+  if (!zt::next_line(in, f)) return 1;
   s.node_of_solution = f.integer(4);
   s.point_count = f.integer(4);
   s.coefficient_count = f.integer(4);
@@ -164,19 +133,19 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
                    s.coefficient_count <= kMaxPoints;
   bool kinds_ok = s.result_kind >= 0 && s.result_kind <= 5 && s.output_form >= 0 && s.output_form <= 2;
   if (!f.ok || !counts_ok || !kinds_ok || s.node_of_solution < 1 || s.node_of_solution > kMaxNodes) return 1;
-  if (!next_line(in, f)) return 2;
+  if (!zt::next_line(in, f)) return 2;
   s.reference_voltage = f.real(17);
   s.phase_plot_min = f.real(17);
   s.phase_plot_max = f.real(17);
   if (!f.ok || s.reference_voltage <= 0.0) return 2;
-  if (!next_line(in, f)) return 3;
+  if (!zt::next_line(in, f)) return 3;
   s.limit1 = f.real(17);
   s.limit2 = f.real(17);
   s.limit3 = f.real(17);
   if (!f.ok) return 3;
   int points = s.result_kind <= 2 ? s.point_count : s.coefficient_count;
   for (int i = 1; i <= points; ++i) {
-    if (!next_line(in, f)) return i + 3;
+    if (!zt::next_line(in, f)) return i + 3;
     s.frequency[i] = f.real(17);
     s.results.result_mag[i] = f.real(17);
     s.results.result_phase[i] = f.real(17);

@@ -2,6 +2,8 @@
 #include "lib/fixed_read.h"
 
 #include <charconv>
+#include <cmath>
+#include <istream>
 #include <string>
 
 namespace zt {
@@ -75,6 +77,33 @@ bool read_e_field(std::string_view field, double& value) {
   const char* end = normal.data() + normal.size();
   auto [ptr, ec] = std::from_chars(normal.data(), end, value);
   return ec == std::errc() && ptr == end;
+}
+
+std::string LineFields::text(std::size_t width) {
+  std::string field = column < line.size() ? line.substr(column, width) : std::string();
+  field.resize(width, ' ');
+  column += width;
+  return field;
+}
+
+int LineFields::integer(std::size_t width) {
+  int v = 0;
+  if (!read_i_field(text(width), v)) ok = false;
+  return v;
+}
+
+double LineFields::real(std::size_t width) {
+  double v = 0.0;
+  if (!read_e_field(text(width), v) || !std::isfinite(v)) ok = false;
+  return v;
+}
+
+bool next_line(std::istream& in, LineFields& fields) {
+  fields.column = 0;
+  fields.ok = true;
+  if (!std::getline(in, fields.line)) return false;
+  if (!fields.line.empty() && fields.line.back() == '\r') fields.line.pop_back();
+  return true;
 }
 
 }  // namespace zt

@@ -11,38 +11,6 @@ namespace zt {
 
 namespace {
 
-// Consecutive fixed-width fields of one line; a short line reads as blank-padded.
-struct Fields {
-  std::string line;
-  std::size_t column = 0;
-  bool ok = true;
-
-  std::string text(std::size_t width) {
-    std::string field = column < line.size() ? line.substr(column, width) : std::string();
-    field.resize(width, ' ');
-    column += width;
-    return field;
-  }
-  int integer(std::size_t width) {
-    int v = 0;
-    if (!read_i_field(text(width), v)) ok = false;
-    return v;
-  }
-  double real(std::size_t width) {
-    double v = 0.0;
-    if (!read_e_field(text(width), v) || !std::isfinite(v)) ok = false;
-    return v;
-  }
-};
-
-bool next_line(std::istream& in, Fields& f) {
-  f.column = 0;
-  f.ok = true;
-  if (!std::getline(in, f.line)) return false;
-  if (!f.line.empty() && f.line.back() == '\r') f.line.pop_back();
-  return true;
-}
-
 std::string pair_line(double first, double second) { return format_e(first, 15, 7) + format_e(second, 15, 7); }
 
 }  // namespace
@@ -62,7 +30,7 @@ std::vector<std::string> format_waveform_file(const WaveformFile& f) {
 
 int parse_waveform_file(std::istream& in, WaveformFile& out) {
   WaveformFile f;
-  Fields line;
+  LineFields line;
   if (!next_line(in, line)) return 1;
   f.coefficient_count = line.integer(4);
   TimeStamp& s = f.stamp;
