@@ -10,7 +10,6 @@ namespace zenta {
 
 namespace {
 
-
 // Slot codes that branch entry can make: ordinary types and each macromodel's positions.
 bool known_code(int code) {
   if (code >= 1 && code <= 13) return true;

@@ -5,6 +5,24 @@
 
 namespace zt {
 
+WordSpans locate_words(std::string_view line) {
+  WordSpans w;
+  char before = ' ';
+  const int width = static_cast<int>(line.size());
+  for (int col = 1; col <= width && w.end2 == 0; ++col) {
+    char c = line[static_cast<std::size_t>(col - 1)];
+    if (c != ' ' && before == ' ') {
+      if (w.start1 == 0) w.start1 = col;
+      else if (w.start2 == 0) w.start2 = col;
+    } else if (c == ' ' && before != ' ') {
+      if (w.end1 == 0) w.end1 = col;
+      else w.end2 = col;
+    }
+    before = c;
+  }
+  return w;
+}
+
 int lookup_command(std::string_view word, const CommandTables& tables) {
   if (word.size() > 48) word = word.substr(0, 48);
   std::size_t last = word.find_last_not_of(' ');

@@ -201,20 +201,7 @@ bool read_line_values(Program& p, double& first, double& second, double& third) 
 void split_command_line(Program& p) {
   ProgramState& st = p.state;
   const std::string& line = st.command_line;
-  constexpr int kWidth = 64;
-  int start1 = 0, end1 = 0, start2 = 0, end2 = 0;
-  char before = ' ';
-  for (int col = 1; col <= kWidth && end2 == 0; ++col) {
-    char c = line[col - 1];
-    if (c != ' ' && before == ' ') {
-      if (start1 == 0) start1 = col;
-      else if (start2 == 0) start2 = col;
-    } else if (c == ' ' && before != ' ') {
-      if (end1 == 0) end1 = col;
-      else end2 = col;
-    }
-    before = c;
-  }
+  const auto [start1, end1, start2, end2] = zt::locate_words(std::string_view(line).substr(0, 64));
   word1(p).assign(zt::kFieldWidth, ' ');
   word2(p).assign(zt::kFieldWidth, ' ');
   st.command_index = 0;
