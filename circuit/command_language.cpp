@@ -147,10 +147,10 @@ bool dispatch_command(Program& p) {
       improper_command(p);
       break;
     case kOn:
-      printer_command(p, true);
+      zt::switch_printer(p.con, true);
       break;
     case kOff:
-      printer_command(p, false);
+      zt::switch_printer(p.con, false);
       break;
     case kDos:
       dos_escape(p, " Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ZENTA");

@@ -1,6 +1,8 @@
 // The circuit program's command operations, one function per dispatched command.
 #pragma once
 
+#include "lib/file_dialogue.h"
+
 namespace zenta {
 
 struct Program;
@@ -20,6 +22,8 @@ void command_reference(Program& program);
 // Disk commands: rea, wri, bri, sav (by the current command index); dri and dir.
 void command_file(Program& program);
 void command_directory(Program& program);
+// The file dialogue as the circuit program runs it: its kind names, suffix, name, directory.
+zt::FileDialogue circuit_file_dialogue(const Program& program);
 
 // Page margins ("mar").
 void command_margins(Program& program);

@@ -20,20 +20,10 @@ namespace {
 
 constexpr std::size_t kDirectoryWidth = 48;
 
-zt::FileDialogue dialogue_of(const Program& p) {
-  zt::FileDialogue d;
-  for (int i = 0; i < 3; ++i) d.kind_names[i] = p.state.file_kind_names[i];
-  d.name_suffix = "...cancelled";
-  d.current_name = p.state.circuit_name;
-  d.directory = p.state.directory;
-  d.offers_current_name = true;
-  return d;
-}
-
 // Runs the file dialogue for the current command with its base operation code.
 int open_for_command(Program& p, int base_code, zt::DataFile& file) {
   int code = base_code + (p.state.argument_index != 0 ? 1 : 0);
-  return zt::open_data_file(p.con, dialogue_of(p), code, p.buffers.field[1], file);
+  return zt::open_data_file(p.con, circuit_file_dialogue(p), code, p.buffers.field[1], file);
 }
 
 template <std::size_t N>
@@ -174,6 +164,16 @@ void bring_in_solution(Program& p) {
 }
 
 }  // namespace
+
+zt::FileDialogue circuit_file_dialogue(const Program& p) {
+  zt::FileDialogue d;
+  for (int i = 0; i < 3; ++i) d.kind_names[i] = p.state.file_kind_names[i];
+  d.name_suffix = "...cancelled";
+  d.current_name = p.state.circuit_name;
+  d.directory = p.state.directory;
+  d.offers_current_name = true;
+  return d;
+}
 
 void command_file(Program& p) {
   switch (p.state.command_index) {

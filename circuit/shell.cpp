@@ -6,6 +6,7 @@
 
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
+#include "lib/help_pages.h"
 #include "lib/shell_escape.h"
 #include "lib/time_stamp.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kHelpLines = 132;
 constexpr int kHelpPageLines = 22;
-constexpr int kHelpWidth = 80;
 constexpr char kHelpFile[] = "ZENTA.HLP";
 
 // Start-up steps 3 to 7: start values and the texts taken from the configuration.
@@ -53,21 +53,6 @@ void write_stop_message(Program& p) {
 
 void not_implemented(Program& p) { zt::screen_text(p.con, "  Command not implemented this version..."); }
 
-void printer_command(Program& p, bool on) {
-  if (!on) {
-    zt::printer_off(p.con);
-    p.con.output_unit = zt::kScreen;
-    return;
-  }
-  if (zt::printer_on(p.con)) {
-    p.con.output_unit = zt::kPrinter;
-  } else {
-    // Reporting the printer as on while nothing can be written would lose the output.
-    p.con.output_unit = zt::kScreen;
-    zt::screen_message(p.con, " Printer file " + p.con.printer_path + " cannot be opened" + p.con.reenter_suffix);
-  }
-}
-
 void dos_escape(Program& p, std::string_view message) {
   zt::screen_text(p.con, message);
   std::string line;
@@ -79,27 +64,8 @@ void dos_escape(Program& p, std::string_view message) {
 }
 
 void show_help(Program& p) {
-  std::ifstream file(kHelpFile);
-  if (!file) {
-    zt::screen_text(p.con, "*** Error...unable to read Help File, help cancelled.");
-    return;
-  }
-  // A short file shows its missing lines as blank.
-  std::array<std::string, kHelpLines> lines;
-  for (std::string& line : lines) {
-    if (!std::getline(file, line)) line.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = zt::pad_right(line, kHelpWidth);
-  }
-  file.close();
-  for (int page = 0; page < kHelpLines / kHelpPageLines; ++page) {
-    zt::screen_line(p.con, " ");
-    for (int i = 0; i < kHelpPageLines; ++i) zt::screen_line(p.con, zt::trim_right(lines[page * kHelpPageLines + i]));
-    if (page == kHelpLines / kHelpPageLines - 1) return;
-    zt::screen_line(p.con, " ");
-    zt::screen_open(p.con, "   More? [Y/n] : ");
-    if (!zt::read_yes_no(p.con, true)) return;
-  }
+  zt::show_help_pages(p.con, kHelpFile, kHelpLines, kHelpPageLines,
+                      "*** Error...unable to read Help File, help cancelled.");
 }
 
 void show_time(Program& p) {

@@ -7,7 +7,6 @@ namespace zenta {
 struct Program;
 
 void not_implemented(Program& program);
-void printer_command(Program& program, bool on);
 // Writes the message, reads one line and hands it to the command interpreter.
 void dos_escape(Program& program, std::string_view message);
 void show_help(Program& program);

@@ -3,6 +3,7 @@
 #include "circuit/waveform_input.h"
 
 #include "circuit/command_language.h"
+#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "circuit/shell.h"
 #include "lib/file_dialogue.h"
@@ -14,16 +15,6 @@ namespace zenta {
 namespace {
 
 constexpr int kReadWaveformCode = 200;  // file dialogue: waveform file, reading, name asked
-
-zt::FileDialogue waveform_dialogue(const Program& p) {
-  zt::FileDialogue d;
-  for (int i = 0; i < 3; ++i) d.kind_names[i] = p.state.file_kind_names[i];
-  d.name_suffix = "...cancelled";
-  d.current_name = p.state.circuit_name;
-  d.directory = p.state.directory;
-  d.offers_current_name = true;  // only ever offered for circuit files
-  return d;
-}
 
 void start_waveform_program(Program& p) {
   if (p.coprocessor)
@@ -67,7 +58,7 @@ void command_waveform(Program& p) {
     return;
   }
   zt::DataFile file;
-  if (zt::open_data_file(p.con, waveform_dialogue(p), kReadWaveformCode + (given ? 1 : 0), p.buffers.field[1],
+  if (zt::open_data_file(p.con, circuit_file_dialogue(p), kReadWaveformCode + (given ? 1 : 0), p.buffers.field[1],
                          file) != 0)
     return;
   read_waveform(p, file.input, file.path);

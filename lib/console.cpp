@@ -143,6 +143,21 @@ void printer_off(Console& con) {
   con.printer_state = LineState::fresh;
 }
 
+void switch_printer(Console& con, bool on) {
+  if (!on) {
+    printer_off(con);
+    con.output_unit = kScreen;
+    return;
+  }
+  if (printer_on(con)) {
+    con.output_unit = kPrinter;
+  } else {
+    // Reporting the printer as on while nothing can be written would lose the output.
+    con.output_unit = kScreen;
+    screen_message(con, " Printer file " + con.printer_path + " cannot be opened" + con.reenter_suffix);
+  }
+}
+
 void finish_output(Console& con) {
   if (con.screen != nullptr) {
     if (con.screen_state != LineState::fresh) emit(con, kScreen, "\n");

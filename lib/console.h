@@ -63,6 +63,10 @@ bool read_yes_no(Console& con, bool default_yes);
 bool printer_on(Console& con);
 void printer_off(Console& con);
 
+// The "on" and "off" commands: the current output unit becomes the printer or the screen.
+// A printer file that cannot be opened leaves the screen current, with a message.
+void switch_printer(Console& con, bool on);
+
 // At exit: a done or open line gets its final line end; everything is flushed.
 void finish_output(Console& con);
 

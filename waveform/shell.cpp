@@ -8,6 +8,7 @@
 
 #include "lib/console.h"
 #include "lib/fixed_format.h"
+#include "lib/help_pages.h"
 #include "lib/shell_escape.h"
 #include "waveform/descriptions.h"
 #include "waveform/program.h"
@@ -39,7 +40,6 @@ static_assert(kThreeLetterTable.size() == 3 * 29 && kTwoLetterTable.size() == 2 
 
 constexpr int kHelpLines = 88;
 constexpr int kHelpPageLines = 22;
-constexpr int kHelpWidth = 80;
 constexpr char kHelpFile[] = "SIGSHAPE.HLP";
 constexpr int kMaxTimeIncrements = 200;
 constexpr int kNameWidth = 8;
@@ -73,21 +73,6 @@ void write_banner(Program& p) {
 
 std::string& word1(Program& p) { return p.buffers.field[0]; }
 std::string& word2(Program& p) { return p.buffers.field[1]; }
-
-void printer_command(Program& p, bool on) {
-  if (!on) {
-    zt::printer_off(p.con);
-    p.con.output_unit = zt::kScreen;
-    return;
-  }
-  if (zt::printer_on(p.con)) {
-    p.con.output_unit = zt::kPrinter;
-  } else {
-    // Reporting the printer as on while nothing can be written would lose the output.
-    p.con.output_unit = zt::kScreen;
-    zt::screen_message(p.con, " Printer file " + p.con.printer_path + " cannot be opened" + p.con.reenter_suffix);
-  }
-}
 
 bool time_limits_dialogue(Program& p) {
   zt::screen_open(p.con, "  Time Limits [Sec] (min,max,delta): ");
@@ -146,31 +131,8 @@ bool prompt_argument(Program& p) {
 }
 
 bool show_help(Program& p) {
-  std::ifstream file(kHelpFile);
-  if (!file) {
-    zt::screen_text(p.con, "*** Unable to read Help File, help cancelled.");
-    return true;
-  }
-  // A short file shows its missing lines as blank.
-  std::array<std::string, kHelpLines> lines;
-  for (std::string& line : lines) {
-    if (!std::getline(file, line)) line.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = zt::pad_right(line, kHelpWidth);
-  }
-  file.close();
-  constexpr int kPages = kHelpLines / kHelpPageLines;
-  for (int page = 0; page < kPages; ++page) {
-    zt::screen_line(p.con, " ");
-    for (int i = 0; i < kHelpPageLines; ++i) zt::screen_line(p.con, zt::trim_right(lines[page * kHelpPageLines + i]));
-    if (page == kPages - 1) return true;
-    zt::screen_line(p.con, " ");
-    zt::screen_open(p.con, "   More? [Y/n] : ");
-    std::string answer;
-    if (!zt::read_line(p.con, answer, 1)) return false;
-    if (!zt::answer_is_yes(answer[0], true)) return true;
-  }
-  return true;
+  return zt::show_help_pages(p.con, kHelpFile, kHelpLines, kHelpPageLines,
+                             "*** Unable to read Help File, help cancelled.");
 }
 
 bool dos_escape(Program& p) {
@@ -234,8 +196,8 @@ bool dispatch_command(Program& p) {
     case kExi: case kQui: return false;
     case kHel: return show_help(p);
     case kDos: return dos_escape(p);
-    case kOff: printer_command(p, false); return true;
-    case kOn: printer_command(p, true); return true;
+    case kOff: zt::switch_printer(p.con, false); return true;
+    case kOn: zt::switch_printer(p.con, true); return true;
     case kEqu: return describe_equal(p);
     case kInd: return describe_individual(p);
     case kPul: return describe_pulse(p);

@@ -1,0 +1,51 @@
+// Help pages: read the whole file, then page through it on the screen.
+#include "lib/help_pages.h"
+
+#include <array>
+#include <fstream>
+#include <string>
+
+#include "lib/console.h"
+#include "lib/fixed_format.h"
+
+namespace zt {
+
+namespace {
+
+constexpr int kMaxHelpLines = 200;
+constexpr std::size_t kHelpWidth = 80;
+
+}  // namespace
+
+bool show_help_pages(Console& con, const char* file_name, int line_count, int page_lines,
+                     std::string_view missing_message) {
+  std::ifstream file(file_name);
+  if (!file) {
+    screen_text(con, missing_message);
+    return true;
+  }
+  if (line_count > kMaxHelpLines) line_count = kMaxHelpLines;
+  std::array<std::string, kMaxHelpLines> lines;
+  for (int i = 0; i < line_count; ++i) {
+    std::string& line = lines[static_cast<std::size_t>(i)];
+    if (!std::getline(file, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = pad_right(line, kHelpWidth);
+  }
+  file.close();
+  const int pages = line_count / page_lines;
+  for (int page = 0; page < pages; ++page) {
+    screen_line(con, " ");
+    for (int i = 0; i < page_lines; ++i)
+      screen_line(con, trim_right(lines[static_cast<std::size_t>(page * page_lines + i)]));
+    if (page == pages - 1) return true;
+    screen_line(con, " ");
+    screen_open(con, "   More? [Y/n] : ");
+    std::string answer;
+    if (!read_line(con, answer, 1)) return false;
+    if (!answer_is_yes(answer[0], true)) return true;
+  }
+  return true;
+}
+
+}  // namespace zt
