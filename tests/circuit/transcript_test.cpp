@@ -19,6 +19,7 @@
 #include "config/config_file.h"
 #include "lib/clock.h"
 #include "lib/shell_escape.h"
+#include "tests/transcript_support.h"
 
 namespace fs = std::filesystem;
 using zenta::Program;
@@ -26,41 +27,6 @@ using zenta::Program;
 namespace {
 
 const fs::path kCases = fs::path(SOURCE_DIR) / "tests" / "transcripts" / "circuit";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
-
-std::vector<std::string> g_commands_run;
-int record_command(const std::string& line) {
-  g_commands_run.push_back(line);
-  return 0;
-}
-
-// A readable account of the first difference, with the lines around it.
-std::string describe_difference(const std::string& expected, const std::string& actual) {
-  auto lines = [](const std::string& s) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  };
-  auto e = lines(expected), a = lines(actual);
-  std::size_t i = 0;
-  while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
-  std::ostringstream msg;
-  msg << "first difference at line " << i + 1 << "\n";
-  for (std::size_t j = (i >= 3 ? i - 3 : 0); j < std::max(e.size(), a.size()) && j < i + 4; ++j) {
-    if (j < e.size()) msg << (j < i ? "  " : "- ") << '[' << e[j] << "]\n";
-    if (j >= i && j < a.size()) msg << "+ " << '[' << a[j] << "]\n";
-  }
-  return msg.str();
-}
 
 struct Session {
   std::string screen;
@@ -79,9 +45,9 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
     fs::current_path(scratch_);
-    zt::set_clock(fixed_clock);
-    zt::set_command_runner(record_command);
-    g_commands_run.clear();
+    zt::set_clock(transcript::fixed_clock);
+    zt::set_command_runner(transcript::record_command);
+    transcript::commands_run().clear();
   }
   void TearDown() override {
     zt::set_clock(nullptr);
@@ -118,30 +84,30 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     Session s;
     s.status = zenta::run(program);
     s.screen = screen.str();
-    if (fs::exists("PRN")) s.printer = read_file("PRN");
+    if (fs::exists("PRN")) s.printer = transcript::read_file("PRN");
     return s;
   }
 };
 
 TEST_P(TranscriptTest, ScreenMatches) {
   const std::string name = GetParam();
-  std::string script = read_file(kCases / (name + ".in"));
+  std::string script = transcript::read_file(kCases / (name + ".in"));
   Session s = run_script(script);
   // ZENTA_NEW_TRANSCRIPTS=1 writes the screens of new cases, to be read and checked by hand.
   if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && !fs::exists(kCases / (name + ".out"))) {
     std::ofstream(kCases / (name + ".out"), std::ios::binary) << s.screen;
   }
-  std::string expected = read_file(kCases / (name + ".out"));
+  std::string expected = transcript::read_file(kCases / (name + ".out"));
   EXPECT_EQ(s.status, 0);
-  EXPECT_TRUE(s.screen == expected) << describe_difference(expected, s.screen);
+  EXPECT_TRUE(s.screen == expected) << transcript::describe_difference(expected, s.screen);
   if (fs::exists(kCases / (name + ".prn"))) {
-    std::string printed = read_file(kCases / (name + ".prn"));
-    EXPECT_TRUE(s.printer == printed) << "printer file\n" << describe_difference(printed, s.printer);
+    std::string printed = transcript::read_file(kCases / (name + ".prn"));
+    EXPECT_TRUE(s.printer == printed) << "printer file\n" << transcript::describe_difference(printed, s.printer);
   }
   if (fs::exists(kCases / (name + ".commands"))) {
     std::string handed;
-    for (const std::string& c : g_commands_run) handed += c + "\n";
-    EXPECT_EQ(handed, read_file(kCases / (name + ".commands")));
+    for (const std::string& c : transcript::commands_run()) handed += c + "\n";
+    EXPECT_EQ(handed, transcript::read_file(kCases / (name + ".commands")));
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "lib/clock.h"
 #include "lib/shell_escape.h"
+#include "tests/transcript_support.h"
 #include "tests/waveform/session.h"
 
 namespace fs = std::filesystem;
@@ -25,41 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kCases = fs::path(SOURCE_DIR) / "tests" / "transcripts" / "waveform";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
-
-std::vector<std::string> g_commands_run;
-int record_command(const std::string& line) {
-  g_commands_run.push_back(line);
-  return 0;
-}
-
-// A readable account of the first difference, with the lines around it.
-std::string describe_difference(const std::string& expected, const std::string& actual) {
-  auto lines = [](const std::string& s) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  };
-  auto e = lines(expected), a = lines(actual);
-  std::size_t i = 0;
-  while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
-  std::ostringstream msg;
-  msg << "first difference at line " << i + 1 << "\n";
-  for (std::size_t j = (i >= 3 ? i - 3 : 0); j < std::max(e.size(), a.size()) && j < i + 4; ++j) {
-    if (j < e.size()) msg << (j < i ? "  " : "- ") << '[' << e[j] << "]\n";
-    if (j >= i && j < a.size()) msg << "+ " << '[' << a[j] << "]\n";
-  }
-  return msg.str();
-}
 
 class TranscriptTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -72,9 +38,9 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
     fs::current_path(scratch_);
-    zt::set_clock(fixed_clock);
-    zt::set_command_runner(record_command);
-    g_commands_run.clear();
+    zt::set_clock(transcript::fixed_clock);
+    zt::set_command_runner(transcript::record_command);
+    transcript::commands_run().clear();
   }
   void TearDown() override {
     zt::set_clock(nullptr);
@@ -86,7 +52,7 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
 
 TEST_P(TranscriptTest, ScreenMatches) {
   const std::string name = GetParam();
-  const std::string script = read_file(kCases / (name + ".in"));
+  const std::string script = transcript::read_file(kCases / (name + ".in"));
   std::string typed;
   sigshape::Program& program = sigshape_test::fresh_program();
   std::stringstream lines(script);
@@ -111,21 +77,21 @@ TEST_P(TranscriptTest, ScreenMatches) {
   if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && !fs::exists(kCases / (name + ".out"))) {
     std::ofstream(kCases / (name + ".out"), std::ios::binary) << screen;
   }
-  const std::string expected = read_file(kCases / (name + ".out"));
-  EXPECT_TRUE(screen == expected) << describe_difference(expected, screen);
+  const std::string expected = transcript::read_file(kCases / (name + ".out"));
+  EXPECT_TRUE(screen == expected) << transcript::describe_difference(expected, screen);
   if (fs::exists(kCases / (name + ".prn"))) {
-    std::string printed = fs::exists("PRN") ? read_file("PRN") : "";
+    std::string printed = fs::exists("PRN") ? transcript::read_file("PRN") : "";
     // An empty <case>.prn stands for one still to be written, like a missing <case>.out.
     if (std::getenv("ZENTA_NEW_TRANSCRIPTS") && fs::file_size(kCases / (name + ".prn")) == 0) {
       std::ofstream(kCases / (name + ".prn"), std::ios::binary) << printed;
     }
-    std::string wanted = read_file(kCases / (name + ".prn"));
-    EXPECT_TRUE(printed == wanted) << "printer file\n" << describe_difference(wanted, printed);
+    std::string wanted = transcript::read_file(kCases / (name + ".prn"));
+    EXPECT_TRUE(printed == wanted) << "printer file\n" << transcript::describe_difference(wanted, printed);
   }
   if (fs::exists(kCases / (name + ".commands"))) {
     std::string handed;
-    for (const std::string& c : g_commands_run) handed += c + "\n";
-    EXPECT_EQ(handed, read_file(kCases / (name + ".commands")));
+    for (const std::string& c : transcript::commands_run()) handed += c + "\n";
+    EXPECT_EQ(handed, transcript::read_file(kCases / (name + ".commands")));
   }
 }
 

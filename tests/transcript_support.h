@@ -1,0 +1,54 @@
+// What both programs' transcript tests share: reading a fixture, the fixed clock, the
+// recorder that stands in for the command interpreter, and a readable first difference.
+#pragma once
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/clock.h"
+
+namespace transcript {
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
+
+// The lines handed to the command interpreter during a session.
+inline std::vector<std::string>& commands_run() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+inline int record_command(const std::string& line) {
+  commands_run().push_back(line);
+  return 0;
+}
+
+// The first differing line, with three lines of context on either side.
+inline std::string describe_difference(const std::string& expected, const std::string& actual) {
+  auto lines = [](const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  auto e = lines(expected), a = lines(actual);
+  std::size_t i = 0;
+  while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
+  std::ostringstream msg;
+  msg << "first difference at line " << i + 1 << "\n";
+  for (std::size_t j = (i >= 3 ? i - 3 : 0); j < std::max(e.size(), a.size()) && j < i + 4; ++j) {
+    if (j < e.size()) msg << (j < i ? "  " : "- ") << '[' << e[j] << "]\n";
+    if (j >= i && j < a.size()) msg << "+ " << '[' << a[j] << "]\n";
+  }
+  return msg.str();
+}
+
+}  // namespace transcript
