@@ -1,0 +1,78 @@
+// The derived columns of the tables: dB truncated to hundredths, phase zeroed at 0 Hz for
+// the frequency response only, and the group delay with phase jumps over half a turn folded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "circuit/analysis.h"
+#include "circuit/program.h"
+#include "config/config_file.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Columns : ::testing::Test {
+  zenta::Program p;
+  zenta::DerivedColumns d;
+  void SetUp() override { p.config = zcfg::standard_configuration(false); }
+  void sweep(double low, double high, double step, int count, int kind) {
+    p.limits.freq_min = low;
+    p.limits.freq_max = high;
+    p.limits.freq_step = step;
+    p.limits.point_count = count;
+    p.limits.result_kind = kind;
+  }
+};
+
+TEST_F(Columns, PhaseStepAcrossHalfATurnIsFolded) {
+  sweep(100.0, 200.0, 100.0, 2, 1);
+  p.results.result_mag[1] = p.results.result_mag[2] = 1.0;
+  p.results.result_phase[1] = 170.0 * kPi / 180.0;
+  p.results.result_phase[2] = -170.0 * kPi / 180.0;
+  zenta::derive_columns(p, d);
+  // 20 degrees over 100 Hz, not 340.
+  EXPECT_NEAR(d.third[2], (20.0 / 360.0) / 100.0, 1e-15);
+  EXPECT_DOUBLE_EQ(d.second[1], 170.0);
+}
+
+TEST_F(Columns, DecibelsTruncateTowardZeroAndZeroVoltsShowZero) {
+  sweep(10.0, 30.0, 10.0, 3, 1);
+  p.results.result_mag[1] = 0.5;     // -6.0206 db
+  p.results.result_mag[2] = 0.0;     // no level at all
+  p.results.result_mag[3] = 1.4454;  // +3.1999 db
+  zenta::derive_columns(p, d);
+  EXPECT_DOUBLE_EQ(d.first[1], -6.02);
+  EXPECT_DOUBLE_EQ(d.first[2], 0.0);
+  EXPECT_DOUBLE_EQ(d.first[3], 3.19);
+  p.state.reference_voltage = 0.5;
+  zenta::derive_columns(p, d);
+  EXPECT_DOUBLE_EQ(d.first[1], 0.0);
+}
+
+TEST_F(Columns, LogSweepDelayUsesEachStepsOwnWidth) {
+  sweep(10.0, 1000.0, -10.0, 3, 1);  // 10, 100, 1000 Hz
+  for (int k = 1; k <= 3; ++k) p.results.result_mag[k] = 1.0;
+  p.results.result_phase[1] = 0.0;
+  p.results.result_phase[2] = -0.1;
+  p.results.result_phase[3] = -0.3;
+  zenta::derive_columns(p, d);
+  EXPECT_NEAR(d.frequency[3], 1000.0, 1e-9);
+  EXPECT_NEAR(d.third[2], 0.1 / (90.0 * 2 * kPi), 1e-15);
+  EXPECT_NEAR(d.third[3], 0.2 / (900.0 * 2 * kPi), 1e-15);
+}
+
+TEST_F(Columns, ZeroHertzPhaseIsZeroedForTheResponseOnly) {
+  sweep(0.0, 0.0, 0.0, 1, 1);
+  p.results.result_mag[1] = -2.0;
+  p.results.result_phase[1] = kPi;
+  zenta::derive_columns(p, d);
+  EXPECT_DOUBLE_EQ(d.second[1], 0.0);
+  EXPECT_DOUBLE_EQ(d.fourth[1], -2.0);
+  p.limits.result_kind = 2;
+  zenta::derive_columns(p, d);
+  EXPECT_NEAR(d.second[1], 180.0, 1e-12);
+  EXPECT_NEAR(d.third[1], 2.0, 1e-12);  // real part M cos(phi) of a signed magnitude
+}
+
+}  // namespace
