@@ -35,6 +35,7 @@ test-asan: deps
 # Each fuzz target for FUZZ_SECONDS (default 60), seeded from the test fixtures.
 FUZZ_SECONDS ?= 60
 fuzz: all
+	@sh scripts/install-deps.sh clang libclang-rt-14-dev
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh
 
 clean:
