@@ -185,15 +185,27 @@ int passive_rule(CodeParts parts) {
   return base_rule(parts.base);
 }
 
+// Per slot j, (re, im, -re, -im) at 4 * j: term t of the plan at 2 * t, as one pair.
+using SignedValues = std::array<double, 4 * (kBranchSlots + 1)>;
+
+// -x is exact, and y + (-x) is y - x to the last bit.
+inline void put(SignedValues& value, int j, Admittance v) {
+  double* p = value.data() + 4 * j;
+  p[0] = v.re;
+  p[1] = v.im;
+  p[2] = -v.re;
+  p[3] = -v.im;
+}
+
 // Values of one group of simple-rule slots; inlined with `rule` constant, so that each
 // group is a loop without branches on the type.
 __attribute__((always_inline)) inline bool value_group(const EquationPlan& plan, const BranchTable& table, int rule,
-                                                       double f, double inverse_f, Admittance* value) {
+                                                       double f, double inverse_f, SignedValues& value) {
   bool good = true;
   for (int i = plan.rule_start[rule]; i < plan.rule_start[rule + 1]; ++i) {
     const int j = plan.by_rule[i];
     const Admittance v = simple_rule(rule, table.coef[j].coef1, table.coef[j].coef2, f, inverse_f);
-    value[j] = v;
+    put(value, j, v);
     good = good && finite(v);
   }
   return good;
@@ -204,7 +216,8 @@ __attribute__((always_inline)) inline bool value_group(const EquationPlan& plan,
 bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan) {
   plan.ok = false;
   plan.node_count = node_count;
-  plan.step_count = 0;
+  plan.block_count = 0;
+  plan.term_count = 0;
   plan.rule_of.fill(kNoPart);
   plan.rule_start.fill(0);
   if (node_count < 1 || node_count > kMaxNodes) return false;
@@ -212,9 +225,14 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   const int rhs = node_count + 1;
   // Additions in the order of the stamps of each branch; those into row or column 0 (the
   // reference node) are left out.
-  auto step = [&plan](int row, int col, double sign, int j, int source) {
+  struct Step {
+    int row, col, term;
+  };
+  std::array<Step, 4 * kBranchSlots> steps;
+  int step_count = 0;
+  auto step = [&](int row, int col, double sign, int j) {
     if (row == 0 || col == 0) return;
-    plan.steps[plan.step_count++] = {sign, j, row, col, source};
+    steps[step_count++] = {row, col, 2 * j + (sign < 0.0 ? 1 : 0)};
   };
   for (int j = 1; j <= count; ++j) {
     if (!takes_part(table, j)) continue;
@@ -225,24 +243,23 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
     int rule;
     if ((parts.base == kSig || parts.base == kIdc) && parts.kind == kOrdinary) {
       rule = parts.base == kSig ? kSignalRule : kDirectRule;
-      const int source = parts.base == kSig ? 1 : 2;
-      step(plus, rhs, 1.0, j, source);
-      step(minus, rhs, -1.0, j, source);
+      step(plus, rhs, 1.0, j);
+      step(minus, rhs, -1.0, j);
     } else if (is_controlled(parts.base)) {
       const BranchRecord& control = table.slot[b.status];
       const int control_plus = control.plus_node, control_minus = control.minus_node;
       if (!node_in_range(control_plus, node_count) || !node_in_range(control_minus, node_count)) return false;
       rule = kControlledRule;
-      step(minus, control_plus, 1.0, j, 0);
-      step(plus, control_plus, -1.0, j, 0);
-      step(plus, control_minus, 1.0, j, 0);
-      step(minus, control_minus, -1.0, j, 0);
+      step(minus, control_plus, 1.0, j);
+      step(plus, control_plus, -1.0, j);
+      step(plus, control_minus, 1.0, j);
+      step(minus, control_minus, -1.0, j);
     } else {
       rule = passive_rule(parts);
-      step(minus, minus, 1.0, j, 0);
-      step(plus, minus, -1.0, j, 0);
-      step(plus, plus, 1.0, j, 0);
-      step(minus, plus, -1.0, j, 0);
+      step(minus, minus, 1.0, j);
+      step(plus, minus, -1.0, j);
+      step(plus, plus, 1.0, j);
+      step(minus, plus, -1.0, j);
     }
     plan.rule_of[j] = rule;
     ++plan.rule_start[rule + 1];
@@ -252,6 +269,48 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   for (int r = 0; r < kRuleCount; ++r) next[r] = plan.rule_start[r];
   for (int j = 1; j <= count; ++j) {
     if (plan.rule_of[j] != kNoPart) plan.by_rule[next[plan.rule_of[j]]++] = j;
+  }
+  // The steps grouped by entry, each entry's in table order; the entries by falling
+  // number of terms (any order of entries gives the same sums).
+  std::array<std::array<int, kMatrixColumns>, kMaxNodes + 1> entry_of;
+  for (auto& row : entry_of) row.fill(-1);
+  struct Entry {
+    int row, col, first, count;
+  };
+  std::array<Entry, 4 * kBranchSlots> entries;
+  int entry_count = 0;
+  for (int i = 0; i < step_count; ++i) {
+    int& e = entry_of[steps[i].row][steps[i].col];
+    if (e < 0) {
+      e = entry_count++;
+      entries[e] = {steps[i].row, steps[i].col, 0, 0};
+    }
+    ++entries[e].count;
+  }
+  std::array<int, 4 * kBranchSlots> entry_term;
+  for (int e = 0, first = 0; e < entry_count; ++e) {
+    entries[e].first = first;
+    first += entries[e].count;
+    entries[e].count = 0;
+  }
+  for (int i = 0; i < step_count; ++i) {
+    Entry& e = entries[entry_of[steps[i].row][steps[i].col]];
+    entry_term[e.first + e.count++] = steps[i].term;
+  }
+  std::stable_sort(entries.begin(), entries.begin() + entry_count,
+                   [](const Entry& a, const Entry& b) { return a.count > b.count; });
+  plan.block_count = (entry_count + 3) / 4;
+  for (int b = 0; b < plan.block_count; ++b) {
+    const int length = entries[4 * b].count;
+    plan.blocks[b] = {plan.term_count, length};
+    for (int i = 0; i < 4; ++i) {
+      const int e = 4 * b + i;
+      const bool real = e < entry_count;
+      plan.entries[e] = real ? StampEntry{entries[e].row, entries[e].col} : StampEntry{0, 0};
+      for (int t = 0; t < length; ++t)
+        plan.term[plan.term_count + 4 * t + i] = real && t < entries[e].count ? entry_term[entries[e].first + t] : 0;
+    }
+    plan.term_count += 4 * length;
   }
   plan.ok = true;
   return true;
@@ -267,56 +326,77 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   std::memset(&y.im[1], 0, static_cast<std::size_t>(node_count) * sizeof(y.im[1]));
   const bool impedance_run = point.result_kind == 2;
   const bool waveform_run = point.result_kind >= 3;
-  if (impedance_run) {
-    if (point.node_of_solution < 1 || point.node_of_solution > node_count) return false;
-    y.re[point.node_of_solution][rhs] = 1.0;
-  }
+  if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return false;
   const double f = point.freq;
   const double inverse_f = point.inverse_freq;
-  // Every value first, then the additions in table order: each entry sums its terms in
-  // the same order as when each branch was valued and stamped in turn.
-  std::array<Admittance, kBranchSlots + 1> value;
-  bool good = value_group(plan, table, kAsStored, f, inverse_f, value.data());
-  good = value_group(plan, table, kTimesF, f, inverse_f, value.data()) && good;
-  good = value_group(plan, table, kOverF, f, inverse_f, value.data()) && good;
-  good = value_group(plan, table, kLqRule, f, inverse_f, value.data()) && good;
-  good = value_group(plan, table, kCqRule, f, inverse_f, value.data()) && good;
-  good = value_group(plan, table, kSrlRule, f, inverse_f, value.data()) && good;
-  good = value_group(plan, table, kSrcRule, f, inverse_f, value.data()) && good;
+  // Every value first, then each entry's sum in table order from 0: the same additions as
+  // when each branch was valued and stamped in turn into a cleared table. Only slot 0 and
+  // the slots that take part are written.
+  alignas(16) SignedValues value;
+  bool good = value_group(plan, table, kAsStored, f, inverse_f, value);
+  good = value_group(plan, table, kTimesF, f, inverse_f, value) && good;
+  good = value_group(plan, table, kOverF, f, inverse_f, value) && good;
+  good = value_group(plan, table, kLqRule, f, inverse_f, value) && good;
+  good = value_group(plan, table, kCqRule, f, inverse_f, value) && good;
+  good = value_group(plan, table, kSrlRule, f, inverse_f, value) && good;
+  good = value_group(plan, table, kSrcRule, f, inverse_f, value) && good;
   if (!good) return false;
   for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
     const int j = plan.by_rule[i];
-    if (!passive_admittance(table, j, point, value[j]) || !finite(value[j])) return false;
+    Admittance v;
+    if (!passive_admittance(table, j, point, v) || !finite(v)) return false;
+    put(value, j, v);
   }
   for (int i = plan.rule_start[kControlledRule]; i < plan.rule_start[kControlledRule + 1]; ++i) {
     const int j = plan.by_rule[i];
-    if (!controlled_factor(table, j, point, value[j]) || !finite(value[j])) return false;
+    Admittance v;
+    if (!controlled_factor(table, j, point, v) || !finite(v)) return false;
+    put(value, j, v);
   }
+  // A source left out adds +0 or -0, which leaves every sum as it is (none is -0: each
+  // starts from +0).
   const bool skip_signal = impedance_run;
   const bool skip_direct = impedance_run || point.freq > 0.0;
-  if (!skip_signal) {
-    for (int i = plan.rule_start[kSignalRule]; i < plan.rule_start[kSignalRule + 1]; ++i) {
-      const int j = plan.by_rule[i];
-      if (waveform_run) value[j] = {point.wave_a * table.slot[j].value1, point.wave_b * table.slot[j].value1};
-      else value[j] = {table.coef[j].coef1, table.coef[j].coef2};
-      if (!finite(value[j])) return false;
+  for (int i = plan.rule_start[kSignalRule]; i < plan.rule_start[kSignalRule + 1]; ++i) {
+    const int j = plan.by_rule[i];
+    Admittance v;
+    if (skip_signal) v = {};
+    else if (waveform_run) v = {point.wave_a * table.slot[j].value1, point.wave_b * table.slot[j].value1};
+    else v = {table.coef[j].coef1, table.coef[j].coef2};
+    if (!finite(v)) return false;
+    put(value, j, v);
+  }
+  for (int i = plan.rule_start[kDirectRule]; i < plan.rule_start[kDirectRule + 1]; ++i) {
+    const int j = plan.by_rule[i];
+    Admittance v;
+    if (!skip_direct) v = {table.coef[j].coef1, table.coef[j].coef2};
+    if (!finite(v)) return false;
+    put(value, j, v);
+  }
+  // Four sums at a time in registers, both parts at once; the table's other entries stay
+  // cleared. An added +0 leaves a sum as it is.
+  put(value, 0, {});
+  const double* values = value.data();
+  for (int b = 0; b < plan.block_count; ++b) {
+    const int* term = plan.term.data() + plan.blocks[b].first;
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    for (int t = 0; t < plan.blocks[b].count; ++t, term += 4) {
+      s0 = _mm_add_pd(s0, _mm_load_pd(values + 2 * term[0]));
+      s1 = _mm_add_pd(s1, _mm_load_pd(values + 2 * term[1]));
+      s2 = _mm_add_pd(s2, _mm_load_pd(values + 2 * term[2]));
+      s3 = _mm_add_pd(s3, _mm_load_pd(values + 2 * term[3]));
     }
+    const StampEntry* e = plan.entries.data() + 4 * b;
+    _mm_store_sd(&y.re[e[0].row][e[0].col], s0);
+    _mm_storeh_pd(&y.im[e[0].row][e[0].col], s0);
+    _mm_store_sd(&y.re[e[1].row][e[1].col], s1);
+    _mm_storeh_pd(&y.im[e[1].row][e[1].col], s1);
+    _mm_store_sd(&y.re[e[2].row][e[2].col], s2);
+    _mm_storeh_pd(&y.im[e[2].row][e[2].col], s2);
+    _mm_store_sd(&y.re[e[3].row][e[3].col], s3);
+    _mm_storeh_pd(&y.im[e[3].row][e[3].col], s3);
   }
-  if (!skip_direct) {
-    for (int i = plan.rule_start[kDirectRule]; i < plan.rule_start[kDirectRule + 1]; ++i) {
-      const int j = plan.by_rule[i];
-      value[j] = {table.coef[j].coef1, table.coef[j].coef2};
-      if (!finite(value[j])) return false;
-    }
-  }
-  // sign * value is exact, and y + (-v) is y - v to the last bit.
-  for (int i = 0; i < plan.step_count; ++i) {
-    const StampStep& st = plan.steps[i];
-    if ((st.source == 1 && skip_signal) || (st.source == 2 && skip_direct)) continue;
-    const Admittance v = value[st.slot];
-    y.re[st.row][st.col] += st.sign * v.re;
-    y.im[st.row][st.col] += st.sign * v.im;
-  }
+  if (impedance_run) y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
   return true;
 }
 
@@ -454,8 +534,10 @@ void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
   constexpr int kPieces = kMatrixColumns / 8;
   const __m512d zero = _mm512_setzero_pd();
   // Bit c of pattern[r]: column c of row r may be nonzero. Kept up to date by every update,
-  // it finds the rows below a pivot without reading each row's entry.
-  std::array<std::uint64_t, kMaxNodes + 1> pattern{};
+  // it finds the rows below a pivot without reading each row's entry. Rows beyond nn stay
+  // 0, to whole vectors of eight rows.
+  alignas(64) std::array<std::uint64_t, kMatrixColumns> pattern{};
+  static_assert(kMatrixColumns > kMaxNodes);
   for (int r = 1; r <= nn; ++r) {
 #pragma GCC unroll 6
     for (int j = 0; j < kPieces; ++j) {
@@ -475,9 +557,15 @@ void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
     const double* pivot_re = y.re[k].data();
     const double* pivot_im = y.im[k].data();
     // Rows that take part: the node of solution's above the pivot, and those below it
-    // whose column k may be nonzero.
+    // whose column k may be nonzero, eight rows' patterns at a time.
     std::uint64_t below = 0;
-    for (int r = k + 1; r <= nn; ++r) below |= (pattern[r] >> k & 1) << r;
+    const __m512i bit_k = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{1} << k));
+#pragma GCC unroll 6
+    for (int j = 0; j < kPieces; ++j) {
+      const __m512i rows = _mm512_load_si512(pattern.data() + 8 * j);
+      below |= std::uint64_t{_mm512_test_epi64_mask(rows, bit_k)} << (8 * j);
+    }
+    below &= ~((std::uint64_t{2} << k) - 1);
     if (s < k) below |= std::uint64_t{1} << s;
     // Columns k+1..nc as a bit mask (nc is at most 41), and per piece of eight columns the
     // window itself and the pivot row's nonzero columns within it.

@@ -13,7 +13,8 @@ constexpr int kMatrixColumns = 48;
 
 // Complex equation table, real and imaginary parts apart so that row updates vectorise.
 // Rows 1 to node_count are node balances; columns 1 to node_count multiply node voltages,
-// column node_count + 1 holds the injected currents. Index 0 and the padding are unused.
+// column node_count + 1 holds the injected currents. Index 0 and the padding are unused
+// (building may write 0 into [0][0]).
 struct NodeMatrix {
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> re;
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> im;
@@ -30,26 +31,39 @@ struct PointContext {
   double wave_b = 0.0;
 };
 
-// One addition into the equation table: entry [row][col] += sign * value of `slot`.
-struct StampStep {
-  double sign;  // 1 or -1
-  int slot;
+// An entry of the equation table that the plan stamps.
+struct StampEntry {
   int row;
   int col;
-  int source;   // 0 not a source, 1 signal, 2 direct current (both left out of impedance runs)
+};
+
+// Four entries, entries[4 * b .. 4 * b + 3] for block b, summed side by side: entry i of
+// the block is 0 plus term[first + 4 * t + i] for t = 0 .. count - 1, in table order. A
+// term is 2 * slot for the slot's value and 2 * slot + 1 for its negative; term 0 (slot 0)
+// is +0, which pads an entry with fewer terms and fills a block short of four entries,
+// whose place is then [0][0].
+struct StampBlock {
+  int first;
+  int count;
 };
 
 // What every point of a run shares: the branches that take part, the rule that values
-// each, and the additions of all of them in table order (none into row or column 0). Made
-// by plan_equations from the branch table; it holds while the table and node count stay.
+// each, and the entries that their stamps reach, each with its additions in table order
+// (none into row or column 0). Made by plan_equations from the branch table; it holds while
+// the table and node count stay.
 struct EquationPlan {
   bool ok = false;  // false: node_count out of range or a node outside 0..node_count
   int node_count = 0;
   std::array<int, kBranchSlots + 1> rule_of{};  // per slot, its rule (0: takes no part)
   std::array<int, kBranchSlots> by_rule{};      // taking part slots, grouped by rule
   std::array<int, 16> rule_start{};             // group of rule r: by_rule[rule_start[r] .. rule_start[r + 1])
-  std::array<StampStep, 4 * kBranchSlots> steps;  // the first step_count are set
-  int step_count = 0;
+  std::array<StampEntry, 4 * kBranchSlots> entries;  // the first 4 * block_count are set
+  std::array<StampBlock, kBranchSlots> blocks;       // the first block_count are set
+  int block_count = 0;
+  // Entries by falling number of terms, so that the padding stays small: at most four times
+  // the largest entry's terms beyond the terms themselves.
+  std::array<int, 20 * kBranchSlots> term;  // the first term_count are set
+  int term_count = 0;
 };
 
 // Plans the equations of `table` with `node_count` nodes. Returns plan.ok.

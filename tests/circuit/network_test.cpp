@@ -779,4 +779,58 @@ TEST(NetworkEquations, PlanServesEveryPointOfARun) {
   EXPECT_FALSE(zenta::build_equations(plan, c.table, at(1.0), y));
 }
 
+TEST(NetworkEquations, EachEntrySumsItsStampsInTableOrder) {
+  // Every slot filled, with node pairs repeated, reversed and closed on themselves, so that
+  // entries take from one to hundreds of additions; values across decades, so that another
+  // order of addition would round differently. The table must match stamping each branch
+  // in turn into a cleared table, to the last bit.
+  struct Case {
+    const char* what;
+    int nodes;
+    bool one_entry;  // all but two slots on node 1 alone: every stamp into [1][1]
+  };
+  for (const Case& k : {Case{"random pairs", 5, false}, Case{"one entry", 1, true}}) {
+    Circuit c;
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> node(0, k.nodes);
+    std::uniform_real_distribution<double> decade(-3.0, 3.0);
+    c.add(zenta::kSig, 1, 0, 1.0, 30.0);
+    c.add(zenta::kRes, 1, 0, 3.0);
+    while (c.table.count < zenta::kBranchSlots) {
+      const int plus = k.one_entry ? 1 : node(gen), minus = k.one_entry ? 1 : node(gen);
+      const double scale = std::pow(10.0, decade(gen));
+      if (c.table.count % 2 == 0) c.add(zenta::kRes, plus, minus, 7.0 * scale);
+      else c.add(zenta::kCap, plus, minus, 1.0E-6 * scale);
+    }
+    c.nodes = k.nodes;
+    c.convert();
+    const double f = 1.0E3;
+    std::array<std::array<cplx, zenta::kMatrixColumns>, zenta::kMaxNodes + 1> want{};
+    auto add = [&want](int row, int col, cplx v) {
+      if (row != 0 && col != 0) want[row][col] += v;
+    };
+    for (int j = 1; j <= c.table.count; ++j) {
+      const zenta::BranchRecord& b = c.table.slot[j];
+      const zenta::BranchCoefficients& co = c.table.coef[j];
+      if (b.type_code == zenta::kSig) {
+        add(b.plus_node, k.nodes + 1, {co.coef1, co.coef2});
+        add(b.minus_node, k.nodes + 1, -cplx{co.coef1, co.coef2});
+        continue;
+      }
+      const cplx v = b.type_code == zenta::kRes ? cplx{co.coef1, 0.0} : cplx{0.0, co.coef2 * f};
+      add(b.minus_node, b.minus_node, v);
+      add(b.plus_node, b.minus_node, -v);
+      add(b.plus_node, b.plus_node, v);
+      add(b.minus_node, b.plus_node, -v);
+    }
+    static zenta::NodeMatrix y;
+    ASSERT_TRUE(zenta::build_equations(c.table, k.nodes, at(f), y)) << k.what;
+    for (int r = 1; r <= k.nodes; ++r)
+      for (int col = 1; col <= k.nodes + 1; ++col) {
+        EXPECT_EQ(y.re[r][col], want[r][col].real()) << k.what << " " << r << "," << col;
+        EXPECT_EQ(y.im[r][col], want[r][col].imag()) << k.what << " " << r << "," << col;
+      }
+  }
+}
+
 }  // namespace
