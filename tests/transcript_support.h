@@ -2,11 +2,14 @@
 // recorder that stands in for the command interpreter, and a readable first difference.
 #pragma once
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "lib/clock.h"
 
@@ -49,6 +52,25 @@ inline std::string describe_difference(const std::string& expected, const std::s
     if (j >= i && j < a.size()) msg << "+ " << '[' << a[j] << "]\n";
   }
   return msg.str();
+}
+
+// A shell command run in `dir`, its output (standard error included) and exit status.
+struct ProcessResult {
+  std::string out;
+  int status = -1;
+};
+
+inline ProcessResult run_in(const std::filesystem::path& dir, const std::string& command) {
+  std::string full = "cd '" + dir.string() + "' && " + command + " 2>&1";
+  ProcessResult r;
+  FILE* pipe = popen(full.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 }  // namespace transcript

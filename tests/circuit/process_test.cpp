@@ -2,6 +2,8 @@
 // configuration file, and a piped session that uses the DOS escape for real.
 #include <gtest/gtest.h>
 
+#include "tests/transcript_support.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,23 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  std::string out;
-  int status;
-};
-
-Result run_in(const fs::path& dir, const std::string& command) {
-  std::string full = "cd '" + dir.string() + "' && " + command + " 2>&1";
-  FILE* pipe = popen(full.c_str(), "r");
-  Result r{{}, -1};
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Result = transcript::ProcessResult;
+using transcript::run_in;
 
 class ProcessTest : public ::testing::Test {
  protected:

@@ -4,6 +4,8 @@
 // to 5; and SIGSHAPE and ZENTA run as processes, one handing its file to the other.
 #include <gtest/gtest.h>
 
+#include "tests/transcript_support.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -562,23 +564,8 @@ TEST_F(WaveformTest, SolutionFileCarriesTheWaveformPlan) {
 // ---------------------------------------------------------------------------------------
 // Both programs as processes
 
-struct Result {
-  std::string out;
-  int status;
-};
-
-Result run_in(const fs::path& dir, const std::string& command) {
-  std::string full = "cd '" + dir.string() + "' && " + command + " 2>&1";
-  FILE* pipe = popen(full.c_str(), "r");
-  Result r{{}, -1};
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Result = transcript::ProcessResult;
+using transcript::run_in;
 
 // ZENTA pauses with wav, the typed line starts SIGSHAPE (named in mixed case) on its own
 // script, SIGSHAPE writes PULSE1.ZWF and ends, and ZENTA reads the file and prints the
