@@ -2,8 +2,6 @@
 // configuration file, and a piped session that uses the DOS escape for real.
 #include <gtest/gtest.h>
 
-#include "tests/transcript_support.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,8 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/transcript_support.h"
 
 namespace fs = std::filesystem;
 

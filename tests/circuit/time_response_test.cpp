@@ -4,8 +4,6 @@
 // to 5; and SIGSHAPE and ZENTA run as processes, one handing its file to the other.
 #include <gtest/gtest.h>
 
-#include "tests/transcript_support.h"
-
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -24,6 +22,8 @@
 #include "lib/clock.h"
 #include "lib/fixed_format.h"
 #include "lib/waveform_file.h"
+
+#include "tests/transcript_support.h"
 
 namespace fs = std::filesystem;
 using zenta::Program;
