@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@
 #include "lib/shell_escape.h"
 
 namespace fuzzing {
+
+// The screen of a fuzzed session: everything written is dropped.
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+};
 
 inline zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
 inline int no_command(const std::string&) { return 0; }

@@ -1,23 +1,14 @@
 // A whole SIGSHAPE session from arbitrary typed lines, in-process, in a scratch directory.
 #include <cstdint>
 #include <sstream>
-#include <streambuf>
 
 #include "fuzz/fuzz_scratch.h"
 #include "waveform/program.h"
 
-namespace {
-
-struct NullBuffer : std::streambuf {
-  int overflow(int c) override { return c; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::enter_scratch("");
   std::istringstream input(fuzzing::session_lines(data, size, 300));
-  NullBuffer sink;
+  fuzzing::NullBuffer sink;
   std::ostream screen(&sink);
   static sigshape::Program program;
   program = sigshape::Program{};

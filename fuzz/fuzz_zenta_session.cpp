@@ -2,19 +2,10 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
-#include <streambuf>
 
 #include "circuit/program.h"
 #include "config/config_file.h"
 #include "fuzz/fuzz_scratch.h"
-
-namespace {
-
-struct NullBuffer : std::streambuf {
-  int overflow(int c) override { return c; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::enter_scratch("ZENTA.CFG");
@@ -26,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written = true;
   }
   std::istringstream input(fuzzing::session_lines(data, size, 300));
-  NullBuffer sink;
+  fuzzing::NullBuffer sink;
   std::ostream screen(&sink);
   static zenta::Program program;
   program = zenta::Program{};

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "lib/clock.h"
+#include "lib/shell_escape.h"
 
 namespace transcript {
 
@@ -33,6 +35,30 @@ inline int record_command(const std::string& line) {
   commands_run().push_back(line);
   return 0;
 }
+
+// A session's surroundings: a fresh scratch directory as the working directory, the fixed
+// clock and the command recorder; leave() puts everything back.
+struct Scene {
+  std::filesystem::path old_cwd;
+  std::filesystem::path scratch;
+
+  void enter(const std::string& name) {
+    old_cwd = std::filesystem::current_path();
+    scratch = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+    zt::set_clock(fixed_clock);
+    zt::set_command_runner(record_command);
+    commands_run().clear();
+  }
+  void leave() {
+    zt::set_clock(nullptr);
+    zt::set_command_runner(nullptr);
+    std::filesystem::current_path(old_cwd);
+    std::filesystem::remove_all(scratch);
+  }
+};
 
 // The first differing line, with three lines of context on either side.
 inline std::string describe_difference(const std::string& expected, const std::string& actual) {

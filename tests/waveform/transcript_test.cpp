@@ -29,25 +29,10 @@ const fs::path kCases = fs::path(SOURCE_DIR) / "tests" / "transcripts" / "wavefo
 
 class TranscriptTest : public ::testing::TestWithParam<std::string> {
  protected:
-  fs::path old_cwd_;
-  fs::path scratch_;
+  transcript::Scene scene_;
 
-  void SetUp() override {
-    old_cwd_ = fs::current_path();
-    scratch_ = fs::temp_directory_path() / ("sigshape-transcript-" + GetParam() + "-" + std::to_string(getpid()));
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-    fs::current_path(scratch_);
-    zt::set_clock(transcript::fixed_clock);
-    zt::set_command_runner(transcript::record_command);
-    transcript::commands_run().clear();
-  }
-  void TearDown() override {
-    zt::set_clock(nullptr);
-    zt::set_command_runner(nullptr);
-    fs::current_path(old_cwd_);
-    fs::remove_all(scratch_);
-  }
+  void SetUp() override { scene_.enter("sigshape-transcript-" + GetParam()); }
+  void TearDown() override { scene_.leave(); }
 };
 
 TEST_P(TranscriptTest, ScreenMatches) {
