@@ -396,8 +396,10 @@ struct Writer {
       if (s.position != 0) return fail(branch_id(k) + ": a macromodel slot outside its group");
       const int size = group_size(s.kind);
       comment(std::to_string(k) + (size > 1 ? "-" + std::to_string(k + size - 1) : "") + " " + s.name + ": " +
-              type_label(s) + ", nodes " + std::to_string(s.plus) + " " + std::to_string(s.minus) +
-              (s.kind == kPlainBranch ? ", values " + num(s.value1) + " " + num(s.value2) : ""));
+              type_label(s) +
+              (s.kind == kPlainBranch ? ", nodes " + std::to_string(s.plus) + " " + std::to_string(s.minus) +
+                                            ", values " + num(s.value1) + " " + num(s.value2)
+                                      : ""));
       if (s.kind == kPlainBranch) {
         if (!s.takes_part) {
           left_out(k);
