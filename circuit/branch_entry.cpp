@@ -311,6 +311,13 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
   }
 }
 
+// The editing commands of an existing circuit refuse to run without one.
+bool circuit_described(Program& p) {
+  if (p.state.node_count > 0) return true;
+  zt::screen_text(p.con, "  No circuit described");
+  return false;
+}
+
 // BAK goes back one branch: a whole macromodel group, so that no group is left half
 // overwritten.
 int previous_branch(const BranchTable& table, int position) {
@@ -383,6 +390,7 @@ void command_add(Program& p) {
 }
 
 void command_modify(Program& p) {
+  if (!circuit_described(p)) return;
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchRecord& b = p.branches.slot[k];
@@ -399,6 +407,7 @@ void command_modify(Program& p) {
 }
 
 void command_insert(Program& p) {
+  if (!circuit_described(p)) return;
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchTable& table = p.branches;
@@ -416,6 +425,7 @@ void command_insert(Program& p) {
 }
 
 void command_delete(Program& p) {
+  if (!circuit_described(p)) return;
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchTable& table = p.branches;
@@ -441,7 +451,9 @@ void command_delete(Program& p) {
   circuit_check(p, CheckEntry::full);
 }
 
-void command_open_close(Program& p, bool open) {
+namespace {
+
+void open_close(Program& p, bool open) {
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchTable& table = p.branches;
@@ -457,12 +469,22 @@ void command_open_close(Program& p, bool open) {
   circuit_check(p, CheckEntry::from_links);
 }
 
+}  // namespace
+
+void command_open(Program& p) {
+  if (circuit_described(p)) open_close(p, true);
+}
+
+void command_close(Program& p) {
+  if (circuit_described(p)) open_close(p, false);
+}
+
 void command_remark(Program& p) { prompt_argument(p); }
 
 void command_name(Program& p) { prompt_argument(p); }
 
 void command_node(Program& p) {
-  if (prompt_argument(p) == kNoBranch) return;
+  if (!circuit_described(p) || prompt_argument(p) == kNoBranch) return;
   ProgramState& st = p.state;
   int n = zt::read_integer_field(p.buffers.field[1], p.config.prefixes);
   if (n < 1 || n > st.node_count) {

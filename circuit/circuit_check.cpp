@@ -166,7 +166,7 @@ void circuit_check(Program& p, CheckEntry entry) {
   check_branches(p);
   st.circuit_changed = kChanged;
   if (st.edit_mode == 0 || st.edit_mode == -2 || st.edit_mode == 3)
-    zt::write_time_stamp(p.con, 2, st.time_stamp, zt::kScreen);
+    zt::write_time_stamp(p.con, zt::StampMode::take, st.time_stamp, zt::kScreen);
   if (st.edit_mode < 3) zt::screen_message(p.con, " Node of Solution set at" + zt::format_i(st.node_of_solution, 3));
 }
 

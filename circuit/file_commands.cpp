@@ -23,7 +23,7 @@ constexpr std::size_t kDirectoryWidth = 48;
 
 // Runs the file dialogue for the current command with its base operation code.
 int open_for_command(Program& p, int base_code, zt::DataFile& file) {
-  int code = base_code + (p.state.argument_index != 0 ? 1 : 0);
+  int code = base_code + (p.state.line.argument_index != 0 ? 1 : 0);
   return zt::open_data_file(p.con, circuit_file_dialogue(p), code, p.buffers.field[1], file);
 }
 
@@ -80,7 +80,7 @@ void save_solution(Program& p) {
   AnalysisLimits& lim = p.limits;
   static SolutionFile s;
   s = SolutionFile{};
-  zt::write_time_stamp(p.con, 2, s.stamp, zt::kScreen);
+  zt::write_time_stamp(p.con, zt::StampMode::take, s.stamp, zt::kScreen);
   s.node_of_solution = st.node_of_solution;
   s.point_count = lim.point_count;
   s.coefficient_count = p.waveform.coefficient_count;
@@ -177,7 +177,7 @@ zt::FileDialogue circuit_file_dialogue(const Program& p) {
 }
 
 void command_file(Program& p) {
-  switch (p.state.command_index) {
+  switch (p.state.line.command_index) {
     case kRea: read_circuit(p); break;
     case kWri: write_circuit(p); break;
     case kBri: bring_in_solution(p); break;

@@ -5,9 +5,9 @@
 #include "circuit/command_language.h"
 #include "circuit/commands.h"
 #include "circuit/program.h"
-#include "circuit/shell.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"
+#include "lib/shell.h"
 #include "lib/waveform_file.h"
 
 namespace zenta {
@@ -18,9 +18,9 @@ constexpr int kReadWaveformCode = 200;  // file dialogue: waveform file, reading
 
 void start_waveform_program(Program& p) {
   if (p.coprocessor)
-    dos_escape(p, "   Please enter MSIGSHAP to begin description or <Enter> to return to MZENTA");
+    zt::dos_escape(p.con, "   Please enter MSIGSHAP to begin description or <Enter> to return to MZENTA");
   else
-    dos_escape(p, "   Please enter SIGSHAPE to begin description or <Enter> to return to ZENTA");
+    zt::dos_escape(p.con, "   Please enter SIGSHAPE to begin description or <Enter> to return to ZENTA");
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ bool read_waveform(Program& p, std::istream& in, const std::string& path) {
 }
 
 void command_waveform(Program& p) {
-  const bool given = p.state.argument_index != 0;
-  if (p.state.command_index == kWav && !given) {
+  const bool given = p.state.line.argument_index != 0;
+  if (p.state.line.command_index == kWav && !given) {
     start_waveform_program(p);
     return;
   }

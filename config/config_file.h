@@ -19,6 +19,21 @@ constexpr int kValuePromptWidth = 48;     // columns of a value prompt
 constexpr int kFirstBannerLine = 27;      // text lines 27-47: the banner
 constexpr int kBannerLines = 21;
 
+// Positions in Configuration::constants.
+enum ConstantIndex : std::size_t {
+  kDegreesPerRadian = 0,  // 180/pi
+  kTwoPi = 1,
+  kHalfPi = 2,            // pi/2
+  kLargeValue = 3,        // 1E18: start of a search for a smallest value
+  kSmallValue = 4,        // 1E-18
+};
+
+// Positions in Configuration::unit_names.
+enum UnitIndex : std::size_t {
+  kUnitHy = 0, kUnitFd = 1, kUnitV = 2, kUnitOhm = 3, kUnitAmp = 4,
+  kUnitDeg = 5, kUnitMho = 6, kUnitSec = 7, kUnitHz = 8, kUnitDb = 9,
+};
+
 // The file's contents, plain (the text block unscrambled), all texts at their full width.
 struct Configuration {
   std::array<std::string, kTextLines> text;        // 80 columns: prompts 1-25, banner 27-47

@@ -27,7 +27,7 @@ TEST(WaveformCommands, TablePositionsAndAbbreviations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(zt::lookup_command(std::string(c.word) + std::string(40, ' '), kWaveformCommands), c.index);
+    EXPECT_EQ(zt::lookup_command(std::string(c.word) + std::string(40, ' '), kWaveformShell.commands), c.index);
   }
 }
 
