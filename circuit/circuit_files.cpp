@@ -89,6 +89,8 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
     else if (b.status == kLinkByName) continue;
     else if (link < 1 || link > count) return k + 1;
   }
+  // A branch line beyond the header's count would be lost on the next write.
+  if (int extra = zt::first_extra_line(in, count + 1); extra != 0) return extra;
   out = scratch;
   return 0;
 }
@@ -152,6 +154,7 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
     s.results.result_phase[i] = f.real(17);
     if (!f.ok) return i + 3;
   }
+  if (int extra = zt::first_extra_line(in, points + 3); extra != 0) return extra;
   out = s;
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"
+#include "lib/safe_write.h"
 #include "lib/time_stamp.h"
 
 namespace zenta {
@@ -67,10 +68,10 @@ void read_circuit(Program& p) {
 void write_circuit(Program& p) {
   zt::DataFile file;
   if (open_for_command(p, zt::kCircuitFile, zt::kWriting, file) != 0) return;
-  p.state.circuit_name = zt::pad_right(file.name, 8);
   std::array<std::string, kCircuitFileLines> lines;
   int n = format_circuit_file(p.branches, p.state.time_stamp, p.state.remarks, lines);
-  write_lines(p, file.path, lines, n);
+  // The circuit takes the file's name only once the file holds it.
+  if (write_lines(p, file.path, lines, n)) p.state.circuit_name = zt::pad_right(file.name, 8);
 }
 
 void save_solution(Program& p) {

@@ -81,18 +81,16 @@ void command_margins(Program& p) {
 
 int run(Program& p) {
   const char* name = zcfg::configuration_file_name(p.coprocessor);
-  int status = zcfg::read_configuration_file(name, p.config);
-  if (status == -1) {
+  std::string fault;
+  int status = zcfg::read_configuration_file(name, p.config, &fault);
+  if (status != 0) {
+    // A damaged file stops the start just as a missing one does, with its fault named.
     zt::screen_text(p.con, "*** Error...unable to read Configuration File...ZENTA terminated");
+    if (status > 0)
+      zt::screen_text(p.con, std::string("*** ") + name + " is damaged at line " + std::to_string(status) + ": " + fault);
     zt::screen_text(p.con, "Stop - Program terminated.");
     zt::finish_output(p.con);
     return 0;
-  }
-  if (status > 0) {
-    zt::screen_text(p.con, std::string("*** Error...") + name + " is damaged at line " + std::to_string(status) +
-                               "...ZENTA terminated");
-    zt::finish_output(p.con);
-    return 1;
   }
   set_start_values(p);
   write_banner(p);

@@ -5,6 +5,7 @@
 
 #include "lib/console.h"
 #include "lib/file_dialogue.h"
+#include "lib/safe_write.h"
 #include "waveform/program.h"
 
 namespace sigshape {
@@ -51,9 +52,10 @@ bool write_command(Program& p, bool given) {
   zt::DataFile file;
   if (zt::open_data_file(con, waveform_dialogue(p), zt::dialogue_code(zt::kWaveformFile, zt::kWriting, given), p.buffers.field[1], file) != 0)
     return !con.input_ended;
-  p.state.waveform_name = file.name;
   int status = zt::write_file_safely(file.path, format_waveform_file(current_waveform_file(p)));
-  if (status != 0) zt::report_disk_error(con, status);
+  // The waveform takes the file's name only once the file holds it.
+  if (status == 0) p.state.waveform_name = file.name;
+  else zt::report_disk_error(con, status);
   return true;
 }
 
