@@ -22,8 +22,8 @@ struct AnalysisLimits {
   double band_low = 0.0;      // frequency of the first waveform coefficient, Hz
   double band_high = 0.0;     // frequency of the last waveform coefficient, Hz
   double line_spacing = 0.0;  // spacing of the waveform coefficients; 0 = no waveform
-  int result_kind = 0;        // 1 response, 2 impedance, 3 spectrum, 4 time, 5 envelope
-  int output_form = 0;        // 1 table, 2 plot, 0 none given
+  int result_kind = 0;        // a ResultKind (codes.h): 1 response ... 5 envelope
+  int output_form = 0;        // an OutputForm: 1 table, 2 plot, 0 none given
   int point_count = 0;        // points of the sweep, 0 to 200
 };
 

@@ -18,18 +18,12 @@ constexpr std::size_t kNameWidth = 8;
 // Verbs of commands 12 to 17, right-aligned in 7 columns; 13 is a placeholder.
 constexpr std::array<std::string_view, 6> kBranchVerbs{" Modify", " ------", " Insert", " Delete", "   Open", "  Close"};
 
-std::string folded_name(std::string_view text) {
-  std::string name = zt::pad_right(text.substr(0, std::min(text.size(), kNameWidth)), kNameWidth);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
 
 }  // namespace
 
 int find_branch(Program& p, std::string_view text) {
   const BranchTable& table = p.branches;
-  std::string name = folded_name(text);
+  std::string name = zt::folded_name(text, kNameWidth);
   int n = zt::read_integer_field(text, p.config.prefixes);
   if (n >= 1 && n <= kBranchSlots) {
     if (n <= table.count) return n;

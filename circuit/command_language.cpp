@@ -8,6 +8,7 @@
 #include "circuit/argument_prompt.h"
 #include "circuit/branch_entry.h"
 #include "circuit/branch_list.h"
+#include "circuit/codes.h"
 #include "circuit/commands.h"
 #include "circuit/program.h"
 #include "circuit/shell.h"
@@ -88,7 +89,7 @@ std::string_view command_prompt(const Program& p) {
 }
 
 // The editing commands set their own mode; every prompt starts from list entry's.
-void reset_edit_mode(Program& p) { p.state.edit_mode = 0; }
+void reset_edit_mode(Program& p) { p.state.edit_mode = kListEntry; }
 
 }  // namespace
 

@@ -25,7 +25,7 @@ struct ProgramState {
   std::array<std::string, 25> value_prompts;   // branch-entry prompts, 48 columns
   std::array<std::string, 21> banner;          // start-up banner, 80 columns
   zt::CommandLine line;                        // the last typed line and its words' lookup results
-  int edit_mode = 0;                           // which steps the circuit check runs
+  int edit_mode = 0;                           // an EditMode (codes.h): which steps the check runs
   int node_count = 0;                          // highest node in use; 0 = no circuit
   int node_of_solution = 1;                    // node whose voltage is the output
   int open_count = 0;                          // branches switched open

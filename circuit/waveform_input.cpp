@@ -14,8 +14,6 @@ namespace zenta {
 
 namespace {
 
-constexpr int kReadWaveformCode = 200;  // file dialogue: waveform file, reading, name asked
-
 void start_waveform_program(Program& p) {
   if (p.coprocessor)
     zt::dos_escape(p.con, "   Please enter MSIGSHAP to begin description or <Enter> to return to MZENTA");
@@ -27,8 +25,7 @@ void start_waveform_program(Program& p) {
 
 bool read_waveform(Program& p, std::istream& in, const std::string& path) {
   // A scratch record: a damaged file must not leave half a waveform behind.
-  static zt::WaveformFile scratch;
-  scratch = zt::WaveformFile{};
+  zt::WaveformFile scratch;
   int bad_line = parse_waveform_file(in, scratch);
   if (bad_line != 0) {
     zt::screen_message(p.con, " " + path + " is not a valid waveform file (line " + std::to_string(bad_line) +
@@ -58,7 +55,7 @@ void command_waveform(Program& p) {
     return;
   }
   zt::DataFile file;
-  if (zt::open_data_file(p.con, circuit_file_dialogue(p), kReadWaveformCode + (given ? 1 : 0), p.buffers.field[1],
+  if (zt::open_data_file(p.con, circuit_file_dialogue(p), zt::dialogue_code(zt::kWaveformFile, zt::kReading, given), p.buffers.field[1],
                          file) != 0)
     return;
   read_waveform(p, file.input, file.path);

@@ -14,7 +14,6 @@ namespace zt {
 
 namespace {
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // The directory that holds `path` ("." for a bare name).
 std::string parent_of(const std::string& path) {

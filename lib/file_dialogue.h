@@ -16,6 +16,11 @@ constexpr int kSolutionFile = 2;
 constexpr int kWaveformFile = 3;
 constexpr int kReading = 0;
 constexpr int kWriting = 1;
+// The operation code of a dialogue: 100*(kind-1) + 10*direction + given (0, 10, 100, 110,
+// 200, 210, each plus 1 when word 2 names the file).
+constexpr int dialogue_code(int kind, int direction, bool given) {
+  return 100 * (kind - 1) + 10 * direction + (given ? 1 : 0);
+}
 constexpr int kNameRejected = -1;   // status: name refused (message written) or input ended
 constexpr std::size_t kFileNameWidth = 8;
 

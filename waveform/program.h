@@ -18,7 +18,7 @@ using TimeLimits = zt::TimeInterval;
 
 constexpr int kMaxTimePoints = 201;  // 200 increments
 
-// The time waveform or envelope at the time points, kept while samples_valid is 99.
+// The time waveform or envelope at the time points, kept while samples_valid is set.
 struct TimeLists {
   std::array<double, kMaxTimePoints + 1> time{};   // seconds, entries 1..point count
   std::array<double, kMaxTimePoints + 1> value{};  // amperes (normalised)
@@ -27,7 +27,6 @@ struct TimeLists {
 struct ProgramState {
   zt::CommandLine line;                    // the last typed line and its words' lookup results
   std::string waveform_name = std::string(8, ' ');  // file name and page-header name
-  std::string new_name = std::string(8, ' ');       // name typed in the last file dialogue
   std::string remark = std::string(48, ' ');        // stored in the waveform file
   std::string directory = std::string(48, ' ');     // prefix of waveform file paths
   zt::TimeStamp creation_stamp;            // from the last waveform file read

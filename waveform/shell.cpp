@@ -197,11 +197,9 @@ void clear_step(Program& p) {
   WaveformRecord& w = p.wave;
   clear_spectrum(w);
   w.carrier = 0.0;
-  w.samples_valid = 0;
+  w.samples_valid = false;
   if (w.coefficient_count != 0) zt::screen_text(p.con, " Coefficient maximum restored to 200; old waveform deleted.");
   w.coefficient_count = kMaxCoefficients;
-  w.half_count = kMaxCoefficients / 2;
-  w.half_less_one = w.half_count - 1;
   p.state.lines_per_page = kPageLines - 2 * p.state.top_margin;
 }
 
@@ -213,7 +211,7 @@ void set_time_limits(Program& p, std::string_view text) {
     zt::screen_message(p.con, " Error - or more than 200 increments requested" + p.con.reenter_suffix);
     return;
   }
-  p.wave.samples_valid = 0;
+  p.wave.samples_valid = false;
 }
 
 int run(Program& p) {

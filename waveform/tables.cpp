@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kSmallestLine = 1.0E-5;  // smaller magnitudes add nothing to a sample
-constexpr int kSamplesValid = 99;
 constexpr std::string_view kPlotRow = "+         +         +         +         +         +         +";
 
 // The spectrum as listed: one entry per coefficient.
@@ -67,8 +66,7 @@ void fill_spectrum(const WaveformRecord& w, SpectrumLists& s) {
 }
 
 bool spectrum_listing(Program& p, int output_kind) {
-  static SpectrumLists lists;
-  lists = SpectrumLists{};
+  SpectrumLists lists;
   const WaveformRecord& w = p.wave;
   fill_spectrum(w, lists);
   PlotRange level{lists.lowest, lists.highest};
@@ -94,7 +92,7 @@ bool spectrum_listing(Program& p, int output_kind) {
     zt::out_line(prog.con, " ");
     write_border(prog);
   };
-  auto row = [plot, &level, &phase](Program& prog, int k) {
+  auto row = [plot, &level, &phase, &lists](Program& prog, int k) {
     std::string text = eng(lists.frequency[k], 6) + "Hz ";
     if (plot) {
       std::string line(kPlotRow);
@@ -127,7 +125,7 @@ void compute_samples(Program& p, int quantity) {
         quantity == kEnvelope && w.carrier != 0.0 ? sample_envelope(w) : sample_waveform(w, start_frequency);
     p.time_lists.time[i] = w.time_cursor;
   }
-  w.samples_valid = kSamplesValid;
+  w.samples_valid = true;
 }
 
 bool time_listing(Program& p, int output_kind, int quantity) {
@@ -142,7 +140,7 @@ bool time_listing(Program& p, int output_kind, int quantity) {
     zt::screen_text(p.con, " No Time Limits entered");
     return true;
   }
-  if (!(w.samples_valid == kSamplesValid && p.state.last_quantity == quantity)) compute_samples(p, quantity);
+  if (!(w.samples_valid && p.state.last_quantity == quantity)) compute_samples(p, quantity);
   const int count = t.point_count;
   const Extremes e = find_extremes(p.time_lists, count);
   zt::clear_progress(p.con);
