@@ -21,8 +21,8 @@ constexpr double kSmallestEnvelopeLine = 1.0E-6;
 
 void to_am(WaveformRecord& w) {
   const int n = w.coefficient_count;
-  const int h = w.half_count;
-  const int m = w.half_less_one;
+  const int h = half_count(w);
+  const int m = half_less_one(w);
   w.low_frequency = w.carrier - m * w.line_spacing;
   w.high_frequency = w.carrier + m * w.line_spacing;
   const double mean = w.cosine[1];
@@ -31,15 +31,19 @@ void to_am(WaveformRecord& w) {
     w.cosine[m + k] = w.cosine[k];
     w.sine[m + k] = w.sine[k];
   }
-  // The lower sideband mirrors the copies just made, conjugated.
-  for (int k = h + 1; k <= n - 1; ++k) {
-    w.cosine[n - k] = w.cosine[k];
-    w.sine[n - k] = -w.sine[k];
+  // The lower sideband mirrors the copies just made about H, conjugated. Taken from H + j
+  // rather than N - k: for an odd count N - k lies one entry above H + j.
+  for (int j = 1; j <= m; ++j) {
+    w.cosine[h - j] = w.cosine[h + j];
+    w.sine[h - j] = -w.sine[h + j];
   }
   w.cosine[h] = 2.0 * mean;
   w.sine[h] = 0.0;
-  w.cosine[n] = 0.0;
-  w.sine[n] = 0.0;
+  // Above the upper sideband: entry N, and entry N - 1 as well for an odd count.
+  for (int k = h + m + 1; k <= n; ++k) {
+    w.cosine[k] = 0.0;
+    w.sine[k] = 0.0;
+  }
   update_polar(w);
 }
 
@@ -61,7 +65,7 @@ void rfc_command(Program& p) {
     return;
   }
   // H line spacings: one more than the lowest sideband's distance from the carrier.
-  if (carrier - w.half_count * w.line_spacing < 0.0) {
+  if (carrier - half_count(w) * w.line_spacing < 0.0) {
     zt::screen_message(p.con, " Carrier frequency rejected...too low.  One or more lower sidebands will be");
     zt::screen_text(p.con, "at negative frequencies...");
     return;
@@ -76,7 +80,7 @@ void rfc_command(Program& p) {
   w.low_frequency += shift;
   w.high_frequency += shift;
   w.carrier = carrier;
-  w.samples_valid = 0;
+  w.samples_valid = false;
 }
 
 void to_video(Program& p) {
@@ -87,12 +91,17 @@ void to_video(Program& p) {
     zt::screen_message(p.con, " No RF Waveform entered...");
     return;
   }
+  // One sideband of fewer than two lines would leave no harmonic, or not even the mean.
+  if (half_count(w) < 2) {
+    zt::screen_message(p.con, " RF to Video conversion rejected...fewer than 2 coefficients would remain");
+    return;
+  }
   zt::screen_message(p.con, "Zero Carrier entered, indicating conversion from RF Waveform to Video; this");
   zt::screen_text(p.con, "will result in Video waveform having the same number of coefficients as _one_");
   zt::screen_open(p.con, " sideband.  Do you wish to proceed with conversion? [y/N] ");
   if (!zt::read_yes_no(p.con, false)) return;
-  const int h = w.half_count;
-  const int m = w.half_less_one;
+  const int h = half_count(w);
+  const int m = half_less_one(w);
   // Entry 1 receives the carrier, entries 2..H the upper sideband; the lower one is dropped.
   for (int k = 1; k <= h; ++k) {
     w.cosine[k] = w.cosine[m + k];
@@ -108,27 +117,27 @@ void to_video(Program& p) {
   w.cosine[1] *= 0.5;
   w.magnitude[1] *= 0.5;
   w.coefficient_count = h;
-  w.half_count = w.coefficient_count / 2;
-  w.half_less_one = w.half_count - 1;
   zt::screen_message(p.con, "RF to Video conversion complete; number of coefficients =" +
                                 zt::format_i(w.coefficient_count, 4));
   w.carrier = 0.0;
   w.low_frequency = 0.0;
   w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
-  w.samples_valid = 0;
+  w.samples_valid = false;
 }
 
 void prepare_envelope(WaveformRecord& w) {
   if (w.carrier == 0.0) return;
-  const int n = w.coefficient_count;
-  const int h = w.half_count;
+  const int h = half_count(w);
   w.envelope_magnitude[1] = 0.5 * w.magnitude[h];
   w.envelope_phase[1] = w.phase[h];
-  for (int k = h + 1; k <= n - 1; ++k) {
-    // Upper sideband n plus the conjugate of lower sideband n: twice the video harmonic.
-    const double re = w.magnitude[k] * std::cos(w.phase[k]) + w.magnitude[n - k] * std::cos(-w.phase[n - k]);
-    const double im = w.magnitude[k] * std::sin(w.phase[k]) + w.magnitude[n - k] * std::sin(-w.phase[n - k]);
-    const int line = k - h + 1;
+  for (int j = 1; j <= half_less_one(w); ++j) {
+    // Upper sideband j plus the conjugate of lower sideband j: twice the video harmonic.
+    // The lower one is at H - j, which is N - k only for an even count.
+    const int k = h + j;
+    const int mirror = h - j;
+    const double re = w.magnitude[k] * std::cos(w.phase[k]) + w.magnitude[mirror] * std::cos(-w.phase[mirror]);
+    const double im = w.magnitude[k] * std::sin(w.phase[k]) + w.magnitude[mirror] * std::sin(-w.phase[mirror]);
+    const int line = j + 1;
     w.envelope_magnitude[line] = 0.5 * std::sqrt(re * re + im * im);
     w.envelope_phase[line] = re == 0.0 ? 0.0 : std::atan2(im, re);
   }
@@ -138,7 +147,7 @@ double sample_envelope(const WaveformRecord& w) {
   const double t = w.time_cursor;
   double value = w.envelope_magnitude[1];
   double frequency = 0.0;
-  for (int k = 2; k <= w.half_count; ++k) {
+  for (int k = 2; k <= half_count(w); ++k) {
     frequency += w.line_spacing;
     if (std::fabs(w.envelope_magnitude[k]) < kSmallestEnvelopeLine) continue;
     const float e = static_cast<float>(w.envelope_magnitude[k]);
