@@ -5,6 +5,7 @@
 
 #include "circuit/analysis.h"
 #include "circuit/commands.h"
+#include "circuit/floating_nodes.h"
 #include "circuit/listing.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
@@ -42,8 +43,10 @@ void derive_columns(Program& p, DerivedColumns& d) {
     if (lim.result_kind == 2) {
       d.first[k] = m;
       d.second[k] = phi * degrees;
-      d.third[k] = m * std::cos(phi);
-      d.fourth[k] = m * std::sin(phi);
+      // At 0 Hz the magnitude is stored signed and its phase is then +-pi: the sign is
+      // already in the cosine, so the rectangular parts take the plain magnitude.
+      d.third[k] = std::fabs(m) * std::cos(phi);
+      d.fourth[k] = std::fabs(m) * std::sin(phi);
       continue;
     }
     double x = std::fabs(m / p.state.reference_voltage);
@@ -156,15 +159,15 @@ bool solution_run(Program& p) {
   ProgramState& st = p.state;
   AnalysisLimits& lim = p.limits;
   const int kind = lim.result_kind;
+  // Without a waveform a waveform kind has no points: say so before any run, whether or
+  // not the circuit changed (an empty circuit keeps its own message below).
+  if (kind >= 3 && lim.line_spacing == 0.0 && (st.circuit_changed == kUpToDate || st.node_count != 0)) {
+    zt::screen_text(p.con, "No Waveform described...use WAV command to enter");
+    return false;
+  }
   if (st.circuit_changed == kUpToDate) {
     if (kind <= 2 && st.limits_changed == kUpToDate && st.last_kind == kind) return true;
-    if (kind >= 3) {
-      if (lim.line_spacing == 0.0) {
-        zt::screen_text(p.con, "No Waveform described...use WAV command to enter");
-        return false;
-      }
-      if (st.waveform_changed == kUpToDate && st.last_kind >= 3) return true;
-    }
+    if (kind >= 3 && st.waveform_changed == kUpToDate && st.last_kind >= 3) return true;
   }
   if (st.node_count == 0) {
     zt::screen_text(p.con, "  No circuit described");
@@ -178,6 +181,10 @@ bool solution_run(Program& p) {
   point.node_of_solution = st.node_of_solution;
   EquationPlan plan;  // what the points share, planned once for the run
   plan_equations(p.branches, st.node_count, plan);
+  // A node of solution that nothing joins to node 0 has no voltage: the elimination would
+  // give one from rounding residue. At 0 Hz more elements are open.
+  const bool floats_above_zero = node_floats(p.branches, st.node_count, st.node_of_solution, false);
+  const bool floats_at_zero = node_floats(p.branches, st.node_count, st.node_of_solution, true);
   for (int k = 1; k <= n; ++k) {
     zt::screen_line(p.con, std::string("+") + kSpinner[static_cast<std::size_t>(k % 4)]);
     lim.inverse_freq = 0.0;
@@ -190,7 +197,8 @@ bool solution_run(Program& p) {
       point.wave_b = p.waveform.coef_b[k];
     }
     double magnitude = 0.0, phase = 0.0;
-    if (!solve_at(p, plan, point, magnitude, phase)) {
+    const bool floats = point.freq == 0.0 ? floats_at_zero : floats_above_zero;
+    if (floats || !solve_at(p, plan, point, magnitude, phase)) {
       report_analysis_failure(p);
       return false;
     }
