@@ -132,8 +132,19 @@ void solution_run(benchmark::State& state, const BranchTable& table) {
 void BM_ladder(benchmark::State& state) { solution_run(state, ladder()); }
 void BM_random_pairs(benchmark::State& state) { solution_run(state, random_pairs()); }
 
+// The same on the portable path, which processors without the vector forms run.
+void on_portable_path(benchmark::State& state, const BranchTable& table) {
+  zenta::set_elimination_path(zenta::EliminationPath::portable);
+  solution_run(state, table);
+  zenta::set_elimination_path(zenta::EliminationPath::automatic);
+}
+void BM_ladder_portable(benchmark::State& state) { on_portable_path(state, ladder()); }
+void BM_random_pairs_portable(benchmark::State& state) { on_portable_path(state, random_pairs()); }
+
 BENCHMARK(BM_ladder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_random_pairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ladder_portable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_random_pairs_portable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,7 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
+// Processor-specific forms of the kernels exist for x86-64 only; every other target uses
+// the portable forms, which are also the reference that the tests hold the others to.
+#if defined(__x86_64__)
+#define ZENTA_X86_64 1
 #include <immintrin.h>
+#else
+#define ZENTA_X86_64 0
+#endif
 
 namespace zenta {
 
@@ -211,7 +218,94 @@ __attribute__((always_inline)) inline bool value_group(const EquationPlan& plan,
   return good;
 }
 
+// The path in use; automatic until the first point or a test's choice resolves it.
+EliminationPath chosen_path = EliminationPath::automatic;
+
+EliminationPath fastest_path() {
+#if ZENTA_X86_64
+  if (__builtin_cpu_supports("avx512f")) return EliminationPath::avx512;
+  if (__builtin_cpu_supports("avx2")) return EliminationPath::avx2;
+#endif
+  return EliminationPath::portable;
+}
+
+EliminationPath active_path() {
+  if (chosen_path == EliminationPath::automatic) chosen_path = fastest_path();
+  return chosen_path;
+}
+
+// Each entry's sum of four blocks' terms at a time, from +0 in table order.
+void sum_stamps_portable(const EquationPlan& plan, const double* values, NodeMatrix& y) {
+  for (int b = 0; b < plan.block_count; ++b) {
+    const int* term = plan.term.data() + plan.blocks[b].first;
+    double re[4] = {0.0, 0.0, 0.0, 0.0}, im[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int t = 0; t < plan.blocks[b].count; ++t, term += 4) {
+      for (int i = 0; i < 4; ++i) {
+        re[i] += values[2 * term[i]];
+        im[i] += values[2 * term[i] + 1];
+      }
+    }
+    const StampEntry* e = plan.entries.data() + 4 * b;
+    for (int i = 0; i < 4; ++i) {
+      y.re[e[i].row][e[i].col] = re[i];
+      y.im[e[i].row][e[i].col] = im[i];
+    }
+  }
+}
+
+#if ZENTA_X86_64
+// The same sums in registers, both parts of a value at once.
+void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix& y) {
+  for (int b = 0; b < plan.block_count; ++b) {
+    const int* term = plan.term.data() + plan.blocks[b].first;
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    for (int t = 0; t < plan.blocks[b].count; ++t, term += 4) {
+      s0 = _mm_add_pd(s0, _mm_load_pd(values + 2 * term[0]));
+      s1 = _mm_add_pd(s1, _mm_load_pd(values + 2 * term[1]));
+      s2 = _mm_add_pd(s2, _mm_load_pd(values + 2 * term[2]));
+      s3 = _mm_add_pd(s3, _mm_load_pd(values + 2 * term[3]));
+    }
+    const StampEntry* e = plan.entries.data() + 4 * b;
+    _mm_store_sd(&y.re[e[0].row][e[0].col], s0);
+    _mm_storeh_pd(&y.im[e[0].row][e[0].col], s0);
+    _mm_store_sd(&y.re[e[1].row][e[1].col], s1);
+    _mm_storeh_pd(&y.im[e[1].row][e[1].col], s1);
+    _mm_store_sd(&y.re[e[2].row][e[2].col], s2);
+    _mm_storeh_pd(&y.im[e[2].row][e[2].col], s2);
+    _mm_store_sd(&y.re[e[3].row][e[3].col], s3);
+    _mm_storeh_pd(&y.im[e[3].row][e[3].col], s3);
+  }
+}
+#endif
+
 }  // namespace
+
+bool elimination_path_available(EliminationPath path) {
+  switch (path) {
+    case EliminationPath::automatic:
+    case EliminationPath::portable:
+      return true;
+#if ZENTA_X86_64
+    case EliminationPath::avx2:
+      return __builtin_cpu_supports("avx2");
+    case EliminationPath::avx512:
+      return __builtin_cpu_supports("avx512f");
+#else
+    case EliminationPath::avx2:
+    case EliminationPath::avx512:
+      return false;
+#endif
+  }
+  return false;
+}
+
+bool set_elimination_path(EliminationPath path) {
+  if (!elimination_path_available(path)) return false;
+  chosen_path = path;
+  return true;
+}
+
+EliminationPath elimination_path() { return active_path(); }
 
 bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan) {
   plan.ok = false;
@@ -373,29 +467,14 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
     if (!finite(v)) return false;
     put(value, j, v);
   }
-  // Four sums at a time in registers, both parts at once; the table's other entries stay
-  // cleared. An added +0 leaves a sum as it is.
+  // The table's other entries stay cleared. An added +0 leaves a sum as it is.
   put(value, 0, {});
-  const double* values = value.data();
-  for (int b = 0; b < plan.block_count; ++b) {
-    const int* term = plan.term.data() + plan.blocks[b].first;
-    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-    for (int t = 0; t < plan.blocks[b].count; ++t, term += 4) {
-      s0 = _mm_add_pd(s0, _mm_load_pd(values + 2 * term[0]));
-      s1 = _mm_add_pd(s1, _mm_load_pd(values + 2 * term[1]));
-      s2 = _mm_add_pd(s2, _mm_load_pd(values + 2 * term[2]));
-      s3 = _mm_add_pd(s3, _mm_load_pd(values + 2 * term[3]));
-    }
-    const StampEntry* e = plan.entries.data() + 4 * b;
-    _mm_store_sd(&y.re[e[0].row][e[0].col], s0);
-    _mm_storeh_pd(&y.im[e[0].row][e[0].col], s0);
-    _mm_store_sd(&y.re[e[1].row][e[1].col], s1);
-    _mm_storeh_pd(&y.im[e[1].row][e[1].col], s1);
-    _mm_store_sd(&y.re[e[2].row][e[2].col], s2);
-    _mm_storeh_pd(&y.im[e[2].row][e[2].col], s2);
-    _mm_store_sd(&y.re[e[3].row][e[3].col], s3);
-    _mm_storeh_pd(&y.im[e[3].row][e[3].col], s3);
-  }
+#if ZENTA_X86_64
+  if (active_path() != EliminationPath::portable) sum_stamps_sse2(plan, value.data(), y);
+  else sum_stamps_portable(plan, value.data(), y);
+#else
+  sum_stamps_portable(plan, value.data(), y);
+#endif
   if (impedance_run) y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
   return true;
 }
@@ -447,11 +526,9 @@ inline void update_four(double* re, double* im, double mr, double mi, const doub
 
 // Columns first..last of one or two rows (rows[1].re null for one), sharing the loads of
 // the pivot row. The columns beyond a multiple of four go first, singly; the rest run four
-// at a time with the loads ahead of the stores, which vectorises at -O2. A clone for 256-bit
-// vectors is chosen at load time where the processor has them; it does the same arithmetic
-// (no fused multiply-add).
-__attribute__((target_clones("avx2", "default")))
-void update_rows(const RowUpdate* rows, const double* pivot_re, const double* pivot_im, int first, int last) {
+// at a time with the loads ahead of the stores, which vectorises at -O2.
+__attribute__((always_inline)) inline void update_rows(const RowUpdate* rows, const double* pivot_re,
+                                                       const double* pivot_im, int first, int last) {
   // Copies: the stores below could otherwise alias the multipliers and force reloads.
   const RowUpdate u = rows[0];
   const RowUpdate v = rows[1];
@@ -470,9 +547,24 @@ void update_rows(const RowUpdate* rows, const double* pivot_re, const double* pi
   }
 }
 
+void update_rows_portable(const RowUpdate* rows, const double* pivot_re, const double* pivot_im, int first, int last) {
+  update_rows(rows, pivot_re, pivot_im, first, last);
+}
+
+#if ZENTA_X86_64
+// The same in 256-bit vectors, with the same arithmetic (no fused multiply-add).
+__attribute__((target("avx2")))
+void update_rows_avx2(const RowUpdate* rows, const double* pivot_re, const double* pivot_im, int first, int last) {
+  update_rows(rows, pivot_re, pivot_im, first, last);
+}
+#endif
+
+using UpdateRows = void (*)(const RowUpdate*, const double*, const double*, int, int);
+
 // Elimination for any processor: each pivot's rows are updated over the span from the
 // pivot row's first to its last nonzero node column beyond the pivot, and in the
 // right-hand side when the pivot row's is nonzero.
+template <UpdateRows update>
 void eliminate_by_span(NodeMatrix& y, int nn, int s) {
   const int nc = nn + 1;
   std::array<RowUpdate, kMaxNodes + 1> rows;
@@ -503,19 +595,20 @@ void eliminate_by_span(NodeMatrix& y, int nn, int s) {
         return;
       }
       const RowUpdate alone[2] = {rows[n], {}};
-      update_rows(alone, pivot_re, pivot_im, k + 1, nc);
+      update(alone, pivot_re, pivot_im, k + 1, nc);
     };
     // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
     if (s < k) take(s);
     for (int r = k + 1; r <= nn; ++r) take(r);
     rows[n] = {};  // an odd last row goes alone
     for (int i = 0; i < n; i += 2) {
-      if (first <= last) update_rows(&rows[i], pivot_re, pivot_im, first, last);
-      if (rhs) update_rows(&rows[i], pivot_re, pivot_im, nc, nc);
+      if (first <= last) update(&rows[i], pivot_re, pivot_im, first, last);
+      if (rhs) update(&rows[i], pivot_re, pivot_im, nc, nc);
     }
   }
 }
 
+#if ZENTA_X86_64
 // The same elimination in 512-bit vectors of eight columns. Each piece of a row is loaded
 // and stored whole (whole stores let the next pivot's loads take the stored values at once),
 // but only the pivot row's nonzero columns within k+1..nc take the update; the other lanes
@@ -612,6 +705,7 @@ void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
     }
   }
 }
+#endif
 
 }  // namespace
 
@@ -621,9 +715,13 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
   const int nc = nn + 1;
   const int s = node_of_solution;
   if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  if (wide) eliminate_by_mask(y, nn, s);
-  else eliminate_by_span(y, nn, s);
+  switch (active_path()) {
+#if ZENTA_X86_64
+    case EliminationPath::avx512: eliminate_by_mask(y, nn, s); break;
+    case EliminationPath::avx2: eliminate_by_span<update_rows_avx2>(y, nn, s); break;
+#endif
+    default: eliminate_by_span<update_rows_portable>(y, nn, s); break;
+  }
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];
   const double b_re = y.re[s][nc];

@@ -78,6 +78,19 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
 // The same for a single point: plans and builds.
 bool build_equations(const BranchTable& table, int node_count, const PointContext& point, NodeMatrix& y);
 
+// The forms of the arithmetic of a point (stamp sums and elimination). All give the same
+// results to the last bit; the processor-specific ones are faster where the processor has
+// them. `automatic` takes the fastest that this processor runs.
+enum class EliminationPath { automatic, portable, avx2, avx512 };
+
+// Whether this build and processor can run `path`.
+bool elimination_path_available(EliminationPath path);
+// Chooses the path of every later point (tests and benchmarks). False, and no change, when
+// the path is not available.
+bool set_elimination_path(EliminationPath path);
+// The path in use (never automatic).
+EliminationPath elimination_path();
+
 // Eliminates without row exchange and takes V(node_of_solution). Returns false when the
 // point fails (zero diagonal, V exactly 0, or a result that is not finite); magnitude and
 // phase are then left unchanged.

@@ -48,14 +48,14 @@ double rf_sum(const Program& p, double w) {
 // carrier phase added and the lower one with its own phase taken off, on half the carrier.
 double envelope_sum(const Program& p, double w) {
   const ResultTable& r = p.results;
-  const int n = p.waveform.coefficient_count;
   const int c = p.waveform.carrier_index;
   const double carrier_phase = r.result_phase[c];
   double upper = r.result_mag[c] / 2.0;
   double lower = upper;
   double freq = 0.0;
-  for (int m = c + 1; m <= n - 1; ++m) {
-    const int mirror = n - m;
+  // The pairs mirror about c; for an odd count N - m would pair each line with the wrong one.
+  for (int m = c + 1; m <= 2 * c - 1; ++m) {
+    const int mirror = 2 * c - m;
     freq += p.limits.line_spacing;
     const double theta = freq * w + carrier_phase;
     upper += r.result_mag[m] * std::cos(r.result_phase[m] + theta);

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib/fd_input.h"
+
 namespace zt {
 
 namespace {
@@ -49,6 +51,7 @@ int shell_runner(const std::string& line) {
     }
   }
   std::fflush(nullptr);
+  hand_over_input();  // the started program reads exactly the rest of the session
   pid_t pid = fork();
   if (pid == 0) {
     std::string bin = own_bin_directory();

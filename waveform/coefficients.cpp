@@ -7,6 +7,25 @@ namespace sigshape {
 
 namespace {
 
+// Below this ramp angle 1 - cos x and x - sin x would cancel: a very short ramp takes the
+// forms that do not, a longer one keeps the plain differences.
+constexpr double kShortRampAngle = 0.5;
+
+double one_less_cos(double x) {
+  if (std::fabs(x) >= kShortRampAngle) return 1.0 - std::cos(x);
+  const double s = std::sin(0.5 * x);
+  return 2.0 * s * s;
+}
+
+// x^3/3! - x^5/5! + ... + x^19/19!, nested: below 0.5 its nine terms reach rounding.
+double x_less_sin(double x) {
+  if (std::fabs(x) >= kShortRampAngle) return x - std::sin(x);
+  const double x2 = x * x;
+  double sum = 1.0;
+  for (int j = 8; j >= 1; --j) sum = 1.0 - sum * x2 / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
+  return x * x2 / 6.0 * sum;
+}
+
 // The triangle of a ramp above its lower end. `ramp_end` is the time at which the phase
 // terms are taken: the end of a rising ramp, the start of a falling one; `towards` is
 // +1 for a rise (v = x - sin x) and -1 for a fall (w = sin x - x).
@@ -23,8 +42,8 @@ bool add_ramp(WaveformRecord& w, double height, double duration, double phase_ti
     const double n = k - 1;
     const double x = n * omega0 * duration;
     const double y = n * omega0 * phase_time;
-    const double u = 1.0 - std::cos(x);
-    const double v = towards * (x - std::sin(x));
+    const double u = one_less_cos(x);
+    const double v = towards * x_less_sin(x);
     const double c = K / (n * n);
     w.cosine[k] += c * (u * std::cos(y) + v * std::sin(y));
     w.sine[k] += c * (v * std::cos(y) - u * std::sin(y));

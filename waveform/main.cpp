@@ -11,8 +11,9 @@ int main() {
 #ifdef ZENTA_COPROCESSOR
   program.coprocessor = true;
 #endif
-  zt::FdInputBuffer unbuffered_stdin(0);  // leaves unread input to programs started from here
-  std::istream input(&unbuffered_stdin);
+  zt::FdInputBuffer stdin_buffer(0);  // hands unread input to programs started from here
+  zt::register_standard_input(&stdin_buffer);
+  std::istream input(&stdin_buffer);
   program.con.input = &input;
   program.con.screen = &std::cout;
   program.con.use_readline = isatty(0) != 0;

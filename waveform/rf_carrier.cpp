@@ -31,15 +31,19 @@ void to_am(WaveformRecord& w) {
     w.cosine[m + k] = w.cosine[k];
     w.sine[m + k] = w.sine[k];
   }
-  // The lower sideband mirrors the copies just made, conjugated.
-  for (int k = h + 1; k <= n - 1; ++k) {
-    w.cosine[n - k] = w.cosine[k];
-    w.sine[n - k] = -w.sine[k];
+  // The lower sideband mirrors the copies just made about H, conjugated. Taken from H + j
+  // rather than N - k: for an odd count N - k lies one entry above H + j.
+  for (int j = 1; j <= m; ++j) {
+    w.cosine[h - j] = w.cosine[h + j];
+    w.sine[h - j] = -w.sine[h + j];
   }
   w.cosine[h] = 2.0 * mean;
   w.sine[h] = 0.0;
-  w.cosine[n] = 0.0;
-  w.sine[n] = 0.0;
+  // Above the upper sideband: entry N, and entry N - 1 as well for an odd count.
+  for (int k = h + m + 1; k <= n; ++k) {
+    w.cosine[k] = 0.0;
+    w.sine[k] = 0.0;
+  }
   update_polar(w);
 }
 
@@ -87,6 +91,11 @@ void to_video(Program& p) {
     zt::screen_message(p.con, " No RF Waveform entered...");
     return;
   }
+  // One sideband of fewer than two lines would leave no harmonic, or not even the mean.
+  if (w.half_count < 2) {
+    zt::screen_message(p.con, " RF to Video conversion rejected...fewer than 2 coefficients would remain");
+    return;
+  }
   zt::screen_message(p.con, "Zero Carrier entered, indicating conversion from RF Waveform to Video; this");
   zt::screen_text(p.con, "will result in Video waveform having the same number of coefficients as _one_");
   zt::screen_open(p.con, " sideband.  Do you wish to proceed with conversion? [y/N] ");
@@ -120,15 +129,17 @@ void to_video(Program& p) {
 
 void prepare_envelope(WaveformRecord& w) {
   if (w.carrier == 0.0) return;
-  const int n = w.coefficient_count;
   const int h = w.half_count;
   w.envelope_magnitude[1] = 0.5 * w.magnitude[h];
   w.envelope_phase[1] = w.phase[h];
-  for (int k = h + 1; k <= n - 1; ++k) {
-    // Upper sideband n plus the conjugate of lower sideband n: twice the video harmonic.
-    const double re = w.magnitude[k] * std::cos(w.phase[k]) + w.magnitude[n - k] * std::cos(-w.phase[n - k]);
-    const double im = w.magnitude[k] * std::sin(w.phase[k]) + w.magnitude[n - k] * std::sin(-w.phase[n - k]);
-    const int line = k - h + 1;
+  for (int j = 1; j <= w.half_less_one; ++j) {
+    // Upper sideband j plus the conjugate of lower sideband j: twice the video harmonic.
+    // The lower one is at H - j, which is N - k only for an even count.
+    const int k = h + j;
+    const int mirror = h - j;
+    const double re = w.magnitude[k] * std::cos(w.phase[k]) + w.magnitude[mirror] * std::cos(-w.phase[mirror]);
+    const double im = w.magnitude[k] * std::sin(w.phase[k]) + w.magnitude[mirror] * std::sin(-w.phase[mirror]);
+    const int line = j + 1;
     w.envelope_magnitude[line] = 0.5 * std::sqrt(re * re + im * im);
     w.envelope_phase[line] = re == 0.0 ? 0.0 : std::atan2(im, re);
   }

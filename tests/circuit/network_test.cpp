@@ -1,4 +1,5 @@
-// The nodal equations and their reduction, against closed formulas worked out here.
+// The nodal equations and their reduction, against closed formulas worked out here. Every
+// test runs once on each path of the arithmetic that this processor can run.
 #include "circuit/network.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <complex>
 #include <initializer_list>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "circuit/circuit_model.h"
 
@@ -19,6 +22,43 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kPi = 3.141592653589793;
+
+using zenta::EliminationPath;
+
+std::vector<EliminationPath> available_paths() {
+  std::vector<EliminationPath> paths;
+  for (EliminationPath p : {EliminationPath::portable, EliminationPath::avx2, EliminationPath::avx512})
+    if (zenta::elimination_path_available(p)) paths.push_back(p);
+  return paths;
+}
+
+std::string path_name(const testing::TestParamInfo<EliminationPath>& info) {
+  switch (info.param) {
+    case EliminationPath::portable: return "portable";
+    case EliminationPath::avx2: return "avx2";
+    case EliminationPath::avx512: return "avx512";
+    default: return "automatic";
+  }
+}
+
+// Runs the test on the path of its parameter and leaves the choice to the program after.
+class OnEachPath : public testing::TestWithParam<EliminationPath> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(zenta::set_elimination_path(GetParam()));
+    ASSERT_EQ(zenta::elimination_path(), GetParam());
+  }
+  void TearDown() override { zenta::set_elimination_path(EliminationPath::automatic); }
+};
+
+class NetworkEquations : public OnEachPath {};
+class NetworkMacromodels : public OnEachPath {};
+class NetworkFailures : public OnEachPath {};
+class NetworkReduction : public OnEachPath {};
+INSTANTIATE_TEST_SUITE_P(Paths, NetworkEquations, testing::ValuesIn(available_paths()), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, NetworkMacromodels, testing::ValuesIn(available_paths()), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, NetworkFailures, testing::ValuesIn(available_paths()), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, NetworkReduction, testing::ValuesIn(available_paths()), path_name);
 
 // A circuit filled slot by slot, each slot converted as the circuit check would.
 struct Circuit {
@@ -118,7 +158,7 @@ std::array<cplx, 2> solve2(cplx a11, cplx a12, cplx a21, cplx a22, cplx b1, cplx
 // ---------------------------------------------------------------------------------------
 // Per-frequency rules and stamps
 
-TEST(NetworkEquations, LoneResistorWithSignalGivesThousandVolts) {
+TEST_P(NetworkEquations, LoneResistorWithSignalGivesThousandVolts) {
   for (double f : {0.0, 1.0, 1.0E3, 1.0E9}) {
     Circuit c;
     c.add(zenta::kRes, 1, 0, 1000.0);
@@ -130,7 +170,7 @@ TEST(NetworkEquations, LoneResistorWithSignalGivesThousandVolts) {
   }
 }
 
-TEST(NetworkEquations, StampsAtZeroHertz) {
+TEST_P(NetworkEquations, StampsAtZeroHertz) {
   // Each branch between nodes 1 and 2; the matrix shows what it yields at 0 Hz.
   struct Case { int type; double v1, v2; double g; const char* name; };
   const Case cases[] = {
@@ -155,7 +195,7 @@ TEST(NetworkEquations, StampsAtZeroHertz) {
   }
 }
 
-TEST(NetworkEquations, BuildClearsTheTableFirst) {
+TEST_P(NetworkEquations, BuildClearsTheTableFirst) {
   Circuit c;
   c.add(zenta::kRes, 1, 0, 4.0);
   c.add(zenta::kSig, 1, 0, 1.0, 0.0);
@@ -170,7 +210,7 @@ TEST(NetworkEquations, BuildClearsTheTableFirst) {
   EXPECT_EQ(y.im[1][2], 0.0);
 }
 
-TEST(NetworkEquations, DirectCurrentOnlyAtZeroHertz) {
+TEST_P(NetworkEquations, DirectCurrentOnlyAtZeroHertz) {
   Circuit c;
   c.add(zenta::kRes, 1, 0, 1000.0);
   c.add(zenta::kIdc, 1, 0, 2.0E-3);
@@ -184,7 +224,7 @@ TEST(NetworkEquations, DirectCurrentOnlyAtZeroHertz) {
   EXPECT_NEAR(std::fabs(ac.phase), kPi, 1e-15);
 }
 
-TEST(NetworkEquations, ImpedanceRunLeavesSourcesOut) {
+TEST_P(NetworkEquations, ImpedanceRunLeavesSourcesOut) {
   // R 1k parallel C 1 uF: Z = R / (1 + jwRC), whatever the sources.
   for (double f : {0.0, 100.0, 1.0E4}) {
     Circuit c;
@@ -198,7 +238,7 @@ TEST(NetworkEquations, ImpedanceRunLeavesSourcesOut) {
   }
 }
 
-TEST(NetworkEquations, WaveformRunScalesSignalsByTheCoefficientPair) {
+TEST_P(NetworkEquations, WaveformRunScalesSignalsByTheCoefficientPair) {
   Circuit c;
   c.add(zenta::kRes, 1, 0, 1000.0);
   c.add(zenta::kSig, 1, 0, 2.0, 90.0);  // entered phase not used
@@ -219,7 +259,7 @@ TEST(NetworkEquations, WaveformRunScalesSignalsByTheCoefficientPair) {
   }
 }
 
-TEST(NetworkEquations, TwoTerminalAdmittancesMatchTheirClosedForms) {
+TEST_P(NetworkEquations, TwoTerminalAdmittancesMatchTheirClosedForms) {
   // One branch from node 1 to ground in an impedance run: 1/V is its admittance.
   struct Case { int type; double a, b; const char* name; };
   const Case cases[] = {
@@ -254,7 +294,7 @@ TEST(NetworkEquations, TwoTerminalAdmittancesMatchTheirClosedForms) {
   }
 }
 
-TEST(NetworkEquations, FilterSectionsMatchTheirTransferFunctions) {
+TEST_P(NetworkEquations, FilterSectionsMatchTheirTransferFunctions) {
   // Norton source 1 A behind 50 Ohm into node 1; the section from node 1 to node 2.
   const double rs = 50.0, r = 1000.0, cap = 1.0E-7, ind = 0.01;
   for (double f : {0.0, 10.0, 1591.5494309189535, 1.0E5, 3.0E7}) {
@@ -296,7 +336,7 @@ TEST(NetworkEquations, FilterSectionsMatchTheirTransferFunctions) {
   }
 }
 
-TEST(NetworkEquations, PhaseOfALowPassAtItsCorner) {
+TEST_P(NetworkEquations, PhaseOfALowPassAtItsCorner) {
   // 1 kOhm parallel 1 uF fed by 1 mA: -45 degrees and 1/sqrt 2 at 1/(2 pi R C).
   Circuit c;
   c.add(zenta::kSig, 1, 0, 1.0E-3, 0.0);
@@ -311,7 +351,7 @@ TEST(NetworkEquations, PhaseOfALowPassAtItsCorner) {
 // ---------------------------------------------------------------------------------------
 // Controlled sources
 
-TEST(NetworkEquations, VoltageControlledSource) {
+TEST_P(NetworkEquations, VoltageControlledSource) {
   // Node 1: 1 mA into R1 1k (V1 = 1 V). G1 of 10 mmho from 0 into node 2, R2 1k at node 2,
   // and a 10k bridge from 1 to 2 so that node 2 stays reachable without G1.
   auto build = [](int control_status, int gms_status) {
@@ -343,7 +383,7 @@ TEST(NetworkEquations, VoltageControlledSource) {
   }
 }
 
-TEST(NetworkEquations, CurrentControlledSourceFollowsItsControllerAtEachFrequency) {
+TEST_P(NetworkEquations, CurrentControlledSourceFollowsItsControllerAtEachFrequency) {
   // H1 delivers beta times the current through C1 (node 1 to ground) into node 2.
   const double beta = 20.0, cap = 1.0E-8, r1 = 1000.0, r2 = 500.0;
   for (double f : {0.0, 1.0E3, 1.0E5}) {
@@ -368,7 +408,7 @@ TEST(NetworkEquations, CurrentControlledSourceFollowsItsControllerAtEachFrequenc
 // ---------------------------------------------------------------------------------------
 // Macromodels
 
-TEST(NetworkMacromodels, TransformerInvertsWithUnitRatio) {
+TEST_P(NetworkMacromodels, TransformerInvertsWithUnitRatio) {
   // 1 A behind 1 Ohm into the primary (node 1), 1000 Ohm across the secondary (node 2).
   Circuit c;
   c.add(zenta::kSig, 1, 0, 1.0, 0.0);
@@ -383,7 +423,7 @@ TEST(NetworkMacromodels, TransformerInvertsWithUnitRatio) {
   EXPECT_NEAR(std::abs(ratio), 1.0, 0.01);
 }
 
-TEST(NetworkMacromodels, TransformerMatchesCoupledInductors) {
+TEST_P(NetworkMacromodels, TransformerMatchesCoupledInductors) {
   // Lp 10 mH, n = 2, k = 0.9: L1 = Lp, L2 = Lp/n^2 and mutual M = -k Lp/n, the minus sign
   // being the sense in which the secondary shows the inverted primary voltage.
   const double lp = 0.01, n = 2.0, k = 0.9, rs = 100.0, rl = 75.0, is = 2.0E-3;
@@ -406,7 +446,7 @@ TEST(NetworkMacromodels, TransformerMatchesCoupledInductors) {
   }
 }
 
-TEST(NetworkMacromodels, TransistorStageMatchesHybridPi) {
+TEST_P(NetworkMacromodels, TransistorStageMatchesHybridPi) {
   // Common emitter: 10 uA behind 10k into the base (node 1), collector (node 2) into 4.7k.
   const double hfe = 120.0, fc = 2.0E6, ic = 1.0E-3, hoe = 2.0E-5, rs = 1.0E4, rl = 4700.0;
   const double r_pi = hfe * 0.027 / ic;
@@ -431,7 +471,7 @@ TEST(NetworkMacromodels, TransistorStageMatchesHybridPi) {
   }
 }
 
-TEST(NetworkMacromodels, AmplifierSinglePole) {
+TEST_P(NetworkMacromodels, AmplifierSinglePole) {
   // Open loop: 1 uA into +In (Rin 1M to common), -In at node 2 with no source, output
   // (node 3) into 2k. Gain 80 dB, corner 10 Hz, Rout 100 Ohm.
   const double a0 = 1.0E4, fc = 10.0, rin = 1.0E6, rout = 100.0, rl = 2000.0;
@@ -456,7 +496,7 @@ TEST(NetworkMacromodels, AmplifierSinglePole) {
   EXPECT_NEAR(corner.phase * kDegreesPerRadian, -45.0, 1e-9);
 }
 
-TEST(NetworkMacromodels, AmplifierAmplifiesTheDifferenceOnly) {
+TEST_P(NetworkMacromodels, AmplifierAmplifiesTheDifferenceOnly) {
   // +In at 0.1 V and -In at 0.05 V (1 uA and 0.5 uA into Rin 100k): the output is A times
   // 0.05 V behind the pole at any frequency; a common-mode part leaves no trace.
   const double a0 = 100.0, fc = 1.0E3, rout = 50.0, rl = 1000.0;
@@ -480,7 +520,7 @@ cplx line_input_impedance(double zo, double velocity, double length, double db, 
   return zo * (rl + zo * th) / (zo + rl * th);
 }
 
-TEST(NetworkMacromodels, LossyLineAtZeroHertzIsAResistivePi) {
+TEST_P(NetworkMacromodels, LossyLineAtZeroHertzIsAResistivePi) {
   // 100 ft at 20 dB per 100 ft: alpha l close to ln 10 nepers.
   const double zo = 75.0, rl = 300.0;
   const double alpha_l = 20.0 * 1200.0 * 9.594104583E-05;
@@ -505,7 +545,7 @@ TEST(NetworkMacromodels, LossyLineAtZeroHertzIsAResistivePi) {
   EXPECT_EQ(y.im[1][1], 0.0);
 }
 
-TEST(NetworkMacromodels, QuarterWaveLineTransformsTheLoad) {
+TEST_P(NetworkMacromodels, QuarterWaveLineTransformsTheLoad) {
   const double zo = 50.0, vp = 0.66, length = 100.0, rl = 100.0, db = 0.01;
   const double f = (kPi / 2.0) / (length * 5.323445611E-10 / vp);
   Circuit c;
@@ -520,7 +560,7 @@ TEST(NetworkMacromodels, QuarterWaveLineTransformsTheLoad) {
   expect_near_rel(quarter.v(), zo * zo / rl, 1e-3, "Zo^2/ZL");
 }
 
-TEST(NetworkMacromodels, LineOfZeroVelocityUsesThreeQuarters) {
+TEST_P(NetworkMacromodels, LineOfZeroVelocityUsesThreeQuarters) {
   Circuit c;
   c.line(1, 2, 0, 93.0, 0.0, 250.0, 3.0);
   c.add(zenta::kRes, 2, 0, 20.0);
@@ -529,7 +569,7 @@ TEST(NetworkMacromodels, LineOfZeroVelocityUsesThreeQuarters) {
   expect_near_rel(s.v(), line_input_impedance(93.0, 0.75, 250.0, 3.0, 20.0, 2.0E8), 1e-9, "vp 0.75");
 }
 
-TEST(NetworkMacromodels, MatchedLosslessLine) {
+TEST_P(NetworkMacromodels, MatchedLosslessLine) {
   // 1 A behind 50 Ohm into a 50 Ohm line closed by 50 Ohm: 25 V at both ends, the output
   // delayed by beta l. At 0 Hz the line is a short of about 1E16 mho that swamps the
   // resistors: the equations are singular and the point fails rather than give a number.
@@ -552,7 +592,7 @@ TEST(NetworkMacromodels, MatchedLosslessLine) {
 // ---------------------------------------------------------------------------------------
 // Failures and the result of a point
 
-TEST(NetworkFailures, NoFiniteEquationsFailThePoint) {
+TEST_P(NetworkFailures, NoFiniteEquationsFailThePoint) {
   {  // a line of Zo 0 (only from a file) has D = 0
     Circuit c;
     c.add(zenta::kSig, 1, 0, 1.0, 0.0);
@@ -579,7 +619,7 @@ TEST(NetworkFailures, NoFiniteEquationsFailThePoint) {
   }
 }
 
-TEST(NetworkFailures, PurelyImaginaryResultIsValid) {
+TEST_P(NetworkFailures, PurelyImaginaryResultIsValid) {
   Circuit c;
   c.add(zenta::kSig, 1, 0, 1.0, 0.0);
   c.add(zenta::kCap, 1, 0, 1.0E-6);
@@ -589,7 +629,7 @@ TEST(NetworkFailures, PurelyImaginaryResultIsValid) {
   EXPECT_NEAR(s.phase, -kHalfPi, 1e-15);
 }
 
-TEST(NetworkFailures, UnreachableNodeFails) {
+TEST_P(NetworkFailures, UnreachableNodeFails) {
   Circuit c;
   c.add(zenta::kSig, 1, 0, 1.0, 0.0);
   c.add(zenta::kRes, 1, 0, 50.0);
@@ -598,7 +638,7 @@ TEST(NetworkFailures, UnreachableNodeFails) {
   EXPECT_FALSE(solve(c, 2, 1.0).ok);  // V exactly 0
 }
 
-TEST(NetworkFailures, ZeroPivotIsSkipped) {
+TEST_P(NetworkFailures, ZeroPivotIsSkipped) {
   // Node 1's only branch is open: its pivot is zero and skipped; node 2 still solves, node 1
   // fails.
   Circuit c;
@@ -611,7 +651,7 @@ TEST(NetworkFailures, ZeroPivotIsSkipped) {
   EXPECT_FALSE(solve(c, 1, 1.0E3).ok);
 }
 
-TEST(NetworkFailures, ZeroPivotAfterFillIsSkipped) {
+TEST_P(NetworkFailures, ZeroPivotAfterFillIsSkipped) {
   // Row 2 of [[1, 1], [1, 1]] is zero after the first pivot; with the node of solution at
   // 1 the reduction skips pivot 2 and the result reads the unreduced row 1.
   auto singular = [] {
@@ -629,7 +669,7 @@ TEST(NetworkFailures, ZeroPivotAfterFillIsSkipped) {
   EXPECT_FALSE(zenta::solve_point(y, 2, 2, 1.0, kHalfPi, magnitude, phase));
 }
 
-TEST(NetworkFailures, NodeOfSolutionRowReducedByLaterPivots) {
+TEST_P(NetworkFailures, NodeOfSolutionRowReducedByLaterPivots) {
   // [[2, 1, 0], [1, 3, 1], [0, 1, 4]] v = [1, 2, 3]: det = 2*11 - 1*4 = 18, and with the
   // first column replaced by the right-hand side 1*11 - 1*5 = 6, so v1 = 1/3.
   zenta::NodeMatrix y{};
@@ -641,7 +681,7 @@ TEST(NetworkFailures, NodeOfSolutionRowReducedByLaterPivots) {
   EXPECT_NEAR(magnitude, 1.0 / 3.0, 1e-15);
 }
 
-TEST(NetworkFailures, NegativeVoltageAtZeroHertzIsSigned) {
+TEST_P(NetworkFailures, NegativeVoltageAtZeroHertzIsSigned) {
   Circuit c;
   c.add(zenta::kRes, 1, 0, 1000.0);
   c.add(zenta::kIdc, 0, 1, 2.0E-3);
@@ -701,7 +741,7 @@ void expect_same_as_reference(const zenta::NodeMatrix& y, int nn, const char* wh
   }
 }
 
-TEST(NetworkReduction, SparseTablesReduceToTheLastBitOfTheFullElimination) {
+TEST_P(NetworkReduction, SparseTablesReduceToTheLastBitOfTheFullElimination) {
   // Random patterns, with gaps inside rows, rows that skip pivots, zero diagonals and the
   // right-hand side in few rows; table sizes across the eight-column pieces.
   std::mt19937 gen(7);
@@ -722,7 +762,7 @@ TEST(NetworkReduction, SparseTablesReduceToTheLastBitOfTheFullElimination) {
   }
 }
 
-TEST(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
+TEST_P(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
   // A pivot of 1E-200 whose row is zero beyond it: t underflows to 0, the multiplier of
   // row 2 is not finite and times those zeros gives NaN, which must reach node 2's result
   // (the point fails) as in the full elimination, not be left out with the zeros.
@@ -736,7 +776,7 @@ TEST(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
   EXPECT_FALSE(zenta::solve_point(work, 3, 2, 1.0, kHalfPi, magnitude, phase));
 }
 
-TEST(NetworkEquations, PlanServesEveryPointOfARun) {
+TEST_P(NetworkEquations, PlanServesEveryPointOfARun) {
   // One plan reused across kinds and frequencies (0 Hz with its direct current and
   // inductors, impedance runs without sources, waveform runs) stamps the same table as
   // planning afresh at each point; a branch with both ends on one node stamps in order.
@@ -779,7 +819,7 @@ TEST(NetworkEquations, PlanServesEveryPointOfARun) {
   EXPECT_FALSE(zenta::build_equations(plan, c.table, at(1.0), y));
 }
 
-TEST(NetworkEquations, EachEntrySumsItsStampsInTableOrder) {
+TEST_P(NetworkEquations, EachEntrySumsItsStampsInTableOrder) {
   // Every slot filled, with node pairs repeated, reversed and closed on themselves, so that
   // entries take from one to hundreds of additions; values across decades, so that another
   // order of addition would round differently. The table must match stamping each branch
@@ -831,6 +871,99 @@ TEST(NetworkEquations, EachEntrySumsItsStampsInTableOrder) {
         EXPECT_EQ(y.im[r][col], want[r][col].imag()) << k.what << " " << r << "," << col;
       }
   }
+}
+
+TEST(NetworkPaths, EveryPathGivesTheSameBits) {
+  // A circuit of every kind of branch over a sweep, and random tables, solved on the
+  // portable path and then on each other one: magnitude, phase and failure alike.
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0E-3, 20.0);
+  c.add(zenta::kIdc, 0, 2, 2.0E-3);
+  c.add(zenta::kRes, 1, 0, 1000.0);
+  c.add(zenta::kSrl, 1, 2, 10.0, 1.0E-3);
+  c.add(zenta::kLq, 2, 3, 1.0E-3, 30.0);
+  c.add(zenta::kCq, 3, 0, 1.0E-9, 80.0);
+  c.add(zenta::kSrc, 3, 4, 5.0, 1.0E-8);
+  c.add(zenta::kPrl, 4, 0, 100.0, 1.0E-4);
+  c.transistor(4, 0, 5, 100.0, 1.0E6, 1.0E-3, 2.0E-5);
+  c.add(zenta::kRes, 5, 0, 4700.0);
+  c.line(5, 6, 0, 50.0, 0.66, 100.0, 1.0);
+  c.amplifier(6, 0, 7, 0, 40.0, 1.0E4, 1.0E5, 100.0);
+  c.add(zenta::kRes, 7, 0, 2000.0);
+  c.add(zenta::kHfs, 1, 7, 3.0, 0.0, 5);
+  c.transformer(7, 0, 0, 8, 1.0E-3, 3.0, 0.95);
+  c.add(zenta::kRes, 8, 0, 600.0);
+  c.convert();
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  std::vector<std::pair<zenta::NodeMatrix, int>> tables;
+  for (int nn : {2, 9, 17, 33, 40}) {
+    zenta::NodeMatrix y{};
+    for (int r = 1; r <= nn; ++r)
+      for (int col = 1; col <= nn + 1; ++col) {
+        if (chance(gen) > (col == r ? 0.95 : 0.25)) continue;
+        y.re[r][col] = value(gen);
+        y.im[r][col] = chance(gen) < 0.5 ? value(gen) : 0.0;
+      }
+    tables.emplace_back(y, nn);
+  }
+  struct Result {
+    bool ok;
+    double magnitude, phase;
+  };
+  auto run = [&](EliminationPath path) {
+    EXPECT_TRUE(zenta::set_elimination_path(path));
+    std::vector<Result> results;
+    static zenta::NodeMatrix y;
+    for (int kind : {1, 2}) {
+      for (int step = 0; step <= 60; ++step) {
+        const double f = step == 0 ? 0.0 : std::pow(10.0, 0.15 * step);
+        for (int node = 1; node <= c.nodes; ++node) {
+          Result r{false, 0.0, 0.0};
+          r.ok = zenta::build_equations(c.table, c.nodes, at(f, kind, node), y) &&
+                 zenta::solve_point(y, c.nodes, node, f, kHalfPi, r.magnitude, r.phase);
+          results.push_back(r);
+        }
+      }
+    }
+    for (const auto& [table, nn] : tables) {
+      for (int node = 1; node <= nn; ++node) {
+        Result r{false, 0.0, 0.0};
+        y = table;
+        r.ok = zenta::solve_point(y, nn, node, 1.0, kHalfPi, r.magnitude, r.phase);
+        results.push_back(r);
+      }
+    }
+    return results;
+  };
+  const std::vector<Result> want = run(EliminationPath::portable);
+  for (EliminationPath path : available_paths()) {
+    const std::vector<Result> got = run(path);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].ok, want[i].ok) << static_cast<int>(path) << " point " << i;
+      EXPECT_EQ(got[i].magnitude, want[i].magnitude) << static_cast<int>(path) << " point " << i;  // to the last bit
+      EXPECT_EQ(got[i].phase, want[i].phase) << static_cast<int>(path) << " point " << i;
+    }
+  }
+  zenta::set_elimination_path(EliminationPath::automatic);
+  EXPECT_NE(zenta::elimination_path(), EliminationPath::automatic);
+}
+
+TEST(NetworkPaths, PathsThatThisProcessorLacksAreRefused) {
+  EXPECT_TRUE(zenta::elimination_path_available(EliminationPath::portable));
+  EXPECT_TRUE(zenta::set_elimination_path(EliminationPath::portable));
+  for (EliminationPath p : {EliminationPath::avx2, EliminationPath::avx512}) {
+    if (zenta::elimination_path_available(p)) continue;
+    EXPECT_FALSE(zenta::set_elimination_path(p));
+    EXPECT_EQ(zenta::elimination_path(), EliminationPath::portable);  // unchanged
+  }
+#if !defined(__x86_64__)
+  EXPECT_FALSE(zenta::elimination_path_available(EliminationPath::avx2));
+  EXPECT_FALSE(zenta::elimination_path_available(EliminationPath::avx512));
+#endif
+  zenta::set_elimination_path(EliminationPath::automatic);
 }
 
 }  // namespace

@@ -416,6 +416,38 @@ TEST_F(WaveformTest, AmPairEnvelopeAndRfTimeResponse) {
   expect_amplitudes(rf, 1e-9);
 }
 
+// An AM file of odd count (25, as three RF-to-video round trips leave it): the carrier
+// at 25 div 2 = 12, each sideband pair mirrored about it. Entry 24 lies above the upper
+// sideband and pairs with nothing.
+TEST_F(WaveformTest, OddCountEnvelopePairsAboutTheCarrier) {
+  const double fc = 1e6, f0 = 1000.0, ac = 1.0;
+  const cplx h1 = std::polar(0.3, 0.4), h2 = std::polar(0.2, -1.0);
+  zt::WaveformFile w;
+  w.coefficient_count = 25;
+  w.carrier = fc;
+  w.line_spacing = f0;
+  w.low_frequency = fc - 11 * f0;
+  w.high_frequency = fc + 11 * f0;
+  w.cosine[12] = ac;
+  w.cosine[13] = h1.real(), w.sine[13] = h1.imag();
+  w.cosine[11] = h1.real(), w.sine[11] = -h1.imag();
+  w.cosine[14] = h2.real(), w.sine[14] = h2.imag();
+  w.cosine[10] = h2.real(), w.sine[10] = -h2.imag();
+  w.cosine[24] = 0.5;
+  write_file("AMODD.ZWF", w);
+  const zt::WaveformFile stored = as_stored(w);
+  const cplx s1(stored.cosine[13], stored.sine[13]), s2(stored.cosine[14], stored.sine[14]);
+  session(kUnitGain + "wav amodd\ntim 0,1m,50u\npre\n");
+  // Through unit gain the envelope is twice the video waveform's magnitude.
+  std::vector<double> envelope;
+  for (int i = 0; i <= 20; ++i) {
+    const double x = 2 * kPi * f0 * 50e-6 * i;
+    envelope.push_back(2.0 * std::fabs(stored.cosine[12] / 2 + std::abs(s1) * std::cos(x + std::arg(s1)) +
+                                       std::abs(s2) * std::cos(2 * x + std::arg(s2))));
+  }
+  expect_amplitudes(envelope, 1e-12);
+}
+
 TEST_F(WaveformTest, EnvelopeOfABasebandWaveformIsItsTimeResponse) {
   write_file("PULSE.ZWF", pulse(200, 1000.0, 300e-6));
   session(kLowPass + "wav pulse\ntim 0,2m,20u\nprt\n");

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "lib/fixed_format.h"
@@ -110,6 +112,45 @@ TEST(WaveformAddSegment, RampsStandOnTheirFlatBlock) {
   add(w, 1.1e-3, 0.3, 0.3, 0.5e-3, 0.0, 0.0);        // flat at 0.3
   expect_matches_integral(w, {{0.1e-3, 0.0}, {0.1e-3, 0.2}, {0.5e-3, 0.8}, {1.1e-3, 0.3}, {1.6e-3, 0.3},
                               {1.6e-3, 0.0}}, 8);
+}
+
+// Ramps far shorter than the period: 1 - cos x and x - sin x of a tiny x must not cancel.
+// Every coefficient stays on the integral to far better than 1E-7 of the largest one.
+TEST(WaveformAddSegment, VeryShortRampsMatchTheirIntegrals) {
+  struct Case {
+    std::string period_typed, typed;  // the period, then rise, top-width, fall
+    double period, rise, top, fall;
+  };
+  const Case cases[] = {
+      {"1", "1n,0,1n", 1.0, 1e-9, 0.0, 1e-9},  // coefficient 2 is 2E-9, not 0
+      {"1", "1u,0,1u", 1.0, 1e-6, 0.0, 1e-6},
+      {"1", "10n,0,30n", 1.0, 10e-9, 0.0, 30e-9},
+      {"1", "1p,0,1p", 1.0, 1e-12, 0.0, 1e-12},
+      {"1m", "1p,0,4p", 1e-3, 1e-12, 0.0, 4e-12},  // 1E-9 of the period
+      {"1m", "1f,0,1f", 1e-3, 1e-15, 0.0, 1e-15},  // 1E-12 of the period
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    sigshape::Program& p = sigshape_test::fresh_program();
+    sigshape_test::run_session(p, "pul\n" + c.period_typed + "\n" + c.typed + "\nexi\n");
+    const WaveformRecord& w = p.wave;
+    ASSERT_EQ(w.period, c.period);
+    const std::vector<Corner> corners = {
+        {0.0, 0.0}, {c.rise, 1.0}, {c.rise + c.top, 1.0}, {c.rise + c.top + c.fall, 0.0}};
+    std::vector<std::complex<double>> exact;
+    double largest = 0.0;
+    for (int k = 1; k <= w.coefficient_count; ++k) {
+      exact.push_back(fourier_integral(corners, c.period, k));
+      largest = std::max(largest, std::abs(exact.back()));
+    }
+    // A triangle of unit height: the mean is half its width, every line near twice that.
+    EXPECT_NEAR(w.cosine[1], 0.5 * (c.rise + c.fall) / c.period, 1e-12 * largest);
+    for (int k = 1; k <= w.coefficient_count; ++k) {
+      SCOPED_TRACE("coefficient " + std::to_string(k));
+      EXPECT_NEAR(w.cosine[k], exact[k - 1].real(), 1e-10 * largest);
+      EXPECT_NEAR(w.sine[k], exact[k - 1].imag(), 1e-10 * largest);
+    }
+  }
 }
 
 TEST(WaveformAddSegment, EmptySegmentsAddNothingAndContributionsAdd) {

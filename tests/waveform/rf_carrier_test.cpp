@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "lib/fixed_format.h"
 #include "tests/waveform/session.h"
 
 namespace {
@@ -172,6 +173,85 @@ TEST(RfCarrier, BackToVideo) {
   EXPECT_NEAR(w.cosine[1], 0.4, 1e-12);
   w = after(am_typed + "rfc\n0\ny\ncle\n");
   EXPECT_EQ(w.coefficient_count, 200);
+}
+
+// Each RF-to-video round trip halves the count: 200, 100, 50, 25, 12, 6, 3. The AM layout
+// of every count, odd ones included, pairs entry H - n with H + n around the carrier at H,
+// and the envelope gives back the video harmonics below H.
+TEST(RfCarrier, EveryCountGetsTheAmLayoutAndItsEnvelope) {
+  const Coefficients video = video_pulse();
+  const std::string round_trip = "rfc\n1M\nrfc\n0\ny\n";
+  std::string trips;
+  for (int count : {100, 50, 25, 12, 6, 3}) {
+    SCOPED_TRACE(count);
+    trips += round_trip;
+    std::string screen;
+    WaveformRecord w = after(kPulse + trips + "rfc\n1M\n", &screen);
+    EXPECT_TRUE(contains(screen, "number of coefficients =" + zt::format_i(count, 4) + "\n"));
+    ASSERT_EQ(w.coefficient_count, count);
+    const int h = count / 2;
+    const int m = h - 1;
+    EXPECT_EQ(w.half_count, h);
+    EXPECT_DOUBLE_EQ(w.low_frequency, 1e6 - m * 1e3);
+    EXPECT_DOUBLE_EQ(w.high_frequency, 1e6 + m * 1e3);
+    EXPECT_NEAR(w.cosine[h], 0.8, 1e-12);
+    EXPECT_EQ(w.sine[h], 0.0);
+    for (int n = 1; n <= m; ++n) {
+      EXPECT_EQ(w.cosine[h + n], video.a[n + 1]) << n;
+      EXPECT_EQ(w.sine[h + n], video.b[n + 1]) << n;
+      EXPECT_EQ(w.cosine[h - n], video.a[n + 1]) << n;
+      EXPECT_EQ(w.sine[h - n], -video.b[n + 1]) << n;
+    }
+    for (int k = h + m + 1; k <= count; ++k) {
+      EXPECT_EQ(w.cosine[k], 0.0) << k;
+      EXPECT_EQ(w.sine[k], 0.0) << k;
+    }
+
+    sigshape::prepare_envelope(w);
+    EXPECT_NEAR(w.envelope_magnitude[1], 0.4, 1e-12);
+    for (int n = 1; n <= m; ++n) {
+      EXPECT_NEAR(w.envelope_magnitude[n + 1], std::hypot(video.a[n + 1], video.b[n + 1]), 1e-12) << n;
+    }
+    // The envelope is the video pulse up to harmonic H - 1, summed here from its
+    // coefficients (the program rounds each line to single precision and drops those
+    // below 1E-6).
+    for (double t : {0.0, 50e-6, 250e-6, 430e-6, 700e-6}) {
+      double v = video.a[1];
+      for (int k = 2; k <= h; ++k) {
+        const double x = sigshape::kTwoPi * (k - 1) * 1e3 * t;
+        v += video.a[k] * std::cos(x) - video.b[k] * std::sin(x);
+      }
+      w.time_cursor = t;
+      EXPECT_NEAR(sigshape::sample_envelope(w), v, 1e-5) << t;
+    }
+  }
+}
+
+// A conversion that would leave fewer than two coefficients is refused before the
+// question: at 3 coefficients H is 1, and the mean would be lost.
+TEST(RfCarrier, ConversionLeavingFewerThanTwoCoefficientsIsRefused) {
+  std::string trips;
+  for (int i = 0; i < 6; ++i) trips += "rfc\n1M\nrfc\n0\ny\n";
+  const std::string am_typed = kPulse + trips + "rfc\n1M\n";
+  const WaveformRecord am = after(am_typed);
+  ASSERT_EQ(am.coefficient_count, 3);
+  std::string screen;
+  const WaveformRecord w = after(am_typed + "rfc\n0\ny\n", &screen);
+  EXPECT_TRUE(contains(screen, "\n\n RF to Video conversion rejected...fewer than 2 coefficients would remain\n"))
+      << screen;
+  // The six conversions made asked; the refused one did not.
+  std::size_t questions = 0;
+  for (std::size_t at = screen.find("Do you wish to proceed"); at != std::string::npos;
+       at = screen.find("Do you wish to proceed", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 6u);
+  EXPECT_EQ(w.coefficient_count, 3);
+  EXPECT_EQ(w.carrier, 1e6);
+  EXPECT_EQ(w.cosine, am.cosine);
+  EXPECT_EQ(w.sine, am.sine);
+  EXPECT_EQ(w.magnitude, am.magnitude);
+  EXPECT_EQ(w.low_frequency, am.low_frequency);
+  EXPECT_EQ(w.high_frequency, am.high_frequency);
 }
 
 }  // namespace
