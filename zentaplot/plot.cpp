@@ -176,7 +176,7 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   // Legend in the upper right corner.
   std::size_t widest = 0;
   for (const Series& s : p.series) widest = std::max(widest, s.label.size());
-  const double width = 44.0 + 6.6 * static_cast<double>(widest);
+  const double width = 50.0 + 7.3 * static_cast<double>(widest);
   const double height = 8.0 + 17.0 * static_cast<double>(p.series.size());
   const double lx = right - width - 8, ly = top + 8;
   out += "<g class=\"legend\">\n<rect x=\"" + fixed(lx) + "\" y=\"" + fixed(ly) + "\" width=\"" + fixed(width) +
@@ -315,7 +315,7 @@ std::string render_svg(const Page& page, bool standalone) {
            escape(line) + "</text>\n";
   }
   const double area_top = y + 26.0;
-  const double area_bottom = kPageHeight - (page.note.empty() ? 20.0 : 40.0);
+  const double area_bottom = kPageHeight - 20.0 - 15.0 * static_cast<double>(page.notes.size());
   const int n = static_cast<int>(page.panels.size());
   const double slot = n > 0 ? (area_bottom - area_top) / n : 0.0;
   for (int i = 0; i < n; ++i) {
@@ -323,9 +323,10 @@ std::string render_svg(const Page& page, bool standalone) {
     const double bottom = area_top + slot * (i + 1) - 48.0;
     panel(out, page.panels[static_cast<std::size_t>(i)], i + 1, top, bottom);
   }
-  if (!page.note.empty())
-    out += "<text class=\"note\" x=\"" + fixed(kLeft) + "\" y=\"" + fixed(kPageHeight - 16.0) +
-           "\" font-size=\"11\" fill=\"#555555\">" + escape(page.note) + "</text>\n";
+  for (std::size_t i = 0; i < page.notes.size(); ++i)
+    out += "<text class=\"note\" x=\"" + fixed(kLeft) + "\" y=\"" +
+           fixed(kPageHeight - 14.0 - 15.0 * static_cast<double>(page.notes.size() - 1 - i)) +
+           "\" font-size=\"11\" fill=\"#555555\">" + escape(page.notes[i]) + "</text>\n";
   out += "</svg>\n";
   return out;
 }

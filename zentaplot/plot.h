@@ -32,7 +32,7 @@ struct Page {
   std::string title;               // first line, bold
   std::vector<std::string> lines;  // lines under it
   std::vector<Panel> panels;       // stacked top to bottom
-  std::string note;                // small text at the foot, may be empty
+  std::vector<std::string> notes;  // small lines at the foot
 };
 
 constexpr int kPageWidth = 794;    // A4 at 96 per inch

@@ -260,7 +260,7 @@ Page report_page(const Report& rep) {
     page.lines.push_back(plan);
     waveform_panels(rep, page);
     if (w.carrier != 0.0 && !rep.rebuilt.rf_resolved)
-      page.note = "The time step does not resolve the carrier; only the envelope is drawn (a finer --tim step shows the RF).";
+      page.notes = {"The time step does not resolve the carrier: only the envelope is drawn (a finer --tim step shows the RF)."};
     return page;
   }
   const Response& r = rep.response;
@@ -273,8 +273,8 @@ Page report_page(const Report& rep) {
   response_panels(rep, page);
   if (rep.has_time) time_panel(rep.time, page);
   if (r.kind == Kind::response && r.freq.size() >= 2)
-    page.note = "ZENTA's group delay is the phase step to the previous point over that frequency step; "
-                "the exact one is the derivative at the point itself.";
+    page.notes = {"ZENTA's group delay: the phase step to the previous point over that frequency step.",
+                  "Exact group delay: -d(phase)/d(omega) at the point itself, from the derivative of the nodal equations."};
   return page;
 }
 
