@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "lib/dialogues.h"
+
 namespace zenta {
 
 struct Program;
@@ -20,17 +22,13 @@ struct AnalysisLimits {
   double band_low = 0.0;      // frequency of the first waveform coefficient, Hz
   double band_high = 0.0;     // frequency of the last waveform coefficient, Hz
   double line_spacing = 0.0;  // spacing of the waveform coefficients; 0 = no waveform
-  int result_kind = 0;        // 1 response, 2 impedance, 3 spectrum, 4 time, 5 envelope
-  int output_form = 0;        // 1 table, 2 plot, 0 none given
+  int result_kind = 0;        // a ResultKind (codes.h): 1 response ... 5 envelope
+  int output_form = 0;        // an OutputForm: 1 table, 2 plot, 0 none given
   int point_count = 0;        // points of the sweep, 0 to 200
 };
 
-struct TimeLimits {
-  double time_min = 0.0;  // seconds
-  double time_max = 0.0;
-  double time_step = 0.0;
-  int time_count = 0;     // 0 = no time interval; at most 802
-};
+// The time interval of the reconstruction: at most 802 points.
+using TimeLimits = zt::TimeInterval;
 
 struct ResultTable {
   std::array<double, kMaxPoints + 1> result_mag{};    // |V| of point p (signed at 0 Hz), from 1
@@ -46,8 +44,6 @@ struct DerivedColumns {
   std::array<double, kMaxPoints + 1> fourth{};     // output voltage, or imaginary part
 };
 
-// Points of the requested kind: the sweep for kinds 1 and 2, the coefficients for 3 to 5.
-int points_of_kind(const Program& program);
 void derive_columns(Program& program, DerivedColumns& columns);
 // Plots of kinds 1 to 3 (output form 2, or 0 for "spe" alone).
 void write_frequency_plot(Program& program);
@@ -61,6 +57,10 @@ void set_time_limits(Program& program, std::string_view text);
 void command_frequency_limits(Program& program);
 void command_time_limits(Program& program);
 void command_settings(Program& program);
+// fre and imp: "fre dc", a print or plot word (fre pri), or the sweep limits.
+void command_frequency(Program& program);
+// tim and env: a print or plot word (tim plo), or the time interval.
+void command_time(Program& program);
 
 // Moves current_freq to the next point of the run and sets inverse_freq.
 void advance_point(AnalysisLimits& limits);
@@ -72,12 +72,12 @@ void write_limits_line(Program& program, double lower, double upper, double step
 // The directory line: "Total Path: ..." or the no-directory message.
 void write_directory_line(Program& program);
 
-// A print or plot command: solve when needed, then write the results.
+// A print or plot request (an OutputForm and a ResultKind): solve when needed, then write
+// the results.
 void results_request(Program& program, int output_form, int result_kind);
-// Solves every point when the stored results are not valid. Returns false when no
-// results can be shown (messages written).
-bool solution_run(Program& program);
-// Clears the progress line and writes the two "Error in Analysis..." lines.
-void report_analysis_failure(Program& program);
+// pri and plo with a quantity word; spe with or without pri or plo; prf to ple.
+void command_print_plot(Program& program);
+void command_spectrum(Program& program);
+void command_print_kind(Program& program);
 
 }  // namespace zenta

@@ -1,9 +1,8 @@
-// The branch list ("lis"), the circuit results header and the circuit program's page
-// continuation line.
+// The branch list ("lis"): one line per slot, in the layout of its type or macromodel slot.
 #include <cstdlib>
 #include <string>
 
-#include "circuit/commands.h"
+#include "circuit/branch_list.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
@@ -17,14 +16,6 @@ enum UnitName : int { kHy = 1, kFd = 2, kOhm = 4, kAmp = 5, kDeg = 6, kMho = 7 }
 
 std::string unit_name(const Program& p, int number) {
   return zt::pad_right(p.config.unit_names[static_cast<std::size_t>(number - 1)], 3);
-}
-
-// Open in the header's sense: not solved. A typed link still unresolved after the check
-// keeps its source out of the solution as well.
-bool switched_open(const BranchTable& t, int k) {
-  const BranchRecord& b = t.slot[k];
-  if (b.status < 0) return true;
-  return (b.type_code == kGms || b.type_code == kHfs) && b.status > t.count;
 }
 
 // "   " for a closed branch or a resolved closed link, "***" for everything else.
@@ -173,49 +164,6 @@ void write_list_page_top(Program& p, int) {
 }
 
 }  // namespace
-
-void write_results_header(Program& p) {
-  zt::Console& con = p.con;
-  ProgramState& st = p.state;
-  zt::write_margin(con);
-  zt::out_open(con, "Circuit filename: " + zt::trim_right(st.circuit_name) + ", ");
-  zt::write_time_stamp(con, 1, st.time_stamp, con.output_unit);
-
-  zt::write_margin(con);
-  zt::out_line(con, "Remarks: " + zt::pad_right(st.remarks, 48));
-
-  zt::write_margin(con);
-  zt::out_open(con, "Node of Solution =" + zt::format_i(st.node_of_solution, 3) + ",  Current");
-  zt::TimeStamp now;
-  zt::write_time_stamp(con, 0, now, con.output_unit);
-
-  zt::write_margin(con);
-  if (st.open_count == 0) {
-    zt::out_line(con, "No Branches Open");
-  } else {
-    zt::out_open(con, zt::format_i(st.open_count, 3) + " Open Branches: ");
-    for (int k = 1; k <= p.branches.count; ++k)
-      if (switched_open(p.branches, k)) zt::out_open(con, zt::format_i(k, 3) + " ");
-    zt::out_line(con, "");
-  }
-  zt::out_line(con, " ");
-}
-
-void continue_page(Program& p) {
-  zt::Console& con = p.con;
-  if (con.output_unit == zt::kScreen) {
-    ++p.pages.current_page;
-    return;
-  }
-  zt::skip_printer_lines(con, p.pages.margin);
-  zt::write_margin(con);
-  zt::out_open(con, zt::pad_right(p.state.circuit_name, 8) + " continued from Page" +
-                        zt::format_i(p.pages.current_page, 3) + "; ");
-  zt::TimeStamp now;
-  zt::write_time_stamp(con, 0, now, con.output_unit);
-  zt::out_line(con, " ");
-  ++p.pages.current_page;
-}
 
 void command_list(Program& p) {
   write_paged_listing(p, p.branches.count, 1, write_list_page_top, write_branch_line);

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "circuit/branch_list.h"
 #include "circuit/commands.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"

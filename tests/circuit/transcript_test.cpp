@@ -1,7 +1,7 @@
 // Whole sessions in-process: each tests/transcripts/circuit/<case>.in is typed into ZENTA
 // with a fixed clock in a scratch directory, and the screen must equal <case>.out exactly.
 // Lines "#! ..." at the top of a script set the scene: no-config, help, short-help,
-// coprocessor. A <case>.prn is compared with the PRN file, a <case>.commands with the
+// coprocessor, no-file-space (every file write fails). A <case>.prn is compared with the PRN file, a <case>.commands with the
 // lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
@@ -67,7 +67,11 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     program.con.screen = &screen;
     program.con.echo_input = true;
     Session s;
+    transcript::NoFileSpace limit;
+    bool no_space = script.find("#! no-file-space") != std::string::npos;
+    if (no_space) limit.apply();
     s.status = zenta::run(program);
+    if (no_space) limit.restore();
     s.screen = screen.str();
     if (fs::exists("PRN")) s.printer = transcript::read_file("PRN");
     return s;

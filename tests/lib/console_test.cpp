@@ -130,12 +130,12 @@ zt::ClockReading morning() { return {9, 5, 3, 7, 1993}; }
 TEST_F(ConsoleFixture, TimeStamps) {
   zt::set_clock(morning);
   zt::TimeStamp stamp;
-  zt::write_time_stamp(con, 1, stamp, zt::kScreen);
-  zt::write_time_stamp(con, 2, stamp, zt::kScreen);
-  zt::write_time_stamp(con, 1, stamp, zt::kScreen);
-  zt::write_time_stamp(con, 0, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::created, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::take, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::created, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::now, stamp, zt::kScreen);
   zt::write_open(con, zt::kScreen, " Current");
-  zt::write_time_stamp(con, 0, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::now, stamp, zt::kScreen);
   zt::set_clock(nullptr);
   EXPECT_EQ(stamp.month, 7);
   EXPECT_EQ(screen.str(),

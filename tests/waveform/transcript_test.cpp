@@ -1,8 +1,8 @@
 // Whole sessions in-process: each tests/transcripts/waveform/<case>.in is typed into
 // SIGSHAPE with a fixed clock in a scratch directory, and the screen must equal
 // <case>.out exactly. Lines "#! ..." at the top of a script set the scene: help (the
-// real help file), short-help, coprocessor, and "file NAME" (copies files/NAME from the
-// fixtures). A <case>.prn is compared with the PRN file, a <case>.commands with the
+// real help file), short-help, coprocessor, "file NAME" (copies files/NAME from the
+// fixtures) and no-file-space (every file write fails). A <case>.prn is compared with the PRN file, a <case>.commands with the
 // lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
@@ -55,7 +55,11 @@ TEST_P(TranscriptTest, ScreenMatches) {
     }
   }
   int status = -1;
+  transcript::NoFileSpace limit;
+  bool no_space = script.find("#! no-file-space") != std::string::npos;
+  if (no_space) limit.apply();
   const std::string screen = sigshape_test::run_session(program, typed, &status);
+  if (no_space) limit.restore();
   EXPECT_EQ(status, 0);
   // ZENTA_NEW_TRANSCRIPTS=1 writes the screens (and empty printer files) of new cases, to be
   // read and checked by hand.
