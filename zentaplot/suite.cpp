@@ -15,6 +15,7 @@
 #include "circuit/circuit_files.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
+#include "circuit/solution_run.h"
 #include "circuit/time_response.h"
 #include "circuit/waveform_input.h"
 #include "config/config_file.h"
@@ -404,10 +405,10 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
   }
   take_screen(p);
   p.state.time_stale = zenta::kUpToDate;
-  p.time_limits.time_count = 0;
+  p.time_limits.point_count = 0;
   zenta::set_time_limits(p, zt::pad_right(time_text, zt::kFieldWidth));
   take_screen(p);
-  if (p.state.time_stale != zenta::kChanged || p.time_limits.time_count < 1) {
+  if (p.state.time_stale != zenta::kChanged || p.time_limits.point_count < 1) {
     return "--tim " + std::string(time_text) +
            ": ZENTA refuses these limits (Error on Limits entry): give MIN,MAX,STEP in seconds with MIN <= MAX, "
            "STEP not 0, at most 802 points";
@@ -420,7 +421,7 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
   take_screen(p);
   out = TimeSeries{};
   out.envelope = envelope && p.waveform.carrier_freq != 0.0;
-  for (int i = 1; i <= p.time_limits.time_count; ++i) {
+  for (int i = 1; i <= p.time_limits.point_count; ++i) {
     out.time.push_back(p.time_response.time[static_cast<std::size_t>(i)]);
     out.amplitude.push_back(p.time_response.amplitude[static_cast<std::size_t>(i)]);
   }
