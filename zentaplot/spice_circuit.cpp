@@ -10,6 +10,7 @@
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
 #include "circuit/circuit_model.h"
+#include "circuit/limits.h"
 #include "circuit/program.h"
 #include "config/config_file.h"
 #include "lib/fixed_format.h"
