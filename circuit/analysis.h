@@ -1,12 +1,13 @@
-// Analysis settings and results: the frequency sweep and waveform plan, the time
-// interval, the solved magnitudes and phases, and the commands that use them.
+// Analysis records: the frequency sweep and waveform plan, the time interval, the solved
+// magnitudes and phases, the columns derived from them, and the point sequence of a run.
 #pragma once
 #include <array>
 #include <string_view>
 
-namespace zenta {
+#include "circuit/codes.h"
+#include "lib/dialogues.h"
 
-struct Program;
+namespace zenta {
 
 constexpr int kMaxPoints = 200;      // frequency points of a sweep
 constexpr int kMaxTimePoints = 802;  // points of a time interval
@@ -20,17 +21,13 @@ struct AnalysisLimits {
   double band_low = 0.0;      // frequency of the first waveform coefficient, Hz
   double band_high = 0.0;     // frequency of the last waveform coefficient, Hz
   double line_spacing = 0.0;  // spacing of the waveform coefficients; 0 = no waveform
-  int result_kind = 0;        // 1 response, 2 impedance, 3 spectrum, 4 time, 5 envelope
-  int output_form = 0;        // 1 table, 2 plot, 0 none given
+  int result_kind = 0;        // a ResultKind (codes.h): 1 response ... 5 envelope
+  int output_form = 0;        // an OutputForm: 1 table, 2 plot, 0 none given
   int point_count = 0;        // points of the sweep, 0 to 200
 };
 
-struct TimeLimits {
-  double time_min = 0.0;  // seconds
-  double time_max = 0.0;
-  double time_step = 0.0;
-  int time_count = 0;     // 0 = no time interval; at most 802
-};
+// The time interval of the reconstruction: at most 802 points.
+using TimeLimits = zt::TimeInterval;
 
 struct ResultTable {
   std::array<double, kMaxPoints + 1> result_mag{};    // |V| of point p (signed at 0 Hz), from 1
@@ -46,38 +43,20 @@ struct DerivedColumns {
   std::array<double, kMaxPoints + 1> fourth{};     // output voltage, or imaginary part
 };
 
-// Points of the requested kind: the sweep for kinds 1 and 2, the coefficients for 3 to 5.
-int points_of_kind(const Program& program);
-void derive_columns(Program& program, DerivedColumns& columns);
-// Plots of kinds 1 to 3 (output form 2, or 0 for "spe" alone).
-void write_frequency_plot(Program& program);
-
-// FRE/IMP: limits from `text` (min,max,delta); DC: the single 0 Hz point.
-void set_frequency_limits(Program& program, std::string_view text);
-void set_dc_point(Program& program);
-// TIM/ENV: the time interval from `text`.
-void set_time_limits(Program& program, std::string_view text);
-// The limits dialogues: ask, then set; with numbers on the command line, no question.
-void command_frequency_limits(Program& program);
-void command_time_limits(Program& program);
-void command_settings(Program& program);
+// The point sequence of a run: the sweep for kinds 1 and 2, the waveform's lines for 3 to 5.
+// Sets current_freq to the value before the first point of the run.
+inline void start_points(AnalysisLimits& lim) {
+  if (is_waveform_kind(lim.result_kind)) lim.current_freq = lim.band_low - lim.line_spacing;
+  else if (lim.freq_step >= 0) lim.current_freq = lim.freq_min - lim.freq_step;
+  else lim.current_freq = lim.freq_min / (-lim.freq_step);
+}
 
 // Moves current_freq to the next point of the run and sets inverse_freq.
-void advance_point(AnalysisLimits& limits);
-// Sets current_freq to the value before the first point of the run.
-void start_points(AnalysisLimits& limits);
-// "   <min>Hz  Min., <max>Hz  Max., ..." after an empty line, on the screen.
-void write_limits_line(Program& program, double lower, double upper, double step, std::string_view unit,
-                       int count);
-// The directory line: "Total Path: ..." or the no-directory message.
-void write_directory_line(Program& program);
-
-// A print or plot command: solve when needed, then write the results.
-void results_request(Program& program, int output_form, int result_kind);
-// Solves every point when the stored results are not valid. Returns false when no
-// results can be shown (messages written).
-bool solution_run(Program& program);
-// Clears the progress line and writes the two "Error in Analysis..." lines.
-void report_analysis_failure(Program& program);
+inline void advance_point(AnalysisLimits& lim) {
+  if (is_waveform_kind(lim.result_kind)) lim.current_freq += lim.line_spacing;
+  else if (lim.freq_step > 0) lim.current_freq += lim.freq_step;
+  else if (lim.freq_step < 0) lim.current_freq *= -lim.freq_step;
+  if (lim.current_freq != 0.0) lim.inverse_freq = 1.0 / lim.current_freq;
+}
 
 }  // namespace zenta

@@ -7,6 +7,7 @@
 #include "circuit/command_language.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
+#include "lib/shell.h"
 
 namespace zenta {
 
@@ -17,29 +18,12 @@ constexpr std::size_t kNameWidth = 8;
 // Verbs of commands 12 to 17, right-aligned in 7 columns; 13 is a placeholder.
 constexpr std::array<std::string_view, 6> kBranchVerbs{" Modify", " ------", " Insert", " Delete", "   Open", "  Close"};
 
-// Guide line with the bar in column 69, then the label written over it: the answer is
-// typed after the label, so a 48-column remark or directory ends under the bar.
-bool ask_under_ruler(Program& p, std::string_view label) {
-  zt::screen_text(p.con, zt::blanks(68) + "|");
-  zt::screen_open(p.con, "+" + std::string(label));
-  std::string answer;
-  if (!zt::read_line(p.con, answer, zt::kFieldWidth)) return false;
-  p.buffers.field[1] = answer;
-  return true;
-}
-
-std::string folded_name(std::string_view text) {
-  std::string name = zt::pad_right(text.substr(0, std::min(text.size(), kNameWidth)), kNameWidth);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
 
 }  // namespace
 
 int find_branch(Program& p, std::string_view text) {
   const BranchTable& table = p.branches;
-  std::string name = folded_name(text);
+  std::string name = zt::folded_name(text, kNameWidth);
   int n = zt::read_integer_field(text, p.config.prefixes);
   if (n >= 1 && n <= kBranchSlots) {
     if (n <= table.count) return n;
@@ -64,22 +48,19 @@ bool ask_argument(Program& p, std::string_view prompt) {
 
 int prompt_argument(Program& p) {
   const ProgramState& st = p.state;
-  const int k = st.command_index;
-  const bool given = st.argument_index != 0;
+  const int k = st.line.command_index;
+  const bool given = st.line.argument_index != 0;
   std::string& word2 = p.buffers.field[1];
   switch (k) {
     case kRem:
-      if (!given && !ask_under_ruler(p, "        Remark Line |")) return kNoBranch;
-      p.state.remarks = zt::pad_right(word2, zt::kFieldWidth);
-      return 0;
+      return zt::prompt_argument(p.con, given, "        Remark Line |", word2) ? 0 : kNoBranch;
     case kNam:
-      if (!given && !ask_under_ruler(p, zt::blanks(27) + "New circuit name within program |")) return kNoBranch;
-      p.state.circuit_name = zt::pad_right(word2.substr(0, kNameWidth), kNameWidth);
-      return 0;
+      return zt::prompt_argument(p.con, given, zt::blanks(27) + "New circuit name within program |", word2) ? 0
+                                                                                                            : kNoBranch;
     case kDri:
     case kDir:
       // The directory command checks the answer before it replaces the prefix.
-      if (!given && !ask_under_ruler(p, "Drive:\\Directory(s) |")) return kNoBranch;
+      if (!zt::prompt_argument(p.con, given, "Drive:\\Directory(s) |", word2)) return kNoBranch;
       return 0;
     case kMod:
     case kIns:
@@ -90,7 +71,7 @@ int prompt_argument(Program& p) {
       return find_branch(p, word2);
     case kNod:
     case kDbr:
-      if (st.argument_index != zt::kWordHasDigit &&
+      if (st.line.argument_index != zt::kWordHasDigit &&
           !ask_argument(p, k == kNod ? " Solution Node Number: " : " Zero-db Reference Voltage: "))
         return kNoBranch;
       return 0;

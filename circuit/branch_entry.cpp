@@ -8,8 +8,9 @@
 #include <string>
 
 #include "circuit/argument_prompt.h"
+#include "circuit/branch_types.h"
 #include "circuit/circuit_check.h"
-#include "circuit/commands.h"
+#include "circuit/codes.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
 
@@ -37,19 +38,7 @@ struct Entry {
 
 using Fields = std::array<std::string, 5>;
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-bool is_dependent(const BranchRecord& b) {
-  int base = decompose_code(b.type_code).base;
-  return base == kGms || base == kHfs;
-}
-
-std::string folded_name(std::string_view field) {
-  std::string name = zt::pad_right(field.substr(0, std::min(field.size(), kNameWidth)), kNameWidth);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
+using zt::is_blank;
 
 // Reads one answer and splits it into the five field buffers. False at end of input.
 bool read_fields(Program& p, std::size_t width) {
@@ -80,22 +69,20 @@ int group_start(const BranchTable& table, int k) {
 
 int group_slots(const BranchTable& table, int k) { return group_size(decompose_code(table.slot[k].type_code).kind); }
 
-int entry_size(int type) { return type >= kTrf && type <= kOpa ? group_size(type - kHfs) : 1; }
+int entry_size(int type) {
+  const BranchTypeTraits* t = branch_traits(type);
+  return t != nullptr ? group_size(t->group_kind) : 1;
+}
 
 // Values that the conversion into coefficients would divide by.
 bool divides_by_zero(int type, double value1, double value2) {
-  switch (type) {
-    case kRes:
-    case kInd:
-    case kLq:
-    case kPrc:
-      return value1 == 0.0;
-    case kCq:
-      return value2 == 0.0;
-    case kPrl:
-      return value1 == 0.0 || value2 == 0.0;
-    default:
-      return false;
+  const BranchTypeTraits* t = branch_traits(type);
+  if (t == nullptr) return false;
+  switch (t->zero_divisor) {
+    case ZeroDivisor::first: return value1 == 0.0;
+    case ZeroDivisor::second: return value2 == 0.0;
+    case ZeroDivisor::either: return value1 == 0.0 || value2 == 0.0;
+    default: return false;
   }
 }
 
@@ -247,7 +234,7 @@ void fill_group(Program& p, int type, int j0, const std::string& name, const std
       const double hfe = a1, fc = a2, ic = b1, hoe = b2;
       const double hie = hfe * kThermalVoltage / ic;
       set(0, kRes, n[0], n[1], hie, hfe, 1);
-      set(1, kCap, n[0], n[1], 1.0 / (p.config.constants[1] * fc * hie), fc, 1);
+      set(1, kCap, n[0], n[1], 1.0 / (p.config.constants[zcfg::kTwoPi] * fc * hie), fc, 1);
       set(2, kHfs, n[2], n[1], -hfe, ic, j0);
       set(3, kRes, n[2], n[1], 1.0 / hoe, hoe, 1);
       break;
@@ -273,7 +260,7 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
     zt::screen_open(p.con, "  Branch" + zt::format_i(position, 3) + " Type, Plus-node, Minus-node: ");
     if (!read_fields(p, zt::kInputLineWidth)) return Step::input_ended;
     const Fields type_line = p.buffers.field;
-    const std::string name = folded_name(type_line[0]);
+    const std::string name = zt::folded_name(type_line[0], kNameWidth);
     const int type = recognise_type(p.config, name);
     if (type == 0) {
       refuse(p, " Branch type unrecognized");
@@ -311,6 +298,13 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
   }
 }
 
+// The editing commands of an existing circuit refuse to run without one.
+bool circuit_described(Program& p) {
+  if (p.state.node_count > 0) return true;
+  zt::screen_text(p.con, "  No circuit described");
+  return false;
+}
+
 // BAK goes back one branch: a whole macromodel group, so that no group is left half
 // overwritten.
 int previous_branch(const BranchTable& table, int position) {
@@ -320,7 +314,7 @@ int previous_branch(const BranchTable& table, int position) {
 
 void list_entry(Program& p, int position) {
   BranchTable& table = p.branches;
-  p.state.edit_mode = 0;
+  p.state.edit_mode = kListEntry;
   int k = position;
   while (k <= kBranchSlots) {
     Entry e;
@@ -350,7 +344,7 @@ void shift_links(BranchTable& table, int from, int shift) {
   for (int i = 1; i <= table.count; ++i) {
     BranchRecord& b = table.slot[i];
     int d = std::abs(b.status);
-    if (is_dependent(b) && d >= from && d <= kBranchSlots) b.status += b.status > 0 ? shift : -shift;
+    if (is_dependent_slot(b.type_code) && d >= from && d <= kBranchSlots) b.status += b.status > 0 ? shift : -shift;
   }
 }
 
@@ -383,6 +377,7 @@ void command_add(Program& p) {
 }
 
 void command_modify(Program& p) {
+  if (!circuit_described(p)) return;
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchRecord& b = p.branches.slot[k];
@@ -391,7 +386,7 @@ void command_modify(Program& p) {
     zt::screen_text(p.con, kDisregarded);
     return;
   }
-  p.state.edit_mode = 3;
+  p.state.edit_mode = kModifyBranch;
   BranchRecord changed = b;
   if (ordinary_values(p, b.type_code, nullptr, changed) != Step::done) return;
   b = changed;
@@ -399,11 +394,12 @@ void command_modify(Program& p) {
 }
 
 void command_insert(Program& p) {
+  if (!circuit_described(p)) return;
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchTable& table = p.branches;
   const int j0 = group_start(table, k);
-  p.state.edit_mode = -2;
+  p.state.edit_mode = kInsertDelete;
   Entry e;
   Step step = branch_dialogue(p, j0, true, e);
   if (step == Step::back || step == Step::end) zt::screen_text(p.con, kDisregarded);
@@ -416,12 +412,13 @@ void command_insert(Program& p) {
 }
 
 void command_delete(Program& p) {
+  if (!circuit_described(p)) return;
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchTable& table = p.branches;
   const int j0 = group_start(table, k);
   const int size = group_slots(table, k);
-  p.state.edit_mode = -2;
+  p.state.edit_mode = kInsertDelete;
   if (table.count <= 1) {
     zt::screen_text(p.con, kDisregarded);
     return;
@@ -432,7 +429,7 @@ void command_delete(Program& p) {
     BranchRecord& b = table.slot[i];
     int d = std::abs(b.status);
     // A link into any slot of the deleted group loses its controller.
-    if (is_dependent(b) && d >= j0 && d < j0 + size) {
+    if (is_dependent_slot(b.type_code) && d >= j0 && d < j0 + size) {
       b.status = kLinkDeleted;
       b.control_name = zt::pad_right("<none>", kNameWidth);
     }
@@ -441,13 +438,15 @@ void command_delete(Program& p) {
   circuit_check(p, CheckEntry::full);
 }
 
-void command_open_close(Program& p, bool open) {
+namespace {
+
+void open_close(Program& p, bool open) {
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchTable& table = p.branches;
   const int j0 = group_start(table, k);
   const int size = group_slots(table, k);
-  p.state.edit_mode = 4;
+  p.state.edit_mode = kOpenClose;
   for (int i = j0; i < j0 + size; ++i) {
     int& status = table.slot[i].status;
     int magnitude = std::abs(status);
@@ -457,12 +456,26 @@ void command_open_close(Program& p, bool open) {
   circuit_check(p, CheckEntry::from_links);
 }
 
-void command_remark(Program& p) { prompt_argument(p); }
+}  // namespace
 
-void command_name(Program& p) { prompt_argument(p); }
+void command_open(Program& p) {
+  if (circuit_described(p)) open_close(p, true);
+}
+
+void command_close(Program& p) {
+  if (circuit_described(p)) open_close(p, false);
+}
+
+void command_remark(Program& p) {
+  if (prompt_argument(p) == 0) p.state.remarks = zt::pad_right(p.buffers.field[1], zt::kFieldWidth);
+}
+
+void command_name(Program& p) {
+  if (prompt_argument(p) == 0) p.state.circuit_name = zt::pad_right(p.buffers.field[1].substr(0, kNameWidth), kNameWidth);
+}
 
 void command_node(Program& p) {
-  if (prompt_argument(p) == kNoBranch) return;
+  if (!circuit_described(p) || prompt_argument(p) == kNoBranch) return;
   ProgramState& st = p.state;
   int n = zt::read_integer_field(p.buffers.field[1], p.config.prefixes);
   if (n < 1 || n > st.node_count) {
@@ -472,7 +485,7 @@ void command_node(Program& p) {
   }
   st.node_of_solution = n;
   st.circuit_changed = kChanged;
-  st.edit_mode = 2;
+  st.edit_mode = kNodeOfSolution;
   circuit_check(p, CheckEntry::from_links);
 }
 

@@ -1,10 +1,14 @@
 // The circuit check: runs after every change of the branch table.
 #include "circuit/circuit_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "circuit/argument_prompt.h"
+#include "circuit/branch_types.h"
+#include "circuit/codes.h"
+#include "circuit/floating_nodes.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
 #include "lib/time_stamp.h"
@@ -12,13 +16,6 @@
 namespace zenta {
 
 namespace {
-
-constexpr int kLastPassiveType = kPrl;
-
-bool is_dependent(const BranchRecord& b) {
-  int base = decompose_code(b.type_code).base;
-  return base == kGms || base == kHfs;
-}
 
 // " Branch", I3, ", ", '"', then the name, its closing quote and the optional
 // ", is dependent on" in a 28-column field.
@@ -55,6 +52,24 @@ void report_missing_nodes(Program& p) {
     if (!used)
       zt::screen_message(p.con, " " + zt::pad_right(p.config.caution_word, 8) + "... Node" + zt::format_i(j, 3) +
                                     " missing in..." + zt::format_i(node_count, 3) + "-node-maximum circuit");
+  }
+}
+
+// Nodes that some branch uses but no element joins to node 0 (missing nodes have their
+// own caution): their voltages are not determined, and a run for one of them fails.
+void report_floating_nodes(Program& p) {
+  const BranchTable& table = p.branches;
+  const int node_count = p.state.node_count;
+  FloatingNodes floating;
+  find_floating_nodes(table, node_count, false, floating);
+  for (int j = 1; j <= std::min(node_count, kMaxNodes); ++j) {
+    if (!floating[j]) continue;
+    bool used = false;
+    for (int k = 1; k <= table.count && !used; ++k)
+      used = table.slot[k].plus_node == j || table.slot[k].minus_node == j;
+    if (used)
+      zt::screen_message(p.con, " " + zt::pad_right(p.config.caution_word, 8) + "... Node" + zt::format_i(j, 3) +
+                                    " has no path to reference Node 0");
   }
 }
 
@@ -107,7 +122,8 @@ bool check_link(Program& p, int k, bool& unresolved) {
     exclude_source(p, " switched-open", k, d);
     return false;
   }
-  if (controller.type_code > kLastPassiveType) {
+  const BranchTypeTraits* traits = branch_traits(controller.type_code);
+  if (traits == nullptr || !traits->passive) {
     exclude_source(p, " non-passive", k, d);
     return false;
   }
@@ -125,7 +141,7 @@ void convert_values(Program& p, int k) {
   // A line's coefficients are written by its first slot for the whole group, so its
   // slots are always converted: a zero value must not leave another branch's pair there.
   if (!both_zero || parts.kind == kLine)
-    converted = convert_branch_values(table, k, p.config.constants[1], p.config.constants[0]);
+    converted = convert_branch_values(table, k, p.config.constants[zcfg::kTwoPi], p.config.constants[zcfg::kDegreesPerRadian]);
   else
     table.coef[k] = {};
   if (both_zero || !converted) message_pair(p, "", k, true, " Zero Values in", k);
@@ -139,10 +155,10 @@ void check_branches(Program& p) {
     BranchRecord& b = table.slot[k];
     bool convert = true;
     bool unresolved = false;
-    if (b.type_code == kGms || b.type_code == kHfs) {
+    if (is_dependent_type(b.type_code)) {
       convert = check_link(p, k, unresolved);
     } else {
-      if (is_dependent(b)) {
+      if (is_dependent_slot(b.type_code)) {
         int d = std::abs(b.status);
         if (d >= 1 && d <= table.count) check_equal_nodes(p, k, d);
       }
@@ -160,14 +176,15 @@ void circuit_check(Program& p, CheckEntry entry) {
   ProgramState& st = p.state;
   if (entry == CheckEntry::full) {
     st.node_count = highest_node(p.branches);
-    if (st.edit_mode < 2) st.node_of_solution = st.node_count;
+    if (st.edit_mode < kNodeOfSolution) st.node_of_solution = st.node_count;
     report_missing_nodes(p);
   }
   check_branches(p);
+  if (st.edit_mode != kNodeOfSolution) report_floating_nodes(p);  // "nod" changes no branch
   st.circuit_changed = kChanged;
-  if (st.edit_mode == 0 || st.edit_mode == -2 || st.edit_mode == 3)
-    zt::write_time_stamp(p.con, 2, st.time_stamp, zt::kScreen);
-  if (st.edit_mode < 3) zt::screen_message(p.con, " Node of Solution set at" + zt::format_i(st.node_of_solution, 3));
+  if (st.edit_mode == kListEntry || st.edit_mode == kInsertDelete || st.edit_mode == kModifyBranch)
+    zt::write_time_stamp(p.con, zt::StampMode::take, st.time_stamp, zt::kScreen);
+  if (st.edit_mode < kModifyBranch) zt::screen_message(p.con, " Node of Solution set at" + zt::format_i(st.node_of_solution, 3));
 }
 
 }  // namespace zenta

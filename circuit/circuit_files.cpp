@@ -3,22 +3,14 @@
 
 #include <cmath>
 
+#include "circuit/branch_types.h"
+#include "circuit/codes.h"
 #include "lib/fixed_format.h"
 #include "lib/fixed_read.h"
 
 namespace zenta {
 
 namespace {
-
-// Slot codes that branch entry can make: ordinary types and each macromodel's positions.
-bool known_code(int code) {
-  if (code >= 1 && code <= 13) return true;
-  constexpr std::array<int, 16> kSlotCodes{1003, 1103, 1213, 1313, 2015, 2115, 2215, 3001,
-                                           3102, 3213, 3301, 4001, 4101, 4201, 4312, 4412};
-  for (int c : kSlotCodes)
-    if (c == code) return true;
-  return false;
-}
 
 std::string e15(double v) { return zt::format_e(v, 15, 7); }
 std::string e17(double v) { return zt::format_e(v, 17, 9); }
@@ -64,7 +56,7 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
     b.value2 = f.real(15);
     b.status = f.integer(5);
     bool nodes_ok = b.plus_node >= 0 && b.plus_node <= kMaxNodes && b.minus_node >= 0 && b.minus_node <= kMaxNodes;
-    if (!f.ok || !known_code(b.type_code) || !nodes_ok) return k + 1;
+    if (!f.ok || !known_slot_code(b.type_code) || !nodes_ok) return k + 1;
     // A macromodel's slots follow each other from position 0, under one name.
     CodeParts parts = decompose_code(b.type_code);
     if (parts.kind != kOrdinary) {
@@ -88,6 +80,8 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
     else if (b.status == kLinkByName) continue;
     else if (link < 1 || link > count) return k + 1;
   }
+  // A branch line beyond the header's count would be lost on the next write.
+  if (int extra = zt::first_extra_line(in, count + 1); extra != 0) return extra;
   out = scratch;
   return 0;
 }
@@ -102,7 +96,7 @@ int format_solution_file(const SolutionFile& s, std::array<std::string, kSolutio
              zt::format_i(s.stamp.year, 4);
   lines[1] = e17(s.reference_voltage) + e17(s.phase_plot_min) + e17(s.phase_plot_max);
   lines[2] = e17(s.limit1) + e17(s.limit2) + e17(s.limit3);
-  int points = s.result_kind <= 2 ? s.point_count : s.coefficient_count;
+  int points = is_sweep_kind(s.result_kind) ? s.point_count : s.coefficient_count;
   for (int i = 1; i <= points; ++i)
     lines[2 + i] = e17(s.frequency[i]) + e17(s.results.result_mag[i]) + e17(s.results.result_phase[i]);
   return points + 3;
@@ -130,7 +124,8 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
   s.stamp.year = f.integer(4);
   bool counts_ok = s.point_count >= 0 && s.point_count <= kMaxPoints && s.coefficient_count >= 0 &&
                    s.coefficient_count <= kMaxPoints;
-  bool kinds_ok = s.result_kind >= 0 && s.result_kind <= 5 && s.output_form >= 0 && s.output_form <= 2;
+  bool kinds_ok = s.result_kind >= kNoResult && s.result_kind <= kEnvelopeResponse && s.output_form >= kNoForm &&
+                  s.output_form <= kPlot;
   if (!f.ok || !counts_ok || !kinds_ok || s.node_of_solution < 1 || s.node_of_solution > kMaxNodes) return 1;
   if (!zt::next_line(in, f)) return 2;
   s.reference_voltage = f.real(17);
@@ -142,7 +137,7 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
   s.limit2 = f.real(17);
   s.limit3 = f.real(17);
   if (!f.ok) return 3;
-  int points = s.result_kind <= 2 ? s.point_count : s.coefficient_count;
+  int points = is_sweep_kind(s.result_kind) ? s.point_count : s.coefficient_count;
   for (int i = 1; i <= points; ++i) {
     if (!zt::next_line(in, f)) return i + 3;
     s.frequency[i] = f.real(17);
@@ -150,6 +145,7 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
     s.results.result_phase[i] = f.real(17);
     if (!f.ok) return i + 3;
   }
+  if (int extra = zt::first_extra_line(in, points + 3); extra != 0) return extra;
   out = s;
   return 0;
 }

@@ -44,7 +44,8 @@ int format_circuit_file(const BranchTable& table, const zt::TimeStamp& stamp, co
 int format_solution_file(const SolutionFile& solution, std::array<std::string, kSolutionFileLines>& lines);
 
 // Reads a whole file. Returns 0, or the number of the first line that is missing or does
-// not hold what its layout says (a count, node, code or link out of range included).
+// not hold what its layout says (a count, node, code or link out of range included, and
+// a numeric field cut short), or of the first non-empty line beyond the header's count.
 int parse_circuit_file(std::istream& in, CircuitFile& circuit);
 int parse_solution_file(std::istream& in, SolutionFile& solution);
 

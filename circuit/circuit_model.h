@@ -58,6 +58,12 @@ constexpr CodeParts decompose_code(int code) {
   return {q / 10, q - 10 * (q / 10), code - 100 * q};
 }
 
+// A controlled source: an ordinary GMS or HFS branch.
+constexpr bool is_dependent_type(int type_code) { return type_code == kGms || type_code == kHfs; }
+// A slot valued as a controlled source: an ordinary one, or a macromodel slot on a GMS or
+// HFS base; its status is the link to its controller.
+constexpr bool is_dependent_slot(int type_code) { return is_dependent_type(decompose_code(type_code).base); }
+
 // Slots of a group: 4, 3, 4, 5 for the macromodels, 1 for an ordinary branch.
 constexpr int group_size(int kind) {
   constexpr std::array<int, 5> sizes{1, 4, 3, 4, 5};

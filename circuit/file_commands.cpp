@@ -1,5 +1,7 @@
 // The disk commands: write and read circuit files, save and bring in solutions, and the
 // drive and directory in front of every file name.
+#include "circuit/file_commands.h"
+
 #include <string>
 #include <vector>
 
@@ -7,11 +9,12 @@
 #include "circuit/argument_prompt.h"
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
+#include "circuit/codes.h"
 #include "circuit/command_language.h"
-#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"
+#include "lib/safe_write.h"
 #include "lib/time_stamp.h"
 
 namespace zenta {
@@ -20,15 +23,16 @@ namespace {
 
 constexpr std::size_t kDirectoryWidth = 48;
 
-// Runs the file dialogue for the current command with its base operation code.
-int open_for_command(Program& p, int base_code, zt::DataFile& file) {
-  int code = base_code + (p.state.argument_index != 0 ? 1 : 0);
+// Runs the file dialogue for the current command: the name is word 2 when it was typed.
+int open_for_command(Program& p, int kind, int direction, zt::DataFile& file) {
+  const int code = zt::dialogue_code(kind, direction, p.state.line.argument_index != 0);
   return zt::open_data_file(p.con, circuit_file_dialogue(p), code, p.buffers.field[1], file);
 }
 
 template <std::size_t N>
 bool write_lines(Program& p, const std::string& path, const std::array<std::string, N>& lines, int count) {
-  // Records end with carriage return and line feed, as in every file of the suite.
+  // Circuit and solution records end with carriage return and line feed (waveform files
+  // are written with line feeds only).
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) out.push_back(lines[static_cast<std::size_t>(i)] + "\r");
   int status = zt::write_file_safely(path, out);
@@ -45,9 +49,8 @@ void report_damaged(Program& p, const std::string& path, int line) {
 
 void read_circuit(Program& p) {
   zt::DataFile file;
-  if (open_for_command(p, 0, file) != 0) return;
-  static CircuitFile scratch;
-  scratch = CircuitFile{};
+  if (open_for_command(p, zt::kCircuitFile, zt::kReading, file) != 0) return;
+  CircuitFile scratch;
   int bad = parse_circuit_file(file.input, scratch);
   file.input.close();
   if (bad != 0) {
@@ -59,27 +62,26 @@ void read_circuit(Program& p) {
   p.state.remarks = scratch.remarks;
   p.state.circuit_name = zt::pad_right(file.name, 8);
   zt::screen_text(p.con, " New " + p.state.file_kind_names[0] + " read in, displaces old one...");
-  p.state.edit_mode = 1;
+  p.state.edit_mode = kReadCircuit;
   circuit_check(p, CheckEntry::full);
 }
 
 void write_circuit(Program& p) {
   zt::DataFile file;
-  if (open_for_command(p, 10, file) != 0) return;
-  p.state.circuit_name = zt::pad_right(file.name, 8);
-  static std::array<std::string, kCircuitFileLines> lines;
+  if (open_for_command(p, zt::kCircuitFile, zt::kWriting, file) != 0) return;
+  std::array<std::string, kCircuitFileLines> lines;
   int n = format_circuit_file(p.branches, p.state.time_stamp, p.state.remarks, lines);
-  write_lines(p, file.path, lines, n);
+  // The circuit takes the file's name only once the file holds it.
+  if (write_lines(p, file.path, lines, n)) p.state.circuit_name = zt::pad_right(file.name, 8);
 }
 
 void save_solution(Program& p) {
   zt::DataFile file;
-  if (open_for_command(p, 110, file) != 0) return;
+  if (open_for_command(p, zt::kSolutionFile, zt::kWriting, file) != 0) return;
   const ProgramState& st = p.state;
   AnalysisLimits& lim = p.limits;
-  static SolutionFile s;
-  s = SolutionFile{};
-  zt::write_time_stamp(p.con, 2, s.stamp, zt::kScreen);
+  SolutionFile s;
+  zt::write_time_stamp(p.con, zt::StampMode::take, s.stamp, zt::kScreen);
   s.node_of_solution = st.node_of_solution;
   s.point_count = lim.point_count;
   s.coefficient_count = p.waveform.coefficient_count;
@@ -94,7 +96,7 @@ void save_solution(Program& p) {
   s.reference_voltage = st.reference_voltage;
   s.phase_plot_min = st.phase_plot_min;
   s.phase_plot_max = st.phase_plot_max;
-  if (lim.result_kind <= 2) {
+  if (is_sweep_kind(lim.result_kind)) {
     s.limit1 = lim.freq_min;
     s.limit2 = lim.freq_max;
     s.limit3 = lim.freq_step;
@@ -104,7 +106,7 @@ void save_solution(Program& p) {
     s.limit3 = lim.line_spacing;
   }
   // The frequency of each point as the tables show it.
-  int points = lim.result_kind <= 2 ? s.point_count : s.coefficient_count;
+  int points = is_sweep_kind(lim.result_kind) ? s.point_count : s.coefficient_count;
   start_points(lim);
   for (int i = 1; i <= points; ++i) {
     lim.inverse_freq = 0.0;
@@ -112,16 +114,15 @@ void save_solution(Program& p) {
     s.frequency[i] = lim.current_freq;
   }
   s.results = p.results;
-  static std::array<std::string, kSolutionFileLines> lines;
+  std::array<std::string, kSolutionFileLines> lines;
   int n = format_solution_file(s, lines);
   if (write_lines(p, file.path, lines, n)) p.state.solution_name = zt::pad_right(file.name, 8);
 }
 
 void bring_in_solution(Program& p) {
   zt::DataFile file;
-  if (open_for_command(p, 100, file) != 0) return;
-  static SolutionFile s;
-  s = SolutionFile{};
+  if (open_for_command(p, zt::kSolutionFile, zt::kReading, file) != 0) return;
+  SolutionFile s;
   int bad = parse_solution_file(file.input, s);
   file.input.close();
   if (bad != 0) {
@@ -141,7 +142,7 @@ void bring_in_solution(Program& p) {
   st.reference_voltage = s.reference_voltage;
   st.phase_plot_min = s.phase_plot_min;
   st.phase_plot_max = s.phase_plot_max;
-  if (s.result_kind <= 2) {
+  if (is_sweep_kind(s.result_kind)) {
     lim.freq_min = s.limit1;
     lim.freq_max = s.limit2;
     lim.freq_step = s.limit3;
@@ -176,7 +177,7 @@ zt::FileDialogue circuit_file_dialogue(const Program& p) {
 }
 
 void command_file(Program& p) {
-  switch (p.state.command_index) {
+  switch (p.state.line.command_index) {
     case kRea: read_circuit(p); break;
     case kWri: write_circuit(p); break;
     case kBri: bring_in_solution(p); break;

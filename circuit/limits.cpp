@@ -1,11 +1,17 @@
-// Frequency sweep, time interval, the point sequence of a run, and the settings display.
+// Frequency sweep and time interval (fre, imp, dc, tim, env), the point sequence of a run,
+// and the settings display (set).
+#include "circuit/limits.h"
+
 #include <cmath>
 #include <string>
 
 #include "circuit/analysis.h"
-#include "circuit/commands.h"
+#include "circuit/codes.h"
+#include "circuit/command_language.h"
+#include "circuit/listing.h"
 #include "circuit/program.h"
-#include "lib/command_lookup.h"
+#include "circuit/results.h"
+#include "lib/dialogues.h"
 #include "lib/fixed_format.h"
 
 namespace zenta {
@@ -16,18 +22,15 @@ constexpr int kMaxTimeIntervals = 801;
 
 void limits_error(Program& p) { zt::screen_line(p.con, "0 Error on Limits entry" + p.con.reenter_suffix); }
 
-// Nearest integer, halves away from zero.
-long nint(double x) { return std::lround(x); }
 
-// The text of the limits: the command line from its second word on, or an answer.
-std::string limits_text(Program& p, std::string_view prompt) {
-  const ProgramState& st = p.state;
-  if (st.argument_index == zt::kWordHasDigit && st.argument_start > 0)
-    return zt::pad_right(std::string_view(st.command_line).substr(st.argument_start - 1), zt::kFieldWidth);
-  zt::screen_open(p.con, prompt);
-  std::string answer;
-  zt::read_line(p.con, answer, zt::kFieldWidth);
-  return answer;
+// Numbers typed on the command line: the line from its second word on.
+bool limits_on_line(const Program& p) {
+  return p.state.line.argument_index == zt::kWordHasDigit && p.state.line.argument_start > 0;
+}
+
+std::string limits_from_line(const Program& p) {
+  return zt::pad_right(std::string_view(p.state.line.text).substr(p.state.line.argument_start - 1),
+                       zt::kFieldWidth);
 }
 
 }  // namespace
@@ -50,11 +53,13 @@ void set_frequency_limits(Program& p, std::string_view text) {
     limits_error(p);
     return;
   }
-  long count = 0;
+  // The count is judged as a real number: a step so small, or a count so large, that it
+  // does not fit an integer is as much beyond the table as 201.
+  double count = 0;
   double step = delta;
   if (delta > 0) {
     double n = (high - low) / delta;
-    count = n <= 0 ? 1 : nint(n + 1);
+    count = n <= 0 ? 1 : std::round(n + 1);
   } else {
     double intervals = std::fabs(delta);
     if (std::trunc(intervals) < 3) {
@@ -62,9 +67,9 @@ void set_frequency_limits(Program& p, std::string_view text) {
       return;
     }
     step = -std::pow(10.0, std::log10(high / low) / (intervals - 1));
-    count = nint(intervals);
+    count = std::round(intervals);
   }
-  if (count > kMaxPoints) {
+  if (!(count <= kMaxPoints)) {
     limits_error(p);
     return;
   }
@@ -79,57 +84,60 @@ void set_frequency_limits(Program& p, std::string_view text) {
 void set_time_limits(Program& p, std::string_view text) {
   double low = 0, high = 0, delta = 0;
   zt::read_three_values(text, p.config.prefixes, p.buffers, low, high, delta);
-  TimeLimits& t = p.time_limits;
-  if (low == 0 && high == 0 && delta == 0) {
-    t = TimeLimits{};
-    p.state.time_stale = kChanged;
-    return;
-  }
-  if (low > high || delta == 0) {
+  if (zt::enter_time_interval(low, high, delta, kMaxTimeIntervals, p.time_limits) == zt::IntervalEntry::refused) {
     limits_error(p);
     return;
   }
-  double n = (high - low) / delta;
-  if (n > kMaxTimeIntervals) {
-    limits_error(p);
-    return;
-  }
-  t.time_min = low;
-  t.time_max = high;
-  t.time_step = delta;
-  t.time_count = n <= 0 ? 1 : static_cast<int>(nint(n + 1));
   p.state.time_stale = kChanged;
 }
 
 void command_frequency_limits(Program& p) {
-  std::string text = limits_text(p, "  Frequency Limits [Hz] (min,max,delta): ");
-  if (p.con.input_ended) return;
+  std::string text;
+  if (limits_on_line(p)) {
+    text = limits_from_line(p);
+  } else {
+    zt::screen_open(p.con, "  Frequency Limits [Hz] (min,max,delta): ");
+    zt::read_line(p.con, text, zt::kFieldWidth);
+    if (p.con.input_ended) return;
+  }
   set_frequency_limits(p, text);
 }
 
 void command_time_limits(Program& p) {
-  std::string text = limits_text(p, "  Time Limits [Sec] (min,max,delta): ");
-  if (p.con.input_ended) return;
+  std::string text;
+  if (limits_on_line(p)) {
+    text = limits_from_line(p);
+  } else {
+    zt::ask_time_limits(p.con, text);
+    if (p.con.input_ended) return;
+  }
   set_time_limits(p, text);
 }
 
-void start_points(AnalysisLimits& lim) {
-  if (lim.result_kind >= 3) lim.current_freq = lim.band_low - lim.line_spacing;
-  else if (lim.freq_step >= 0) lim.current_freq = lim.freq_min - lim.freq_step;
-  else lim.current_freq = lim.freq_min / (-lim.freq_step);
+void command_frequency(Program& p) {
+  const zt::CommandLine& line = p.state.line;
+  const int arg = line.argument_index;
+  if (line.command_index == kFre && arg == kDc) set_dc_point(p);
+  else if (arg == kPri || arg == kPlo)
+    results_request(p, arg == kPri ? kTable : kPlot, line.command_index == kFre ? kResponse : kImpedance);
+  else command_frequency_limits(p);  // from the line when it holds numbers
 }
 
-void advance_point(AnalysisLimits& lim) {
-  if (lim.result_kind >= 3) lim.current_freq += lim.line_spacing;
-  else if (lim.freq_step > 0) lim.current_freq += lim.freq_step;
-  else if (lim.freq_step < 0) lim.current_freq *= -lim.freq_step;
-  if (lim.current_freq != 0.0) lim.inverse_freq = 1.0 / lim.current_freq;
+void command_time(Program& p) {
+  const zt::CommandLine& line = p.state.line;
+  const int arg = line.argument_index;
+  if (arg > kPlo) zt::improper_command(p.con);
+  else if (arg == kPri || arg == kPlo)
+    results_request(p, arg == kPri ? kTable : kPlot, line.command_index == kTim ? kTimeResponse : kEnvelopeResponse);
+  else command_time_limits(p);  // from the line when it holds numbers
 }
 
 void write_limits_line(Program& p, double lower, double upper, double step, std::string_view unit, int count) {
   const zt::PrefixTable& prefixes = p.config.prefixes;
   std::string u = zt::pad_right(unit, 3);
-  std::string line = "   " + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
+  // The carriage control, then the three blanks that the line opens with (as the
+  // extremes line of a plot does).
+  std::string line = " " + zt::blanks(3) + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
                      zt::format_eng_value(upper, 4, prefixes) + u + " Max., ";
   if (step < 0) line += " " + zt::format_i(count, 3) + " Logarithmic Intervals";
   else line += zt::format_eng_value(step, 4, prefixes) + u + " Delta    (" + zt::format_i(count, 3) + ")";
@@ -153,15 +161,15 @@ void command_settings(Program& p) {
   write_results_header(p);
   zt::screen_text(p.con, " Frequency Sweep -");
   const AnalysisLimits& lim = p.limits;
-  write_limits_line(p, lim.freq_min, lim.freq_max, lim.freq_step, p.config.unit_names[8], lim.point_count);
+  write_limits_line(p, lim.freq_min, lim.freq_max, lim.freq_step, p.config.unit_names[zcfg::kUnitHz], lim.point_count);
   zt::screen_line(p.con, " ");
   zt::screen_open(p.con, "  Zero-db reference voltage: ");
   zt::screen_line(p.con, zt::format_eng_value(p.state.reference_voltage, 5, prefixes) + "V");
   const TimeLimits& t = p.time_limits;
-  if (t.time_count != 0) {
+  if (t.point_count != 0) {
     zt::screen_line(p.con, " ");
     zt::screen_text(p.con, " Time Reconstruct Interval -");
-    write_limits_line(p, t.time_min, t.time_max, t.time_step, p.config.unit_names[7], t.time_count);
+    write_limits_line(p, t.minimum, t.maximum, t.step, p.config.unit_names[zcfg::kUnitSec], t.point_count);
   }
   zt::screen_line(p.con, " ");
   write_directory_line(p);

@@ -5,6 +5,7 @@
 
 #include "circuit/program.h"
 #include "lib/fd_input.h"
+#include "lib/signals.h"
 
 int main() {
   static zenta::Program program;
@@ -18,5 +19,6 @@ int main() {
   program.con.screen = &std::cout;
   program.con.use_readline = isatty(0) != 0;
   program.con.echo_input = !program.con.use_readline;
+  zt::install_signal_handlers(false);
   return zenta::run(program);
 }

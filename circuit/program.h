@@ -11,6 +11,7 @@
 #include "lib/console.h"
 #include "lib/eng_number.h"
 #include "lib/pages.h"
+#include "lib/shell.h"
 #include "lib/time_stamp.h"
 
 namespace zenta {
@@ -23,11 +24,8 @@ struct ProgramState {
   std::array<std::string, 3> file_kind_names;  // " Circuit", "Solution", "Waveform"
   std::array<std::string, 25> value_prompts;   // branch-entry prompts, 48 columns
   std::array<std::string, 21> banner;          // start-up banner, 80 columns
-  std::string command_line = std::string(64, ' ');  // the last typed line
-  int command_index = 0;                       // lookup result of word 1
-  int argument_index = 0;                      // lookup result of word 2
-  int argument_start = 0;                      // column of word 2 in the command line, 0 = none
-  int edit_mode = 0;                           // which steps the circuit check runs
+  zt::CommandLine line;                        // the last typed line and its words' lookup results
+  int edit_mode = 0;                           // an EditMode (codes.h): which steps the check runs
   int node_count = 0;                          // highest node in use; 0 = no circuit
   int node_of_solution = 1;                    // node whose voltage is the output
   int open_count = 0;                          // branches switched open
@@ -88,8 +86,5 @@ struct Program {
 // Runs a whole session: start-up, then the command loop until exit or end of input.
 // Returns the exit status. `con` is set up by the caller (streams, readline, echo).
 int run(Program& program);
-
-// The command loop's dispatcher, exposed for the command-language module.
-bool dispatch_command(Program& program);  // false: the program is to end
 
 }  // namespace zenta

@@ -1,22 +1,22 @@
-// The margins command and the character plots of the frequency response, the impedance
+// The character plots of the frequency response, the impedance
 // and the spectrum, paged like the tables.
+#include "circuit/result_plots.h"
+
 #include <cmath>
 #include <string>
 
 #include "circuit/analysis.h"
-#include "circuit/commands.h"
+#include "circuit/codes.h"
+#include "circuit/derived_columns.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
+#include "circuit/solution_run.h"
 #include "lib/fixed_format.h"
 #include "lib/plot_routines.h"
 
 namespace zenta {
 
 namespace {
-
-constexpr int kMaxTopMargin = 6;
-constexpr int kMaxLeftMargin = 7;
-constexpr int kPageLines = 57;  // lines per page = this - 2 * top margin
 
 // One plotted quantity: its column of values, unit, symbol and plot limits.
 struct PlotQuantity {
@@ -31,7 +31,7 @@ struct PlotQuantity {
 // Everything one plot keeps between its dialogues and its pages.
 struct FrequencyPlot {
   DerivedColumns columns;
-  int kind = 1;
+  int kind = kResponse;
   int rect_form = 0;  // 1: an impedance plot of real and imaginary part
   PlotQuantity first;
   PlotQuantity second;
@@ -57,43 +57,42 @@ void find_extremes(PlotQuantity& q, int points, double smallest, double largest)
 // The quantities of the kind, their extremes and the limits dialogues. Returns false when
 // the input ended in a dialogue.
 bool choose_limits(Program& p, FrequencyPlot& plot, int points) {
-  const double big = p.config.constants[3];
+  const double big = p.config.constants[zcfg::kLargeValue];
   const DerivedColumns& d = plot.columns;
   const bool rect = plot.rect_form == 1;
-  plot.first = PlotQuantity{rect ? &d.third : &d.first, plot.kind == 2 ? "Ohm" : "db", 1, 1, 0.0, 0.0};
-  plot.second = PlotQuantity{rect ? &d.fourth : &d.second, rect ? "Ohm" : "Deg", 2, 1, 0.0, 0.0};
-  plot.delay = PlotQuantity{&d.third, "Sec", 3, 2, 0.0, 0.0};
-  if (plot.kind == 2) find_extremes(plot.first, points, big, -big);
+  plot.first = PlotQuantity{rect ? &d.third : &d.first, plot.kind == kImpedance ? "Ohm" : "db", zt::kStar, 1, 0.0, 0.0};
+  plot.second = PlotQuantity{rect ? &d.fourth : &d.second, rect ? "Ohm" : "Deg", zt::kColon, 1, 0.0, 0.0};
+  plot.delay = PlotQuantity{&d.third, "Sec", zt::kCaret, 2, 0.0, 0.0};
+  if (plot.kind == kImpedance) find_extremes(plot.first, points, big, -big);
   else find_extremes(plot.first, points, 180.0, -180.0);
   find_extremes(plot.second, points, big, -big);
   find_extremes(plot.delay, points, big, -big);
 
-  if (quantity_limits(p, plot.first, plot.kind != 2 ? 1 : rect ? 5 : 3) != 0) return false;
-  if (plot.kind == 2) {
-    if (quantity_limits(p, plot.second, rect ? 6 : 4) != 0) return false;
+  const int first_selector =
+      plot.kind != kImpedance ? zt::kVoltageLimits : rect ? zt::kZRealLimits : zt::kZMagnitudeLimits;
+  if (quantity_limits(p, plot.first, first_selector) != 0) return false;
+  if (plot.kind == kImpedance) {
+    if (quantity_limits(p, plot.second, rect ? zt::kZImaginaryLimits : zt::kZPhaseLimits) != 0) return false;
   } else {
     // The phase axis keeps the user's last answer from plot to plot.
     plot.second.lower = p.state.phase_plot_min;
     plot.second.upper = p.state.phase_plot_max;
-    int status = quantity_limits(p, plot.second, 2);
+    int status = quantity_limits(p, plot.second, zt::kPhaseLimits);
     p.state.phase_plot_min = plot.second.lower;
     p.state.phase_plot_max = plot.second.upper;
     if (status != 0) return false;
   }
-  if (plot.kind == 1 && quantity_limits(p, plot.delay, 7) != 0) return false;
+  if (plot.kind == kResponse && quantity_limits(p, plot.delay, zt::kGroupDelayLimits) != 0) return false;
   return true;
 }
 
 void plot_page_top(Program& p, FrequencyPlot& plot, int page) {
-  if (page == 1) {
-    zt::skip_printer_lines(p.con, p.state.top_margin);
-    write_results_header(p);
-  }
-  if (plot.kind != 1) zt::out_line(p.con, " ");
+  write_first_page_top(p, page);
+  if (plot.kind != kResponse) zt::out_line(p.con, " ");
   const bool rect = plot.rect_form == 1;
-  quantity_limits(p, plot.first, rect ? 14 : 11);
-  quantity_limits(p, plot.second, rect ? 15 : 12);
-  if (plot.kind == 1) quantity_limits(p, plot.delay, 13);
+  quantity_limits(p, plot.first, rect ? zt::kZRealScale : zt::kMagnitudeScale);
+  quantity_limits(p, plot.second, rect ? zt::kZImaginaryScale : zt::kPhaseScale);
+  if (plot.kind == kResponse) quantity_limits(p, plot.delay, zt::kGroupDelayScale);
   zt::write_margin(p.con);
   zt::out_line(p.con, zt::blanks(14) + zt::pad_right(p.config.plot_frame, zt::kPlotColumns));
 }
@@ -110,7 +109,7 @@ void plot_row(Program& p, const FrequencyPlot& plot, int k) {
     place(line, plot.second, k);
     place(line, plot.first, k);
   } else {
-    if (plot.kind == 1) place(line, plot.delay, k);
+    if (plot.kind == kResponse) place(line, plot.delay, k);
     place(line, plot.second, k);
     place(line, plot.first, k);
   }
@@ -125,7 +124,7 @@ void write_frequency_plot(Program& p) {
   FrequencyPlot plot;
   plot.kind = p.limits.result_kind;
   derive_columns(p, plot.columns);
-  if (plot.kind == 2) {
+  if (plot.kind == kImpedance) {
     zt::screen_open(p.con, "  Polar form rather than Rectangular? [Y/n] ");
     std::string answer;
     if (!zt::read_line(p.con, answer, 1)) return;
@@ -137,27 +136,6 @@ void write_frequency_plot(Program& p) {
       p, points, p.limits.output_form, [&plot](Program& program, int page) { plot_page_top(program, plot, page); },
       [&plot](Program& program, int k) { plot_row(program, plot, k); });
   p.state.last_kind = p.limits.result_kind;
-}
-
-void command_margins(Program& p) {
-  ProgramState& st = p.state;
-  for (;;) {
-    zt::screen_open(p.con, "  Enter Top margin lines (1-6), Left margin columns (1-7): ");
-    std::string answer;
-    if (!zt::read_line(p.con, answer, zt::kFieldWidth)) return;
-    double top = 0.0, left = 0.0, unused = 0.0;
-    zt::read_three_values(answer, p.config.prefixes, p.buffers, top, left, unused);
-    top = std::trunc(top);
-    left = std::trunc(left);
-    if (top >= 1 && top <= kMaxTopMargin && left >= 1 && left <= kMaxLeftMargin) {
-      st.top_margin = static_cast<int>(top);
-      p.con.left_margin = static_cast<int>(left);
-      st.page_length = kPageLines - 2 * st.top_margin;
-      st.waveform_changed = kChanged;
-      return;
-    }
-    zt::screen_line(p.con, "0Margin limits exceeded" + p.con.reenter_suffix);
-  }
 }
 
 }  // namespace zenta

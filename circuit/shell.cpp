@@ -4,10 +4,12 @@
 #include <fstream>
 #include <string>
 
+#include "circuit/command_language.h"
 #include "circuit/program.h"
+#include "lib/dialogues.h"
 #include "lib/fixed_format.h"
 #include "lib/help_pages.h"
-#include "lib/shell_escape.h"
+#include "lib/shell.h"
 #include "lib/time_stamp.h"
 
 namespace zenta {
@@ -17,6 +19,7 @@ namespace {
 constexpr int kHelpLines = 132;
 constexpr int kHelpPageLines = 22;
 constexpr char kHelpFile[] = "ZENTA.HLP";
+constexpr int kPageLines = 57;  // printer lines of a page: body lines = this - 2 * top margin
 
 // Start-up steps 3 to 7: start values and the texts taken from the configuration.
 void set_start_values(Program& p) {
@@ -35,7 +38,7 @@ void set_start_values(Program& p) {
   p.con.reenter_suffix = cfg.reenter_suffix;
   p.con.left_margin = 5;
   st.top_margin = 3;
-  st.page_length = 57 - 2 * st.top_margin;
+  st.page_length = kPageLines - 2 * st.top_margin;
   st.waveform_changed = kChanged;
 }
 
@@ -53,14 +56,8 @@ void write_stop_message(Program& p) {
 
 void not_implemented(Program& p) { zt::screen_text(p.con, "  Command not implemented this version..."); }
 
-void dos_escape(Program& p, std::string_view message) {
-  zt::screen_text(p.con, message);
-  std::string line;
-  if (!zt::read_line(p.con, line, 128)) return;
-  std::size_t last = line.find_last_not_of(" \t");
-  if (last == std::string::npos) return;
-  line.resize(last + 1);
-  zt::run_system_command(line);
+void command_dos(Program& p) {
+  zt::dos_escape(p.con, " Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ZENTA");
 }
 
 void show_help(Program& p) {
@@ -70,36 +67,34 @@ void show_help(Program& p) {
 
 void show_time(Program& p) {
   zt::TimeStamp unused;
-  zt::write_time_stamp(p.con, 0, unused, zt::kScreen);
+  zt::write_time_stamp(p.con, zt::StampMode::now, unused, zt::kScreen);
+}
+
+void command_margins(Program& p) {
+  ProgramState& st = p.state;
+  if (!zt::margins_dialogue(p.con, "  Enter Top margin lines (1-6), Left margin columns (1-7): ", p.config.prefixes,
+                            p.buffers, st.top_margin))
+    return;
+  st.page_length = kPageLines - 2 * st.top_margin;
+  st.waveform_changed = kChanged;
 }
 
 int run(Program& p) {
   const char* name = zcfg::configuration_file_name(p.coprocessor);
-  int status = zcfg::read_configuration_file(name, p.config);
-  if (status == -1) {
+  std::string fault;
+  int status = zcfg::read_configuration_file(name, p.config, &fault);
+  if (status != 0) {
+    // A damaged file stops the start just as a missing one does, with its fault named.
     zt::screen_text(p.con, "*** Error...unable to read Configuration File...ZENTA terminated");
+    if (status > 0)
+      zt::screen_text(p.con, std::string("*** ") + name + " is damaged at line " + std::to_string(status) + ": " + fault);
     zt::screen_text(p.con, "Stop - Program terminated.");
     zt::finish_output(p.con);
     return 0;
   }
-  if (status > 0) {
-    zt::screen_text(p.con, std::string("*** Error...") + name + " is damaged at line " + std::to_string(status) +
-                               "...ZENTA terminated");
-    zt::finish_output(p.con);
-    return 1;
-  }
   set_start_values(p);
   write_banner(p);
-  for (;;) {
-    zt::screen_line(p.con, " ");
-    p.state.edit_mode = 0;
-    zt::screen_open(p.con, p.state.prompts[p.con.output_unit - 1]);
-    bool got = zt::read_line(p.con, p.state.command_line, 64);
-    zt::screen_line(p.con, " ");
-    if (!got) break;
-    if (p.state.command_line.find_first_not_of(' ') == std::string::npos) continue;
-    if (!dispatch_command(p)) break;
-  }
+  zt::run_command_loop(p, p.state.line, kCircuitShell);
   write_stop_message(p);
   zt::finish_output(p.con);
   return 0;

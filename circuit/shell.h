@@ -1,15 +1,14 @@
-// The program shell's own commands: printer on/off, DOS escape, help, time display.
+// The program shell's own commands: printer on/off, DOS escape, help, time display, margins.
 #pragma once
-#include <string_view>
 
 namespace zenta {
 
 struct Program;
 
 void not_implemented(Program& program);
-// Writes the message, reads one line and hands it to the command interpreter.
-void dos_escape(Program& program, std::string_view message);
+void command_dos(Program& program);
 void show_help(Program& program);
 void show_time(Program& program);
+void command_margins(Program& program);
 
 }  // namespace zenta

@@ -6,17 +6,17 @@
 #include <string>
 
 #include "circuit/analysis.h"
-#include "circuit/commands.h"
+#include "circuit/codes.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
+#include "circuit/solution_run.h"
 #include "lib/fixed_format.h"
 #include "lib/plot_routines.h"
+#include "lib/progress.h"
 
 namespace zenta {
 
 namespace {
-
-constexpr std::string_view kSpinner = "|/-\\";
 
 // Baseband waveform: coefficient 1 is the signed 0 Hz response, m at (m - 1) line spacings.
 double baseband_sum(const Program& p, double w) {
@@ -67,10 +67,10 @@ double envelope_sum(const Program& p, double w) {
 // Largest and smallest amplitude and their times; on ties the last point wins.
 void find_extremes(Program& p) {
   TimeResponse& tr = p.time_response;
-  const double big = p.config.constants[3];
+  const double big = p.config.constants[zcfg::kLargeValue];
   tr.largest = -big;
   tr.smallest = big;
-  for (int i = 1; i <= p.time_limits.time_count; ++i) {
+  for (int i = 1; i <= p.time_limits.point_count; ++i) {
     const double a = tr.amplitude[i];
     if (a >= tr.largest) {
       tr.largest = a;
@@ -85,10 +85,7 @@ void find_extremes(Program& p) {
 
 void time_table(Program& p) {
   auto page_top = [](Program& prog, int page) {
-    if (page == 1) {
-      zt::skip_printer_lines(prog.con, prog.state.top_margin);
-      write_results_header(prog);
-    }
+    write_first_page_top(prog, page);
     zt::skip_printer_lines(prog.con, 2);
     zt::write_margin(prog.con);
     zt::out_line(prog.con, "     Time        Amplitude");
@@ -102,7 +99,7 @@ void time_table(Program& p) {
     zt::out_line(prog.con, zt::format_eng_value(tr.time[i], 6, prefixes) + "Sec" +
                                zt::format_eng_value(tr.amplitude[i], 5, prefixes) + "V  ");
   };
-  write_paged_listing(p, p.time_limits.time_count, 1, page_top, row);
+  write_paged_listing(p, p.time_limits.point_count, kTable, page_top, row);
 }
 
 // Returns false when the input ended in the limits dialogue.
@@ -114,26 +111,23 @@ bool time_plot(Program& p) {
                   zt::kTimeStepSelector);
   double lower = tr.smallest;
   double upper = tr.largest;
-  if (zt::plot_limits(p.con, zt::PlotProgram::circuit, p.config.prefixes, p.buffers, "V", lower, upper, 1) != 0)
+  if (zt::plot_limits(p.con, zt::PlotProgram::circuit, p.config.prefixes, p.buffers, "V", lower, upper, zt::kVoltageLimits) != 0)
     return false;
   auto page_top = [&lower, &upper](Program& prog, int page) {
-    if (page == 1) {
-      zt::skip_printer_lines(prog.con, prog.state.top_margin);
-      write_results_header(prog);
-    }
+    write_first_page_top(prog, page);
     zt::skip_printer_lines(prog.con, 2);
-    zt::plot_limits(prog.con, zt::PlotProgram::circuit, prog.config.prefixes, prog.buffers, "V", lower, upper, 16);
+    zt::plot_limits(prog.con, zt::PlotProgram::circuit, prog.config.prefixes, prog.buffers, "V", lower, upper, zt::kVoltsScale);
     zt::write_margin(prog.con);
     zt::out_line(prog.con, zt::blanks(14) + zt::pad_right(prog.config.plot_frame, zt::kPlotColumns));
   };
   auto row = [&lower, &upper](Program& prog, int i) {
     const TimeResponse& response = prog.time_response;
     std::string line = zt::pad_right(prog.config.plot_background, zt::kPlotColumns);
-    zt::place_plot_point(line, response.amplitude[i], lower, upper, 1);
+    zt::place_plot_point(line, response.amplitude[i], lower, upper, zt::kStar);
     zt::write_margin(prog.con);
     zt::out_line(prog.con, zt::format_eng_value(response.time[i], 6, prog.config.prefixes) + "Sec" + line);
   };
-  write_paged_listing(p, p.time_limits.time_count, 2, page_top, row);
+  write_paged_listing(p, p.time_limits.point_count, kPlot, page_top, row);
   return true;
 }
 
@@ -142,13 +136,13 @@ bool time_plot(Program& p) {
 bool reconstruct_time_response(Program& p) {
   const TimeLimits& tl = p.time_limits;
   TimeResponse& tr = p.time_response;
-  const double two_pi = p.config.constants[1];
-  const bool envelope = p.limits.result_kind == 5 && p.waveform.carrier_freq != 0.0;
+  const double two_pi = p.config.constants[zcfg::kTwoPi];
+  const bool envelope = p.limits.result_kind == kEnvelopeResponse && p.waveform.carrier_freq != 0.0;
   const bool baseband = p.waveform.carrier_freq == 0.0;
-  double t = tl.time_min - tl.time_step;
-  for (int i = 1; i <= tl.time_count; ++i) {
-    zt::screen_line(p.con, std::string("+") + kSpinner[static_cast<std::size_t>(i % 4)]);
-    t += tl.time_step;
+  double t = tl.minimum - tl.step;
+  for (int i = 1; i <= tl.point_count; ++i) {
+    zt::show_progress(p.con, i);
+    t += tl.step;
     const double w = two_pi * t;
     const double v = envelope ? envelope_sum(p, w) : baseband ? baseband_sum(p, w) : rf_sum(p, w);
     if (!std::isfinite(v) || !std::isfinite(t)) {
@@ -164,12 +158,12 @@ bool reconstruct_time_response(Program& p) {
 
 void write_time_output(Program& p) {
   ProgramState& st = p.state;
-  if (p.limits.line_spacing == 0.0 || p.time_limits.time_step == 0.0) {
+  if (p.limits.line_spacing == 0.0 || p.time_limits.step == 0.0) {
     zt::screen_line(p.con, "0 NO Waveform data and/or Time Limits entered...");
     return;
   }
   if (p.limits.result_kind != st.last_kind || st.time_stale != kUpToDate) {
-    zt::screen_text(p.con, " Working!");
+    zt::start_progress(p.con);
     if (!reconstruct_time_response(p)) {
       st.time_stale = kChanged;  // the table holds a part only
       return;
@@ -177,8 +171,8 @@ void write_time_output(Program& p) {
   } else {
     find_extremes(p);
   }
-  zt::screen_line(p.con, "+          ");
-  if (p.limits.output_form == 2) {
+  zt::clear_progress(p.con);
+  if (p.limits.output_form == kPlot) {
     if (!time_plot(p)) return;
   } else {
     time_table(p);

@@ -3,32 +3,29 @@
 #include "circuit/waveform_input.h"
 
 #include "circuit/command_language.h"
-#include "circuit/commands.h"
+#include "circuit/file_commands.h"
 #include "circuit/program.h"
-#include "circuit/shell.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"
+#include "lib/shell.h"
 #include "lib/waveform_file.h"
 
 namespace zenta {
 
 namespace {
 
-constexpr int kReadWaveformCode = 200;  // file dialogue: waveform file, reading, name asked
-
 void start_waveform_program(Program& p) {
   if (p.coprocessor)
-    dos_escape(p, "   Please enter MSIGSHAP to begin description or <Enter> to return to MZENTA");
+    zt::dos_escape(p.con, "   Please enter MSIGSHAP to begin description or <Enter> to return to MZENTA");
   else
-    dos_escape(p, "   Please enter SIGSHAPE to begin description or <Enter> to return to ZENTA");
+    zt::dos_escape(p.con, "   Please enter SIGSHAPE to begin description or <Enter> to return to ZENTA");
 }
 
 }  // namespace
 
 bool read_waveform(Program& p, std::istream& in, const std::string& path) {
   // A scratch record: a damaged file must not leave half a waveform behind.
-  static zt::WaveformFile scratch;
-  scratch = zt::WaveformFile{};
+  zt::WaveformFile scratch;
   int bad_line = parse_waveform_file(in, scratch);
   if (bad_line != 0) {
     zt::screen_message(p.con, " " + path + " is not a valid waveform file (line " + std::to_string(bad_line) +
@@ -52,13 +49,13 @@ bool read_waveform(Program& p, std::istream& in, const std::string& path) {
 }
 
 void command_waveform(Program& p) {
-  const bool given = p.state.argument_index != 0;
-  if (p.state.command_index == kWav && !given) {
+  const bool given = p.state.line.argument_index != 0;
+  if (p.state.line.command_index == kWav && !given) {
     start_waveform_program(p);
     return;
   }
   zt::DataFile file;
-  if (zt::open_data_file(p.con, circuit_file_dialogue(p), kReadWaveformCode + (given ? 1 : 0), p.buffers.field[1],
+  if (zt::open_data_file(p.con, circuit_file_dialogue(p), zt::dialogue_code(zt::kWaveformFile, zt::kReading, given), p.buffers.field[1],
                          file) != 0)
     return;
   read_waveform(p, file.input, file.path);

@@ -4,14 +4,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "lib/fixed_format.h"
 #include "lib/fixed_read.h"
+#include "lib/safe_write.h"
 
 namespace zcfg {
 
@@ -172,18 +174,28 @@ std::array<std::string, kFileLines> format_configuration(const Configuration& co
   return lines;
 }
 
-int parse_configuration(const std::array<std::string, kFileLines>& lines, Configuration& config) {
+int parse_configuration(const std::array<std::string, kFileLines>& lines, Configuration& config, std::string* fault) {
   constexpr std::array<std::size_t, 3> kWidths{kCodeLineWidth, kSettingsLineWidth, kConstantsLineWidth};
+  // Where the last numeric field of lines 49-51 ends: the writer right-aligns numbers, so a
+  // line that stops before it has lost digits, not trailing blanks.
+  constexpr std::array<std::size_t, 3> kNumbersEnd{0, kSettingsLineWidth, 5 * 23};
+  auto refuse = [fault](int line, const char* why) {
+    if (fault != nullptr) *fault = why;
+    return line;
+  };
   Configuration scratch;
   std::array<std::string, kTextLines> stored;
   for (int i = 0; i < kTextLines; ++i) stored[i] = zt::pad_right(lines[i], kTextWidth);
   scratch.text = unscramble_text(stored);
 
   std::array<std::string, 3> tables;
-  for (int i = 0; i < 3; ++i) tables[i] = zt::pad_right(lines[kTextLines + i], kWidths[i]);
+  for (int i = 0; i < 3; ++i) {
+    if (lines[kTextLines + i].size() < kNumbersEnd[i]) return refuse(kTextLines + 1 + i, "a numeric field is cut short");
+    tables[i] = zt::pad_right(lines[kTextLines + i], kWidths[i]);
+  }
   parse_code_line(tables[0], scratch);  // texts only: it cannot fail
-  if (!parse_settings_line(tables[1], scratch)) return 50;
-  if (!parse_constants_line(tables[2], scratch)) return 51;
+  if (!parse_settings_line(tables[1], scratch)) return refuse(50, "a numeric field holds no number");
+  if (!parse_constants_line(tables[2], scratch)) return refuse(51, "a numeric field holds no number");
   config = scratch;
   return 0;
 }
@@ -192,30 +204,33 @@ const char* configuration_file_name(bool coprocessor) { return coprocessor ? "MZ
 
 int write_configuration_file(const std::string& path, const Configuration& config) {
   // Renaming would replace even a write-protected file; such a file counts as not writable.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return 1;
-  const std::string temporary = path + ".tmp";
-  std::ofstream out(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) return 1;
-  for (const auto& line : format_configuration(config)) out << line << "\r\n";
-  out.close();
-  if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  return 0;
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return errno != 0 ? errno : EACCES;
+  std::vector<std::string> lines;
+  for (const auto& line : format_configuration(config)) lines.push_back(line + "\r");
+  return zt::write_file_safely(path, lines);
 }
 
-int read_configuration_file(const std::string& path, Configuration& config) {
+int read_configuration_file(const std::string& path, Configuration& config, std::string* fault) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return -1;  // opens, but cannot be read
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in) return -1;
+  auto refuse = [fault](int line, const char* why) {
+    if (fault != nullptr) *fault = why;
+    return line;
+  };
   std::array<std::string, kFileLines> lines;
   for (int i = 0; i < kFileLines; ++i) {
-    if (!std::getline(in, lines[i])) return i + 1;
+    if (!std::getline(in, lines[i])) return refuse(i + 1, "the file ends before it");
     if (!lines[i].empty() && lines[i].back() == '\r') lines[i].pop_back();
+    // A line without its line end is whole only at its full width: the file was cut in it.
+    std::size_t width = i < kTextLines ? kTextWidth : std::array<std::size_t, 3>{kCodeLineWidth, kSettingsLineWidth,
+                                                                                   kConstantsLineWidth}[i - kTextLines];
+    if (in.eof() && lines[i].size() < width) return refuse(i + 1, "the file ends inside it");
   }
-  return parse_configuration(lines, config);
+  if (int extra = zt::first_extra_line(in, kFileLines); extra != 0)
+    return refuse(extra, "the file goes on past its 51 lines");
+  return parse_configuration(lines, config, fault);
 }
 
 }  // namespace zcfg

@@ -19,6 +19,21 @@ constexpr int kValuePromptWidth = 48;     // columns of a value prompt
 constexpr int kFirstBannerLine = 27;      // text lines 27-47: the banner
 constexpr int kBannerLines = 21;
 
+// Positions in Configuration::constants.
+enum ConstantIndex : std::size_t {
+  kDegreesPerRadian = 0,  // 180/pi
+  kTwoPi = 1,
+  kHalfPi = 2,            // pi/2
+  kLargeValue = 3,        // 1E18: start of a search for a smallest value
+  kSmallValue = 4,        // 1E-18
+};
+
+// Positions in Configuration::unit_names.
+enum UnitIndex : std::size_t {
+  kUnitHy = 0, kUnitFd = 1, kUnitV = 2, kUnitOhm = 3, kUnitAmp = 4,
+  kUnitDeg = 5, kUnitMho = 6, kUnitSec = 7, kUnitHz = 8, kUnitDb = 9,
+};
+
 // The file's contents, plain (the text block unscrambled), all texts at their full width.
 struct Configuration {
   std::array<std::string, kTextLines> text;        // 80 columns: prompts 1-25, banner 27-47
@@ -42,21 +57,25 @@ Configuration standard_configuration(bool coprocessor);
 // The 51 lines as written (no line ends), text block scrambled.
 std::array<std::string, kFileLines> format_configuration(const Configuration& config);
 
-// Reads lines as the reader sees them (short lines blank-padded). Returns 0 on success,
-// otherwise the number (1-51) of the first line that cannot be read; `config` is then untouched.
-int parse_configuration(const std::array<std::string, kFileLines>& lines, Configuration& config);
+// Reads lines as the reader sees them (text fields of short lines blank-padded). Returns 0
+// on success, otherwise the number (1-51) of the first line that cannot be read (a numeric
+// field cut short or holding no number); `config` is then untouched and `fault`, when
+// given, says what is wrong.
+int parse_configuration(const std::array<std::string, kFileLines>& lines, Configuration& config,
+                        std::string* fault = nullptr);
 
 // File name of each build: "ZENTA.CFG" or "MZENTA.CFG".
 const char* configuration_file_name(bool coprocessor);
 
-// Writes the 51 lines, each ended by CRLF. The file is written under a temporary name and
-// renamed over `path`, so a failure leaves an old file unchanged. Returns 0 on success,
-// 1 when the file cannot be created or written (also for an existing file that is not writable).
+// Writes the 51 lines, each ended by CRLF, through the suite's replace-by-rename writer, so a
+// failure leaves an old file unchanged. Returns 0, or the errno of the failure (EACCES for
+// an existing file that is not writable).
 int write_configuration_file(const std::string& path, const Configuration& config);
 
-// Reads a configuration file. Returns 0 on success, -1 when it cannot be opened,
-// else the number of the first damaged line (a missing line counts as damaged).
-int read_configuration_file(const std::string& path, Configuration& config);
+// Reads a configuration file. Returns 0 on success, -1 when it cannot be opened, else the
+// number of the first damaged line: a missing line, a last line cut by the end of the file,
+// a non-empty line after line 51, or a line parse_configuration refuses. `fault` as there.
+int read_configuration_file(const std::string& path, Configuration& config, std::string* fault = nullptr);
 
 // The plain text block of each build: value prompts 1-25, banner 27-47, lines 26 and 48 blank.
 std::array<std::string, kTextLines> standard_text_block(bool coprocessor);

@@ -1,7 +1,10 @@
 // The configuration program's one run: banner, the configuration file, stop message.
 #include "config/config_program.h"
 
+#include <string>
+
 #include "config/config_file.h"
+#include "lib/safe_write.h"
 
 namespace zcfg {
 
@@ -14,8 +17,11 @@ int run_config_program(zt::Console& con, bool coprocessor) {
                                    : "      Standard CPU (80286+, no coprocessor)");
   zt::screen_line(con, " ");
 
-  if (write_configuration_file(configuration_file_name(coprocessor), standard_configuration(coprocessor)) != 0) {
+  const char* name = configuration_file_name(coprocessor);
+  int status = write_configuration_file(name, standard_configuration(coprocessor));
+  if (status != 0) {
     zt::screen_text(con, "  Error opening .CFG file for writing...Configuration cancelled");
+    zt::screen_text(con, std::string("  ") + name + ": " + zt::error_cause(status));
     return 1;
   }
   zt::screen_text(con, "     Configuration program completed");

@@ -2,8 +2,10 @@
 #include <iostream>
 
 #include "config/config_program.h"
+#include "lib/signals.h"
 
 int main() {
+  zt::install_signal_handlers(false);
   zt::Console con;
   con.input = &std::cin;
   con.screen = &std::cout;

@@ -1,8 +1,6 @@
 // Command-word lookup: only the first three characters decide, folded to lower case.
 #include "lib/command_lookup.h"
 
-#include <string>
-
 namespace zt {
 
 WordSpans locate_words(std::string_view line) {
@@ -23,26 +21,34 @@ WordSpans locate_words(std::string_view line) {
   return w;
 }
 
-int lookup_command(std::string_view word, const CommandTables& tables) {
+CommandKey command_key(std::string_view word) {
+  CommandKey k;
   if (word.size() > 48) word = word.substr(0, 48);
   std::size_t last = word.find_last_not_of(' ');
-  if (last == std::string_view::npos) return 0;
-  int result = -static_cast<int>(last + 1);
-  std::string key(3, ' ');
+  if (last == std::string_view::npos) return k;
+  k.unmatched = -static_cast<int>(last + 1);
   for (std::size_t i = 0; i < word.size(); ++i) {
     char c = word[i];
-    if (c >= '0' && c <= '9') return kWordHasDigit;
-    if (i < 3) key[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (c >= '0' && c <= '9') {
+      k.unmatched = kWordHasDigit;
+      return k;
+    }
+    if (i < 3) k.key[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  for (std::size_t k = 0; k < tables.three.size(); ++k)
-    if (key == tables.three[k]) return static_cast<int>(k) + 1;
-  if (key[2] == ' ')
-    for (std::size_t k = 0; k < tables.two.size(); ++k)
-      if (key.compare(0, 2, tables.two[k]) == 0 && tables.two[k].size() == 2) return static_cast<int>(k) + 1;
-  if (key[1] == ' ' && key[2] == ' ')
-    for (std::size_t k = 0; k < tables.one.size(); ++k)
-      if (key[0] == tables.one[k][0]) return static_cast<int>(k) + 1;
-  return result;
+  k.search = true;
+  return k;
+}
+
+bool matches_three(const CommandKey& k, const CommandWords& w) {
+  return w.three.size() == 3 && std::string_view(k.key.data(), 3) == w.three;
+}
+
+bool matches_two(const CommandKey& k, const CommandWords& w) {
+  return k.key[2] == ' ' && w.two.size() == 2 && std::string_view(k.key.data(), 2) == w.two;
+}
+
+bool matches_one(const CommandKey& k, const CommandWords& w) {
+  return k.key[1] == ' ' && k.key[2] == ' ' && w.one.size() == 1 && k.key[0] == w.one[0];
 }
 
 }  // namespace zt

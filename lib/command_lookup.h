@@ -1,15 +1,17 @@
-// Command-word lookup in a program's three parallel tables (3-letter words, 2-letter and
-// 1-character abbreviations; position k in each is command k).
+// Command-word lookup in a program's command table: row k holds the three-letter word of
+// command k and its two-letter and one-character abbreviations.
 #pragma once
+#include <array>
 #include <span>
 #include <string_view>
 
 namespace zt {
 
-struct CommandTables {
-  std::span<const std::string_view> three;  // "pri", "dc ", ...
-  std::span<const std::string_view> two;    // "pr", ...
-  std::span<const std::string_view> one;    // "p", ...
+// The words of one command.
+struct CommandWords {
+  std::string_view three;  // "pri", "dc ": blank-padded to 3; blanks never match a word
+  std::string_view two;    // "pr"; "" when the command has none
+  std::string_view one;    // "p"; "" when the command has none
 };
 
 constexpr int kWordHasDigit = -100;  // a number typed where a command word was expected
@@ -22,8 +24,36 @@ struct WordSpans {
 };
 WordSpans locate_words(std::string_view line);
 
-// 0 for a blank word, kWordHasDigit for a word with a digit, k for command k,
-// otherwise minus the word's length without trailing blanks.
-int lookup_command(std::string_view word, const CommandTables& tables);
+// The key of a word: its first three characters folded to lower case. `unmatched` is what
+// the lookup returns when no row matches: 0 for a blank word, kWordHasDigit for a word with
+// a digit (both without a search), otherwise minus the word's length without trailing blanks.
+struct CommandKey {
+  std::array<char, 3> key{' ', ' ', ' '};
+  int unmatched = 0;
+  bool search = false;
+};
+CommandKey command_key(std::string_view word);
+
+// Which form of `words` the key names: the three-letter word, or (for a key of two or one
+// characters) the abbreviation of that length.
+bool matches_three(const CommandKey& key, const CommandWords& words);
+bool matches_two(const CommandKey& key, const CommandWords& words);
+bool matches_one(const CommandKey& key, const CommandWords& words);
+
+// k for the first row k (from 1) whose three-letter word is the key, then the first whose
+// two-letter form is, then the first whose one-character form is; otherwise key.unmatched.
+// `Row` has a member `words` (CommandWords).
+template <class Row>
+int lookup_command(std::string_view word, std::span<const Row> table) {
+  const CommandKey key = command_key(word);
+  if (!key.search) return key.unmatched;
+  for (std::size_t k = 0; k < table.size(); ++k)
+    if (matches_three(key, table[k].words)) return static_cast<int>(k) + 1;
+  for (std::size_t k = 0; k < table.size(); ++k)
+    if (matches_two(key, table[k].words)) return static_cast<int>(k) + 1;
+  for (std::size_t k = 0; k < table.size(); ++k)
+    if (matches_one(key, table[k].words)) return static_cast<int>(k) + 1;
+  return key.unmatched;
+}
 
 }  // namespace zt

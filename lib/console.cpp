@@ -1,10 +1,15 @@
 // Console layer: carriage control on byte streams, line input with or without readline.
 #include "lib/console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -13,9 +18,41 @@ namespace zt {
 
 namespace {
 
+// The printer (already closed) is off from here on: nothing more is sent to it, the screen
+// is current, and the screen says why.
+void printer_lost(Console& con, int error) {
+  con.printer_fd = -1;
+  con.printer_pending.clear();
+  con.printer_state = LineState::fresh;
+  con.output_unit = kScreen;
+  screen_message(con, " Printer output not written to " + con.printer_path + " (" + std::strerror(error) +
+                          "), printer off");
+}
+
+void printer_failed(Console& con, int error) {
+  ::close(con.printer_fd);
+  printer_lost(con, error);
+}
+
+// Writes the pending printer bytes; false (after the report) when the printer failed.
+bool flush_printer(Console& con) {
+  std::string_view left = con.printer_pending;
+  while (!left.empty()) {
+    ssize_t n = ::write(con.printer_fd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      printer_failed(con, n < 0 ? errno : EIO);
+      return false;
+    }
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  con.printer_pending.clear();
+  return true;
+}
+
 void emit(Console& con, int unit, std::string_view bytes) {
   if (unit == kPrinter) {
-    if (con.printer.is_open()) con.printer << bytes;
+    if (printer_is_on(con)) con.printer_pending.append(bytes);
     return;
   }
   if (con.screen == nullptr) return;
@@ -36,7 +73,7 @@ LineState& state_of(Console& con, int unit) {
 }  // namespace
 
 void write_record(Console& con, int unit, std::string_view record, bool leave_open) {
-  if (unit == kPrinter && !con.printer.is_open()) return;
+  if (unit == kPrinter && !printer_is_on(con)) return;
   LineState& state = state_of(con, unit);
   if (state == LineState::open) {
     emit(con, unit, record);
@@ -58,6 +95,8 @@ void write_record(Console& con, int unit, std::string_view record, bool leave_op
     emit(con, unit, text);
   }
   state = leave_open ? LineState::open : LineState::done;
+  // A finished printer line is written at once, so that a failure shows where it happens.
+  if (unit == kPrinter && !leave_open) flush_printer(con);
 }
 
 void screen_text(Console& con, std::string_view text) {
@@ -129,17 +168,23 @@ bool read_yes_no(Console& con, bool default_yes) {
 }
 
 bool printer_on(Console& con) {
-  if (con.printer.is_open()) printer_off(con);
-  con.printer.clear();
-  con.printer.open(con.printer_path, std::ios::out | std::ios::app | std::ios::binary);
+  if (printer_is_on(con)) printer_off(con);
+  con.printer_fd = ::open(con.printer_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  con.printer_pending.clear();
   con.printer_state = LineState::fresh;
-  return con.printer.is_open();
+  return printer_is_on(con);
 }
 
 void printer_off(Console& con) {
-  if (!con.printer.is_open()) return;
-  if (con.printer_state != LineState::fresh) con.printer << '\n';
-  con.printer.close();
+  if (!printer_is_on(con)) return;
+  if (con.printer_state != LineState::fresh) con.printer_pending += '\n';
+  if (!flush_printer(con)) return;
+  // A file system may report a failed write only at the close.
+  if (::close(con.printer_fd) != 0 && errno != EINTR) {
+    printer_lost(con, errno);
+    return;
+  }
+  con.printer_fd = -1;
   con.printer_state = LineState::fresh;
 }
 

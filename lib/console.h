@@ -1,7 +1,6 @@
 // Console layer: records with a carriage-control first character written onto byte
 // streams (screen = unit 1, printer file PRN = unit 2), and whole typed lines read back.
 #pragma once
-#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -20,8 +19,9 @@ enum class LineState {
 struct Console {
   std::istream* input = nullptr;       // typed lines
   std::ostream* screen = nullptr;      // unit 1
-  std::ofstream printer;               // unit 2 while the printer is on
+  int printer_fd = -1;                 // unit 2 while the printer is on, else -1
   std::string printer_path = "PRN";    // appended to by "on"
+  std::string printer_pending;         // printer bytes not yet written (the line being built)
   LineState screen_state = LineState::fresh;
   LineState printer_state = LineState::fresh;
   std::string screen_open_text;        // text of the current open screen line (readline prompt)
@@ -59,9 +59,13 @@ bool read_line(Console& con, std::string& line, std::size_t width);
 bool answer_is_yes(char answer, bool default_yes);
 bool read_yes_no(Console& con, bool default_yes);
 
-// Printer on and off.  printer_on returns false when the file cannot be opened.
+// Printer on and off.  printer_on returns false when the file cannot be opened. Every
+// printer write and the close are checked: on the first failure the screen says that the
+// printer output was not written, and why, and the screen is the output unit again, as
+// after "off"; the printer then stays off.
 bool printer_on(Console& con);
 void printer_off(Console& con);
+inline bool printer_is_on(const Console& con) { return con.printer_fd >= 0; }
 
 // The "on" and "off" commands: the current output unit becomes the printer or the screen.
 // A printer file that cannot be opened leaves the screen current, with a message.

@@ -1,12 +1,9 @@
-// File-name check, the disk dialogue and the replace-by-rename writer.
+// File-name check and the disk dialogue.
 #include "lib/file_dialogue.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +14,6 @@ namespace zt {
 
 namespace {
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // The directory that holds `path` ("." for a bare name).
 std::string parent_of(const std::string& path) {
@@ -154,48 +150,6 @@ int open_data_file(Console& con, const FileDialogue& d, int code, std::string& w
     }
   }
   file.status = status;
-  return status;
-}
-
-int write_file_safely(const std::string& path, const std::vector<std::string>& lines) {
-  std::string parent = parent_of(path);
-  std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-  std::string temp = (parent == "/" ? "/" : parent + "/") + "." + base + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return last_error();
-  // The new file gets the old one's permissions, or the ordinary ones of a new file.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  int status = 0;
-  if (::fchmod(fd, mode) != 0) status = last_error();
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  const char* at = text.data();
-  std::size_t left = text.size();
-  while (status == 0 && left > 0) {
-    ssize_t n = ::write(fd, at, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      status = last_error();
-    } else {
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-  if (status == 0 && ::fsync(fd) != 0) status = last_error();
-  if (::close(fd) != 0 && status == 0) status = last_error();
-  if (status == 0 && ::rename(temp.c_str(), path.c_str()) != 0) status = last_error();
-  if (status != 0) ::unlink(temp.c_str());
   return status;
 }
 

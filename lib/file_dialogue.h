@@ -1,12 +1,10 @@
 // File-name entry and the disk dialogues shared by the circuit and waveform programs:
-// the name check and path, the reading and writing dialogue with its questions, and a
-// writer that never leaves a half-written file in place of an old one.
+// the name check and path, and the reading and writing dialogue with its questions.
 #pragma once
 #include <array>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zt {
 
@@ -18,6 +16,11 @@ constexpr int kSolutionFile = 2;
 constexpr int kWaveformFile = 3;
 constexpr int kReading = 0;
 constexpr int kWriting = 1;
+// The operation code of a dialogue: 100*(kind-1) + 10*direction + given (0, 10, 100, 110,
+// 200, 210, each plus 1 when word 2 names the file).
+constexpr int dialogue_code(int kind, int direction, bool given) {
+  return 100 * (kind - 1) + 10 * direction + (given ? 1 : 0);
+}
 constexpr int kNameRejected = -1;   // status: name refused (message written) or input ended
 constexpr std::size_t kFileNameWidth = 8;
 
@@ -49,13 +52,9 @@ int build_file_path(Console& con, const FileDialogue& dialogue, int kind, std::s
 // the name is the first 8 columns of `word2`; otherwise it is asked and the answer is
 // left in `word2` (48 columns). For reading, the file is opened on file.input; for
 // writing, the path is only decided (an existing file after the Over-Write question):
-// write it with write_file_safely. Returns file.status. At end of input it returns
+// write it with write_file_safely (lib/safe_write.h). Returns file.status. At end of input it returns
 // kNameRejected without a message (the caller sees con.input_ended).
 int open_data_file(Console& con, const FileDialogue& dialogue, int code, std::string& word2, DataFile& file);
-
-// Writes the lines (each given its line end) to a temporary file in the same directory and
-// renames it over `path`, so an old file survives any failure. Returns 0 or an errno.
-int write_file_safely(const std::string& path, const std::vector<std::string>& lines);
 
 // After an empty line, "Disk operations ERROR...code =" with the status in I5, then the cancel.
 void report_disk_error(Console& con, int status);

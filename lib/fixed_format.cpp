@@ -63,4 +63,13 @@ std::string pad_right(std::string_view text, std::size_t width) {
   return s;
 }
 
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string folded_name(std::string_view text, std::size_t width) {
+  std::string name = pad_right(text, width);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
 }  // namespace zt

@@ -14,5 +14,8 @@ std::string format_a(std::string_view text, int width);           // Aw: cut, or
 std::string blanks(int count);                                    // nX
 std::string trim_right(std::string_view text);                    // text up to its last non-blank
 std::string pad_right(std::string_view text, std::size_t width);  // blank-padded, or cut, to width
+bool is_blank(std::string_view text);                             // nothing but blanks (or empty)
+// A name as the programs keep it: cut or padded to `width`, lower-case letters folded up.
+std::string folded_name(std::string_view text, std::size_t width);
 
 }  // namespace zt

@@ -80,6 +80,7 @@ bool read_e_field(std::string_view field, double& value) {
 }
 
 std::string LineFields::text(std::size_t width) {
+  if (!ended && column + width > line.size()) ok = false;
   std::string field = column < line.size() ? line.substr(column, width) : std::string();
   field.resize(width, ' ');
   column += width;
@@ -88,13 +89,15 @@ std::string LineFields::text(std::size_t width) {
 
 int LineFields::integer(std::size_t width) {
   int v = 0;
-  if (!read_i_field(text(width), v)) ok = false;
+  bool whole = column + width <= line.size();
+  if (!read_i_field(text(width), v) || !whole) ok = false;
   return v;
 }
 
 double LineFields::real(std::size_t width) {
   double v = 0.0;
-  if (!read_e_field(text(width), v) || !std::isfinite(v)) ok = false;
+  bool whole = column + width <= line.size();
+  if (!read_e_field(text(width), v) || !std::isfinite(v) || !whole) ok = false;
   return v;
 }
 
@@ -102,8 +105,18 @@ bool next_line(std::istream& in, LineFields& fields) {
   fields.column = 0;
   fields.ok = true;
   if (!std::getline(in, fields.line)) return false;
+  // getline meets the end of the file before a line end only in a last line without one.
+  fields.ended = !in.eof();
   if (!fields.line.empty() && fields.line.back() == '\r') fields.line.pop_back();
   return true;
+}
+
+int first_extra_line(std::istream& in, int lines_read) {
+  std::string line;
+  for (int number = lines_read + 1; std::getline(in, line); ++number) {
+    if (line.find_first_not_of(" \r") != std::string::npos) return number;
+  }
+  return 0;
 }
 
 }  // namespace zt

@@ -10,12 +10,16 @@ namespace zt {
 bool read_i_field(std::string_view field, int& value);     // Iw
 bool read_e_field(std::string_view field, double& value);  // Ew.d, Fw.d
 
-// Consecutive fixed-width fields of one line; a short line reads as blank-padded. `ok`
-// turns false at the first field that is not a (finite) number.
+// Consecutive fixed-width fields of one line. A text field that the line does not reach
+// reads blank-padded (an editor may strip trailing blanks), but a numeric field must be
+// there in full: the writers right-align numbers, so a line that ends inside one has been
+// cut. `ok` turns false at the first numeric field that is cut short or is not a (finite)
+// number, and at any field cut by the end of the file inside the line.
 struct LineFields {
   std::string line;
   std::size_t column = 0;  // 0-based start of the next field
   bool ok = true;
+  bool ended = true;       // the line had its line end; false: the file stops inside it
 
   std::string text(std::size_t width);
   int integer(std::size_t width);
@@ -25,5 +29,9 @@ struct LineFields {
 // Reads the next line (a carriage return before the line end dropped) and starts its
 // fields; false at the end of the file.
 bool next_line(std::istream& in, LineFields& fields);
+
+// After the lines a header counted: the number of the first further line that holds
+// anything but blanks (lines_read + 1 onwards), or 0 when only empty lines are left.
+int first_extra_line(std::istream& in, int lines_read);
 
 }  // namespace zt

@@ -2,10 +2,13 @@
 #include "lib/help_pages.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "lib/console.h"
+#include "lib/data_dir.h"
 #include "lib/fixed_format.h"
 
 namespace zt {
@@ -20,6 +23,13 @@ constexpr std::size_t kHelpWidth = 80;
 bool show_help_pages(Console& con, const char* file_name, int line_count, int page_lines,
                      std::string_view missing_message) {
   std::ifstream file(file_name);
+  // The working directory's own copy comes first; without one, the copy installed with
+  // the programs.
+  std::error_code no_status;
+  if (!file && !std::filesystem::exists(std::filesystem::symlink_status(file_name, no_status))) {
+    const std::string installed = installed_data_file(file_name);
+    if (!installed.empty()) file.open(installed);
+  }
   if (!file) {
     screen_text(con, missing_message);
     return true;

@@ -73,4 +73,16 @@ void end_page(Console& con, Pagination& pages, int mode, std::string_view frame_
   skip_printer_lines(con, pages.margin);
 }
 
+void write_paged_listing(Console& con, Pagination& pages, const PageLayout& layout, int total_lines, int mode,
+                         const PageTopFn& page_top, const RowFn& row, const NextPageFn& next_page) {
+  setup_pages(pages, total_lines, layout.lines_per_page, layout.top_margin, layout.first_page_reserve);
+  for (;;) {
+    page_top(pages.current_page);
+    for (int line = pages.first_line; line <= pages.last_line; ++line) row(line);
+    end_page(con, pages, mode, layout.frame_line, layout.fill_reserve);
+    if (pages.current_page >= pages.total_pages) return;
+    next_page();
+  }
+}
+
 }  // namespace zt

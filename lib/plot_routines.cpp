@@ -45,14 +45,14 @@ void write_scale_line(Console& con, PlotProgram program, const PrefixTable& pref
 
 std::string_view quantity_name(PlotProgram program, int quantity) {
   if (quantity < 1 || quantity > static_cast<int>(kCircuitQuantities.size())) return kNoQuantity;
-  if (quantity == 1 && program == PlotProgram::waveform) return kWaveformQuantity1;
+  if (quantity == kVoltageLimits && program == PlotProgram::waveform) return kWaveformQuantity1;
   return kCircuitQuantities[static_cast<std::size_t>(quantity - 1)];
 }
 
 std::string_view scale_label(PlotProgram program, int scale) {
   const int index = scale - kFirstScaleSelector;
   if (index < 0 || index >= static_cast<int>(kCircuitScales.size())) return kNoScale;
-  if (scale == 16 && program == PlotProgram::waveform) return kWaveformScale16;
+  if (scale == kVoltsScale && program == PlotProgram::waveform) return kWaveformScale16;
   return kCircuitScales[static_cast<std::size_t>(index)];
 }
 

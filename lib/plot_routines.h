@@ -12,8 +12,29 @@ struct Console;
 
 constexpr int kPlotColumns = 61;       // plot line, columns 1 to 61
 constexpr int kPlotMiddle = 31;        // where every value of an empty range goes
-constexpr int kTimeStepSelector = 8;   // plot_limits: the "At time increments of" line
-constexpr int kFirstScaleSelector = 11;  // plot_limits: scale lines from here on
+
+// Selectors of plot_limits: 1-7 ask for the limits of a quantity, 8 shows the time step,
+// 11-16 write a scale line. The numbers pick the texts below.
+enum PlotSelector : int {
+  kVoltageLimits = 1,       // "Voltage" (the waveform program: "Amperes"), or dB
+  kPhaseLimits = 2,
+  kZMagnitudeLimits = 3,
+  kZPhaseLimits = 4,
+  kZRealLimits = 5,
+  kZImaginaryLimits = 6,
+  kGroupDelayLimits = 7,
+  kTimeStepSelector = 8,    // the "At time increments of" line
+  kFirstScaleSelector = 11,
+  kMagnitudeScale = 11,     // "Magnitude [*]"
+  kPhaseScale = 12,         // "Phase Angle [:]"
+  kGroupDelayScale = 13,    // "Group Delay [^]"
+  kZRealScale = 14,         // "Z Real Part [*]"
+  kZImaginaryScale = 15,    // "Z Imag Part [:]"
+  kVoltsScale = 16,         // "Volts [*]" (the waveform program: "Amperes [*]")
+};
+
+// Symbols of place_plot_point, drawn in this order of precedence: later ones overwrite.
+enum PlotSymbol : int { kStar = 1, kColon = 2, kCaret = 3 };
 
 // The program whose texts the plot routines show: a few names and layouts differ.
 enum class PlotProgram { circuit, waveform };

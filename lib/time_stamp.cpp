@@ -27,10 +27,10 @@ TimeStamp now() {
 
 }  // namespace
 
-void write_time_stamp(Console& con, int mode, TimeStamp& stamp, int unit) {
-  if (mode == 2) {
+void write_time_stamp(Console& con, StampMode mode, TimeStamp& stamp, int unit) {
+  if (mode == StampMode::take) {
     stamp = now();
-  } else if (mode == 1) {
+  } else if (mode == StampMode::created) {
     if (stamp.month == 0) write_line(con, unit, " <No Time/Date>");
     else write_line(con, unit, " Created at " + stamp_text(stamp));
   } else {

@@ -57,6 +57,8 @@ int parse_waveform_file(std::istream& in, WaveformFile& out) {
     f.sine[k] = line.real(15);
     if (!line.ok) return k + 3;
   }
+  // A line beyond the count means the lines were split or the count is wrong.
+  if (int extra = first_extra_line(in, f.coefficient_count + 3); extra != 0) return extra;
   out = f;
   return 0;
 }

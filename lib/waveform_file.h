@@ -29,7 +29,8 @@ struct WaveformFile {
 std::vector<std::string> format_waveform_file(const WaveformFile& file);
 // Reads a whole file into `file`, which is left unchanged unless the whole file is valid.
 // Returns 0, or the number of the first line that is missing or not valid (a count
-// outside 1 to 200, a field that is not a finite number, a month outside 0 to 12).
+// outside 1 to 200, a field that is cut short or not a finite number, a month outside 0
+// to 12), or of the first non-empty line beyond the N + 3 lines.
 int parse_waveform_file(std::istream& in, WaveformFile& file);
 
 }  // namespace zt

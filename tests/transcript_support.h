@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +60,24 @@ struct Scene {
     zt::set_command_runner(nullptr);
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(scratch);
+  }
+};
+
+// A file-size limit of 0 bytes for the session ("ulimit -f 0"), as a full disk would fail
+// every write; the limit and the signal's own handling come back afterwards.
+struct NoFileSpace {
+  rlimit old{};
+  void (*old_handler)(int) = SIG_DFL;
+  void apply() {
+    old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  void restore() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
   }
 };
 

@@ -79,7 +79,7 @@ void add_flat(WaveformRecord& w, double h, double start, double duration) {
 
 void add_segment(WaveformRecord& w) {
   const SegmentWork& s = w.segment;
-  w.samples_valid = 0;
+  w.samples_valid = false;
   const double a0 = s.start_amplitude;
   const double a1 = s.end_amplitude;
   if (a0 == a1) {

@@ -30,11 +30,8 @@ struct WaveformRecord {
   double two_pi = kTwoPi;
   SegmentWork segment;            // the segment being added
   double time_cursor = 0.0;       // time of the current sample of a time table, seconds
-  double frequency_cursor = 0.0;  // scratch frequency of a spectrum line, hertz
   int coefficient_count = 0;      // N: 200, or 100 after an RF-to-video conversion
-  int samples_valid = 0;          // 99 while the time samples belong to this waveform
-  int half_count = 0;             // N/2
-  int half_less_one = 0;          // N/2 - 1
+  bool samples_valid = false;     // the time samples belong to this waveform
   std::array<double, kMaxCoefficients + 1> cosine{};     // A(k), real part
   std::array<double, kMaxCoefficients + 1> sine{};       // B(k), imaginary part
   std::array<double, kMaxCoefficients + 1> magnitude{};  // C(k)
@@ -42,6 +39,11 @@ struct WaveformRecord {
   std::array<double, kMaxEnvelope + 1> envelope_magnitude{};
   std::array<double, kMaxEnvelope + 1> envelope_phase{};  // radians
 };
+
+// H = N div 2: the carrier's entry of an AM spectrum, and the lines of one sideband plus 1.
+constexpr int half_count(const WaveformRecord& wave) { return wave.coefficient_count / 2; }
+// M = H - 1: the lines of one sideband.
+constexpr int half_less_one(const WaveformRecord& wave) { return half_count(wave) - 1; }
 
 // Adds the contribution of wave.segment to A(1..N) and B(1..N); a segment of zero or
 // negative duration adds nothing. The polar tables are left for update_polar.

@@ -17,12 +17,6 @@ namespace {
 
 void ask(Program& p, const std::string& prompt) { zt::screen_open(p.con, " " + prompt); }
 
-bool read_answer_yes(Program& p, bool default_yes) {
-  std::string answer;
-  if (!zt::read_line(p.con, answer, 1)) return false;
-  return zt::answer_is_yes(answer[0], default_yes);
-}
-
 void set_durations(SegmentWork& s, double duration) {
   s.rise_duration = duration;
   s.fall_duration = duration;
@@ -33,7 +27,7 @@ void set_durations(SegmentWork& s, double duration) {
 
 bool ask_period(Program& p) {
   WaveformRecord& w = p.wave;
-  w.samples_valid = 0;
+  w.samples_valid = false;
   for (;;) {
     zt::screen_line(p.con, " ");
     ask(p, " Repetition Time [Sec] : ");
@@ -101,7 +95,7 @@ bool describe_individual(Program& p) {
     if (time <= 0.0) {
       zt::screen_line(p.con, " ");
       ask(p, "  Negative or Zero time...Finished with description? [Y/n] ");
-      bool finished = read_answer_yes(p, true);
+      bool finished = zt::read_yes_no(p.con, true);
       if (p.con.input_ended) return false;
       if (finished) break;
       continue;  // asks again while t0 is below the period
@@ -143,7 +137,7 @@ bool describe_equal(Program& p) {
     // A count beyond the field only fills it with asterisks; keep the conversion defined.
     ask(p, "  " + zt::format_i(static_cast<long long>(std::min(std::trunc(n), 1.0e12)), 6) +
                " increments selected, do you want that many? [y/N] ");
-    bool wanted = read_answer_yes(p, false);
+    bool wanted = zt::read_yes_no(p.con, false);
     if (p.con.input_ended) return false;
     if (wanted) break;
   }
@@ -191,9 +185,7 @@ bool describe_equal(Program& p) {
 void end_of_description(Program& p, bool announce) {
   WaveformRecord& w = p.wave;
   if (announce) zt::screen_message(p.con, "  End of waveform description...");
-  w.samples_valid = 0;
-  w.half_count = w.coefficient_count / 2;
-  w.half_less_one = w.half_count - 1;
+  w.samples_valid = false;
   if (w.carrier != 0.0) {
     to_am(w);  // the carrier set earlier puts every new description on it
     return;

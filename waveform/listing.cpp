@@ -13,14 +13,17 @@
 namespace sigshape {
 
 void write_paged_listing(Program& p, int total_lines, int mode, const PageTopFn& page_top, const RowFn& row) {
-  zt::setup_pages(p.pages, total_lines, p.state.lines_per_page, p.state.top_margin, kWaveformFirstPageReserve);
-  for (;;) {
-    page_top(p, p.pages.current_page);
-    for (int line = p.pages.first_line; line <= p.pages.last_line; ++line) row(p, line);
-    zt::end_page(p.con, p.pages, mode, kPlotBorder, kWaveformFillReserve);
-    if (p.pages.current_page >= p.pages.total_pages) return;
-    continue_page(p);
-  }
+  const zt::PageLayout layout{p.state.lines_per_page, p.state.top_margin, kWaveformFirstPageReserve,
+                              kWaveformFillReserve, kPlotBorder};
+  zt::write_paged_listing(
+      p.con, p.pages, layout, total_lines, mode, [&](int page) { page_top(p, page); },
+      [&](int line) { row(p, line); }, [&] { continue_page(p); });
+}
+
+void write_first_page_top(Program& p, int page) {
+  if (page != 1) return;
+  zt::skip_printer_lines(p.con, p.state.top_margin);
+  write_results_header(p);
 }
 
 void write_results_header(Program& p) {
@@ -29,7 +32,7 @@ void write_results_header(Program& p) {
   const WaveformRecord& w = p.wave;
   zt::write_margin(con);
   zt::out_open(con, "Waveform filename: " + zt::pad_right(st.waveform_name, 8) + ", ");
-  zt::write_time_stamp(con, 1, st.creation_stamp, con.output_unit);
+  zt::write_time_stamp(con, zt::StampMode::created, st.creation_stamp, con.output_unit);
 
   zt::write_margin(con);
   zt::out_line(con, "Remarks: " + zt::pad_right(st.remark, 48));
@@ -37,7 +40,7 @@ void write_results_header(Program& p) {
   zt::write_margin(con);
   zt::out_open(con, "  Current");
   zt::TimeStamp now;
-  zt::write_time_stamp(con, 0, now, con.output_unit);
+  zt::write_time_stamp(con, zt::StampMode::now, now, con.output_unit);
 
   zt::write_margin(con);
   std::string line = "Maximum Coefficients =" + zt::format_i(w.coefficient_count, 4) + ",  ";

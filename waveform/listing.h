@@ -26,6 +26,8 @@ using RowFn = std::function<void(Program& program, int line)>;
 // border) and, when more pages follow, continue_page.
 void write_paged_listing(Program& program, int total_lines, int mode, const PageTopFn& page_top, const RowFn& row);
 
+// On page 1 only: the top margin on the printer and the results header.
+void write_first_page_top(Program& program, int page);
 // The header block: name and creation stamp, remark, current time, coefficient count and
 // carrier, an empty line.
 void write_results_header(Program& program);

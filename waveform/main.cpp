@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "lib/fd_input.h"
+#include "lib/signals.h"
 #include "waveform/program.h"
 
 int main() {
@@ -18,5 +19,6 @@ int main() {
   program.con.screen = &std::cout;
   program.con.use_readline = isatty(0) != 0;
   program.con.echo_input = !program.con.use_readline;
+  zt::install_signal_handlers(false);
   return sigshape::run(program);
 }

@@ -4,35 +4,29 @@
 #include <string>
 
 #include "lib/console.h"
+#include "lib/dialogues.h"
 #include "lib/eng_number.h"
 #include "lib/pages.h"
+#include "lib/shell.h"
 #include "lib/time_stamp.h"
 #include "waveform/coefficients.h"
 
 namespace sigshape {
 
-// Time points of the time tables and plots.
-struct TimeLimits {
-  double minimum = 0.0;  // seconds
-  double maximum = 0.0;  // seconds
-  double step = 0.0;     // seconds
-  int point_count = 0;   // 0 = no time limits; at most 201
-};
+// Time points of the time tables and plots: at most 201.
+using TimeLimits = zt::TimeInterval;
 
 constexpr int kMaxTimePoints = 201;  // 200 increments
 
-// The time waveform or envelope at the time points, kept while samples_valid is 99.
+// The time waveform or envelope at the time points, kept while samples_valid is set.
 struct TimeLists {
   std::array<double, kMaxTimePoints + 1> time{};   // seconds, entries 1..point count
   std::array<double, kMaxTimePoints + 1> value{};  // amperes (normalised)
 };
 
 struct ProgramState {
-  std::string command_line = std::string(64, ' ');  // the last typed line
-  int command_index = 0;                   // lookup result of word 1
-  int argument_index = 0;                  // lookup result of word 2, 0 = no word 2
+  zt::CommandLine line;                    // the last typed line and its words' lookup results
   std::string waveform_name = std::string(8, ' ');  // file name and page-header name
-  std::string new_name = std::string(8, ' ');       // name typed in the last file dialogue
   std::string remark = std::string(48, ' ');        // stored in the waveform file
   std::string directory = std::string(48, ' ');     // prefix of waveform file paths
   zt::TimeStamp creation_stamp;            // from the last waveform file read
@@ -62,8 +56,5 @@ int run(Program& program);
 // One answer line of 48 columns read as three values (missing ones 0). Returns false at
 // end of input.
 bool read_line_values(Program& program, double& first, double& second, double& third);
-
-// Writes "  Improper command" with the re-enter suffix.
-void improper_command(Program& program);
 
 }  // namespace sigshape

@@ -21,8 +21,8 @@ constexpr double kSmallestEnvelopeLine = 1.0E-6;
 
 void to_am(WaveformRecord& w) {
   const int n = w.coefficient_count;
-  const int h = w.half_count;
-  const int m = w.half_less_one;
+  const int h = half_count(w);
+  const int m = half_less_one(w);
   w.low_frequency = w.carrier - m * w.line_spacing;
   w.high_frequency = w.carrier + m * w.line_spacing;
   const double mean = w.cosine[1];
@@ -65,7 +65,7 @@ void rfc_command(Program& p) {
     return;
   }
   // H line spacings: one more than the lowest sideband's distance from the carrier.
-  if (carrier - w.half_count * w.line_spacing < 0.0) {
+  if (carrier - half_count(w) * w.line_spacing < 0.0) {
     zt::screen_message(p.con, " Carrier frequency rejected...too low.  One or more lower sidebands will be");
     zt::screen_text(p.con, "at negative frequencies...");
     return;
@@ -80,7 +80,7 @@ void rfc_command(Program& p) {
   w.low_frequency += shift;
   w.high_frequency += shift;
   w.carrier = carrier;
-  w.samples_valid = 0;
+  w.samples_valid = false;
 }
 
 void to_video(Program& p) {
@@ -92,7 +92,7 @@ void to_video(Program& p) {
     return;
   }
   // One sideband of fewer than two lines would leave no harmonic, or not even the mean.
-  if (w.half_count < 2) {
+  if (half_count(w) < 2) {
     zt::screen_message(p.con, " RF to Video conversion rejected...fewer than 2 coefficients would remain");
     return;
   }
@@ -100,8 +100,8 @@ void to_video(Program& p) {
   zt::screen_text(p.con, "will result in Video waveform having the same number of coefficients as _one_");
   zt::screen_open(p.con, " sideband.  Do you wish to proceed with conversion? [y/N] ");
   if (!zt::read_yes_no(p.con, false)) return;
-  const int h = w.half_count;
-  const int m = w.half_less_one;
+  const int h = half_count(w);
+  const int m = half_less_one(w);
   // Entry 1 receives the carrier, entries 2..H the upper sideband; the lower one is dropped.
   for (int k = 1; k <= h; ++k) {
     w.cosine[k] = w.cosine[m + k];
@@ -117,22 +117,20 @@ void to_video(Program& p) {
   w.cosine[1] *= 0.5;
   w.magnitude[1] *= 0.5;
   w.coefficient_count = h;
-  w.half_count = w.coefficient_count / 2;
-  w.half_less_one = w.half_count - 1;
   zt::screen_message(p.con, "RF to Video conversion complete; number of coefficients =" +
                                 zt::format_i(w.coefficient_count, 4));
   w.carrier = 0.0;
   w.low_frequency = 0.0;
   w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
-  w.samples_valid = 0;
+  w.samples_valid = false;
 }
 
 void prepare_envelope(WaveformRecord& w) {
   if (w.carrier == 0.0) return;
-  const int h = w.half_count;
+  const int h = half_count(w);
   w.envelope_magnitude[1] = 0.5 * w.magnitude[h];
   w.envelope_phase[1] = w.phase[h];
-  for (int j = 1; j <= w.half_less_one; ++j) {
+  for (int j = 1; j <= half_less_one(w); ++j) {
     // Upper sideband j plus the conjugate of lower sideband j: twice the video harmonic.
     // The lower one is at H - j, which is N - k only for an even count.
     const int k = h + j;
@@ -149,7 +147,7 @@ double sample_envelope(const WaveformRecord& w) {
   const double t = w.time_cursor;
   double value = w.envelope_magnitude[1];
   double frequency = 0.0;
-  for (int k = 2; k <= w.half_count; ++k) {
+  for (int k = 2; k <= half_count(w); ++k) {
     frequency += w.line_spacing;
     if (std::fabs(w.envelope_magnitude[k]) < kSmallestEnvelopeLine) continue;
     const float e = static_cast<float>(w.envelope_magnitude[k]);

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "lib/console.h"
+#include "lib/dialogues.h"
 #include "lib/fixed_format.h"
 #include "lib/help_pages.h"
-#include "lib/shell_escape.h"
+#include "lib/shell.h"
 #include "waveform/descriptions.h"
 #include "waveform/program.h"
 #include "waveform/rf_carrier.h"
@@ -20,29 +21,12 @@ namespace sigshape {
 
 namespace {
 
-// The command tables as the program stores them: fixed-width entries run together.
-constexpr std::string_view kThreeLetterTable =
-    "priplospetimenvequindnamremcledridirgetwripulon offdoshelexiquirfcprsprtpreplspltplemar";
-constexpr std::string_view kTwoLetterTable = "prplsptieneqinnarmcldrdigewrpuonofdoheexqurf";
-constexpr std::string_view kOneCharTable = "p=steuin*#&&gw!()\\?xq";
-
-template <std::size_t N>
-constexpr std::array<std::string_view, N> entries(std::string_view table, std::size_t width) {
-  std::array<std::string_view, N> out{};
-  for (std::size_t k = 0; k < N; ++k) out[k] = table.substr(k * width, width);
-  return out;
-}
-
-constexpr auto kThreeLetter = entries<29>(kThreeLetterTable, 3);
-constexpr auto kTwoLetter = entries<22>(kTwoLetterTable, 2);
-constexpr auto kOneChar = entries<21>(kOneCharTable, 1);
-static_assert(kThreeLetterTable.size() == 3 * 29 && kTwoLetterTable.size() == 2 * 22 && kOneCharTable.size() == 21);
-
 constexpr int kHelpLines = 88;
 constexpr int kHelpPageLines = 22;
 constexpr char kHelpFile[] = "SIGSHAPE.HLP";
 constexpr int kMaxTimeIncrements = 200;
 constexpr int kNameWidth = 8;
+constexpr int kPageLines = 56;  // printer lines of a page: body lines = this - 2 * top margin
 
 // Banner texts of the two builds, in the order they are shown; an empty entry is a blank line.
 constexpr std::array<std::string_view, 16> kStandardBanner{
@@ -71,87 +55,131 @@ void write_banner(Program& p) {
   else write_banner_lines(p, kStandardBanner);
 }
 
-std::string& word1(Program& p) { return p.buffers.field[0]; }
 std::string& word2(Program& p) { return p.buffers.field[1]; }
 
-bool time_limits_dialogue(Program& p) {
-  zt::screen_open(p.con, "  Time Limits [Sec] (min,max,delta): ");
-  if (!zt::read_line(p.con, word2(p), zt::kFieldWidth)) return false;
-  set_time_limits(p, word2(p));
-  return true;
+void time_limits_dialogue(Program& p) {
+  std::string answer;
+  if (!zt::ask_time_limits(p.con, answer)) return;
+  set_time_limits(p, answer);
 }
 
-bool margins_dialogue(Program& p) {
-  for (;;) {
-    zt::screen_open(p.con, " Enter Top margin lines (1-6), Left margin columns (1-7): ");
-    double top = 0.0, left = 0.0, unused = 0.0;
-    if (!read_line_values(p, top, left, unused)) return false;
-    top = std::trunc(top);
-    left = std::trunc(left);
-    if (top >= 1.0 && top <= 6.0 && left >= 1.0 && left <= 7.0) {
-      p.state.top_margin = static_cast<int>(top);
-      p.con.left_margin = static_cast<int>(left);
-      p.state.lines_per_page = 56 - 2 * p.state.top_margin;
-      return true;
-    }
-    zt::screen_message(p.con, "Margin limits exceeded" + p.con.reenter_suffix);
-  }
-}
-
-// Guide line with the bar in column 69, then the label written over it, so that a
-// 48-column answer ends under the bar.
-bool ask_under_ruler(Program& p, std::string_view label) {
-  zt::screen_text(p.con, zt::blanks(68) + "|");
-  zt::screen_open(p.con, "+" + std::string(label));
-  return zt::read_line(p.con, word2(p), zt::kFieldWidth);
+void command_margins(Program& p) {
+  if (zt::margins_dialogue(p.con, " Enter Top margin lines (1-6), Left margin columns (1-7): ", zt::kStandardPrefixes,
+                           p.buffers, p.state.top_margin))
+    p.state.lines_per_page = kPageLines - 2 * p.state.top_margin;
 }
 
 // nam, rem, dri and dir: word 2 itself, or the answer under the ruler.
-bool prompt_argument(Program& p) {
+void command_argument(Program& p) {
   ProgramState& st = p.state;
-  const int k = st.command_index;
-  const bool given = st.argument_index != 0;
-  switch (k) {
+  const bool given = st.line.argument_index != 0;
+  switch (st.line.command_index) {
     case kNam:
-      if (!given && !ask_under_ruler(p, zt::blanks(26) + "New Waveform name within program |")) return false;
+      if (!zt::prompt_argument(p.con, given, zt::blanks(26) + "New Waveform name within program |", word2(p))) return;
       st.waveform_name = zt::pad_right(word2(p).substr(0, kNameWidth), kNameWidth);
-      return true;
+      return;
     case kRem:
-      if (!given && !ask_under_ruler(p, "        Remark Line |")) return false;
+      if (!zt::prompt_argument(p.con, given, "        Remark Line |", word2(p))) return;
       st.remark = zt::pad_right(word2(p), zt::kFieldWidth);
-      return true;
-    case kDri:
-    case kDir:
-      if (!given && !ask_under_ruler(p, "Drive:\\Directory(s) |")) return false;
+      return;
+    default:  // dri, dir
+      if (!zt::prompt_argument(p.con, given, "Drive:\\Directory(s) |", word2(p))) return;
       st.directory = zt::pad_right(word2(p), zt::kFieldWidth);
-      return true;
-    default:
-      return true;
+      return;
   }
 }
 
-bool show_help(Program& p) {
-  return zt::show_help_pages(p.con, kHelpFile, kHelpLines, kHelpPageLines,
-                             "*** Unable to read Help File, help cancelled.");
+void show_help(Program& p) {
+  zt::show_help_pages(p.con, kHelpFile, kHelpLines, kHelpPageLines, "*** Unable to read Help File, help cancelled.");
 }
 
-bool dos_escape(Program& p) {
-  zt::screen_text(p.con, std::string(" Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ") +
-                             (p.coprocessor ? "MSIGSHAP" : "SIGSHAPE"));
-  std::string line;
-  if (!zt::read_line(p.con, line, 128)) return false;
-  std::size_t last = line.find_last_not_of(" \t");
-  if (last == std::string::npos) return true;
-  line.resize(last + 1);
-  zt::run_system_command(line);
-  return true;
+void command_dos(Program& p) {
+  zt::dos_escape(p.con, std::string(" Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ") +
+                            (p.coprocessor ? "MSIGSHAP" : "SIGSHAPE"));
+}
+
+// pri, plo, spe, tim and env: an output word and a quantity word, in either order
+// ("spe pri" is "pri spe"); tim alone or with numbers sets the time limits.
+void command_table_or_plot(Program& p) {
+  int i1 = p.state.line.command_index;
+  int i2 = p.state.line.argument_index;
+  if (i1 == kTim && i2 == 0) {
+    time_limits_dialogue(p);
+    return;
+  }
+  if (i1 == kTim && i2 < 0) {
+    set_time_limits(p, word2(p));
+    return;
+  }
+  if (i1 >= kSpe && i1 <= kEnv) std::swap(i1, i2);
+  // Two output words or two quantity words name no table or plot.
+  if ((i1 != kPri && i1 != kPlo) || i2 < kSpe || i2 > kEnv) {
+    zt::improper_command(p.con);
+    return;
+  }
+  print_or_plot(p, i1 == kPri ? kTable : kPlot, i2 - kSpe + kSpectrum);
+}
+
+// prs to ple: table or plot of one quantity.
+void command_print_kind(Program& p) {
+  const int k = p.state.line.command_index;
+  if (k < kPls) print_or_plot(p, kTable, k - kPrs + kSpectrum);
+  else print_or_plot(p, kPlot, k - kPls + kSpectrum);
+}
+
+void command_write(Program& p) { write_command(p, p.state.line.argument_index != 0); }
+void command_get(Program& p) { get_command(p, p.state.line.argument_index != 0); }
+void command_equal(Program& p) { describe_equal(p); }
+void command_individual(Program& p) { describe_individual(p); }
+void command_pulse(Program& p) { describe_pulse(p); }
+void exit_program(Program& p) { p.state.line.exit_requested = true; }
+void printer_on(Program& p) { zt::switch_printer(p.con, true); }
+void printer_off(Program& p) { zt::switch_printer(p.con, false); }
+
+using zt::SecondWord;
+constexpr SecondWord kIgnored = SecondWord::ignored;
+constexpr SecondWord kKeyword = SecondWord::keyword;
+
+constexpr std::array<zt::Command<Program>, kCommandCount> kCommands{{
+    {{"pri", "pr", "p"}, command_table_or_plot, kKeyword},
+    {{"plo", "pl", "="}, command_table_or_plot, kKeyword},
+    {{"spe", "sp", "s"}, command_table_or_plot, kKeyword},
+    {{"tim", "ti", "t"}, command_table_or_plot, kKeyword},
+    {{"env", "en", "e"}, command_table_or_plot, kKeyword},
+    {{"equ", "eq", "u"}, command_equal, kIgnored},
+    {{"ind", "in", "i"}, command_individual, kIgnored},
+    {{"nam", "na", "n"}, command_argument, kKeyword},
+    {{"rem", "rm", "*"}, command_argument, kKeyword},
+    {{"cle", "cl", "#"}, clear_step, kIgnored},
+    {{"dri", "dr", "&"}, command_argument, kKeyword},
+    {{"dir", "di", "&"}, command_argument, kKeyword},
+    {{"get", "ge", "g"}, command_get, kKeyword},
+    {{"wri", "wr", "w"}, command_write, kKeyword},
+    {{"pul", "pu", "!"}, command_pulse, kIgnored},
+    {{"on ", "on", "("}, printer_on, kIgnored},
+    {{"off", "of", ")"}, printer_off, kIgnored},
+    {{"dos", "do", "\\"}, command_dos, kIgnored},
+    {{"hel", "he", "?"}, show_help, kIgnored},
+    {{"exi", "ex", "x"}, exit_program, kIgnored},
+    {{"qui", "qu", "q"}, exit_program, kIgnored},
+    {{"rfc", "rf", ""}, rfc_command, kIgnored},
+    {{"prs", "", ""}, command_print_kind, kIgnored},
+    {{"prt", "", ""}, command_print_kind, kIgnored},
+    {{"pre", "", ""}, command_print_kind, kIgnored},
+    {{"pls", "", ""}, command_print_kind, kIgnored},
+    {{"plt", "", ""}, command_print_kind, kIgnored},
+    {{"ple", "", ""}, command_print_kind, kIgnored},
+    {{"mar", "", ""}, command_margins, kIgnored},
+}};
+
+std::string_view command_prompt(const Program& p) {
+  return p.con.output_unit == zt::kPrinter ? " Wave-> " : " WAVE*> ";
 }
 
 }  // namespace
 
-const zt::CommandTables kWaveformCommands{kThreeLetter, kTwoLetter, kOneChar};
-
-void improper_command(Program& p) { zt::screen_text(p.con, "  Improper command" + p.con.reenter_suffix); }
+// A second word is looked up only for commands 1 to 14; one beyond ple is improper.
+const zt::Shell<Program> kWaveformShell{kCommands, false, kPle, command_prompt, nullptr};
 
 bool read_line_values(Program& p, double& first, double& second, double& third) {
   std::string answer;
@@ -160,108 +188,30 @@ bool read_line_values(Program& p, double& first, double& second, double& third) 
   return got;
 }
 
-void split_command_line(Program& p) {
-  ProgramState& st = p.state;
-  const std::string& line = st.command_line;
-  const auto [start1, end1, start2, end2] = zt::locate_words(std::string_view(line).substr(0, 64));
-  word1(p).assign(zt::kFieldWidth, ' ');
-  word2(p).assign(zt::kFieldWidth, ' ');
-  st.command_index = 0;
-  st.argument_index = 0;
-  // A word that runs to column 64 with no blank after it has no end and counts as missing.
-  if (start1 > 0 && end1 > 0) {
-    word1(p) = zt::pad_right(std::string_view(line).substr(start1 - 1, end1 - start1), zt::kFieldWidth);
-    st.command_index = zt::lookup_command(word1(p), kWaveformCommands);
-  }
-  if (start2 > 0 && end2 > 0) {
-    word2(p) = zt::pad_right(std::string_view(line).substr(start2 - 1, end2 - start2), zt::kFieldWidth);
-    st.argument_index = -1;
-  }
-}
-
 bool dispatch_command(Program& p) {
-  ProgramState& st = p.state;
-  split_command_line(p);
-  int i1 = st.command_index;
-  if (i1 <= 0) {
-    improper_command(p);
-    return true;
-  }
-  // Commands that ignore word 2.
-  switch (i1) {
-    case kMar: return margins_dialogue(p);
-    case kPrs: case kPrt: case kPre: return print_or_plot(p, kTable, i1 - 22);
-    case kPls: case kPlt: case kPle: return print_or_plot(p, kPlot, i1 - 25);
-    case kRfc: rfc_command(p); return !p.con.input_ended;
-    case kExi: case kQui: return false;
-    case kHel: return show_help(p);
-    case kDos: return dos_escape(p);
-    case kOff: zt::switch_printer(p.con, false); return true;
-    case kOn: zt::switch_printer(p.con, true); return true;
-    case kEqu: return describe_equal(p);
-    case kInd: return describe_individual(p);
-    case kPul: return describe_pulse(p);
-    case kCle: clear_step(p); return true;
-    default: break;
-  }
-  if (st.argument_index != 0) st.argument_index = zt::lookup_command(word2(p), kWaveformCommands);
-  int i2 = st.argument_index;
-  if (i2 > kPle) {
-    improper_command(p);
-    return true;
-  }
-  switch (i1) {
-    case kWri: return write_command(p, i2 != 0);
-    case kGet: return get_command(p, i2 != 0);
-    case kNam: case kRem: case kDri: case kDir: return prompt_argument(p);
-    default: break;
-  }
-  if (i1 == kTim && i2 == 0) return time_limits_dialogue(p);
-  if (i1 == kTim && i2 < 0) {
-    set_time_limits(p, word2(p));
-    return true;
-  }
-  // The quantity may come first: spe pri is pri spe.
-  if (i1 >= kSpe && i1 <= kEnv) std::swap(i1, i2);
-  // Two output words or two quantity words name no table or plot.
-  if ((i1 != kPri && i1 != kPlo) || i2 < kSpe || i2 > kEnv) {
-    improper_command(p);
-    return true;
-  }
-  return print_or_plot(p, i1, i2 - 2);
+  zt::run_command_line(p, p.state.line, kWaveformShell);
+  return !p.state.line.exit_requested && !p.con.input_ended;
 }
 
 void clear_step(Program& p) {
   WaveformRecord& w = p.wave;
   clear_spectrum(w);
   w.carrier = 0.0;
-  w.samples_valid = 0;
+  w.samples_valid = false;
   if (w.coefficient_count != 0) zt::screen_text(p.con, " Coefficient maximum restored to 200; old waveform deleted.");
   w.coefficient_count = kMaxCoefficients;
-  w.half_count = kMaxCoefficients / 2;
-  w.half_less_one = w.half_count - 1;
-  p.state.lines_per_page = 56 - 2 * p.state.top_margin;
+  p.state.lines_per_page = kPageLines - 2 * p.state.top_margin;
 }
 
 void set_time_limits(Program& p, std::string_view text) {
   double minimum = 0.0, maximum = 0.0, step = 0.0;
   zt::read_three_values(std::string(text), zt::kStandardPrefixes, p.buffers, minimum, maximum, step);
-  TimeLimits& t = p.time_limits;
-  if (minimum == 0.0 && maximum == 0.0 && step == 0.0) {
-    t = TimeLimits{};
-    p.wave.samples_valid = 0;
-    return;
-  }
-  const double n = step != 0.0 ? (maximum - minimum) / step : 0.0;
-  if (minimum > maximum || step == 0.0 || n > kMaxTimeIncrements) {
+  if (zt::enter_time_interval(minimum, maximum, step, kMaxTimeIncrements, p.time_limits) ==
+      zt::IntervalEntry::refused) {
     zt::screen_message(p.con, " Error - or more than 200 increments requested" + p.con.reenter_suffix);
     return;
   }
-  t.minimum = minimum;
-  t.maximum = maximum;
-  t.step = step;
-  t.point_count = n > 0.0 ? static_cast<int>(std::lround(n + 1.0)) : 1;
-  p.wave.samples_valid = 0;
+  p.wave.samples_valid = false;
 }
 
 int run(Program& p) {
@@ -271,15 +221,7 @@ int run(Program& p) {
   p.state.phase_plot_max = 180.0;
   write_banner(p);
   clear_step(p);
-  for (;;) {
-    zt::screen_line(p.con, " ");
-    zt::screen_open(p.con, p.con.output_unit == zt::kPrinter ? " Wave-> " : " WAVE*> ");
-    bool got = zt::read_line(p.con, p.state.command_line, zt::kInputLineWidth);
-    zt::screen_line(p.con, " ");
-    if (!got) break;
-    if (p.state.command_line.find_first_not_of(' ') == std::string::npos) continue;
-    if (!dispatch_command(p) || p.con.input_ended) break;
-  }
+  zt::run_command_loop(p, p.state.line, kWaveformShell);
   zt::screen_text(p.con, " ...Returning to ZENTA");
   zt::finish_output(p.con);
   return 0;

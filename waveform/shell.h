@@ -1,9 +1,9 @@
-// The command loop of the waveform program: command tables, dispatch and the small
-// commands (time limits, margins, name, remark, directory, clear, help, dos, on, off).
+// The waveform program's command table and its shell, and the small commands (time
+// limits, margins, name, remark, directory, clear, help, dos, on, off).
 #pragma once
 #include <string_view>
 
-#include "lib/command_lookup.h"
+#include "lib/shell.h"
 
 namespace sigshape {
 
@@ -15,13 +15,11 @@ enum Command : int {
   kExi = 20, kQui = 21, kRfc = 22, kPrs = 23, kPrt = 24, kPre = 25, kPls = 26, kPlt = 27, kPle = 28,
   kMar = 29,
 };
+constexpr int kCommandCount = 29;
 
-extern const zt::CommandTables kWaveformCommands;
+extern const zt::Shell<Program> kWaveformShell;
 
-// Splits the command line into word 1 and word 2 (fields 1 and 2) and looks word 1 up;
-// word 2's index is left -1 when present (looked up by the dispatcher), 0 when missing.
-void split_command_line(Program& program);
-// Runs one command line. Returns false when the program is to end.
+// Runs the command line in state.line.text. Returns false when the program is to end.
 bool dispatch_command(Program& program);
 
 // The clear step: empty spectrum, video waveform, 200 coefficients.

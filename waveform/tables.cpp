@@ -11,6 +11,7 @@
 #include "lib/fixed_format.h"
 #include "lib/pages.h"
 #include "lib/plot_routines.h"
+#include "lib/progress.h"
 #include "waveform/listing.h"
 #include "waveform/program.h"
 #include "waveform/rf_carrier.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kSmallestLine = 1.0E-5;  // smaller magnitudes add nothing to a sample
-constexpr int kSamplesValid = 99;
-constexpr std::string_view kSpinner = "|/-\\";
 constexpr std::string_view kPlotRow = "+         +         +         +         +         +         +";
 
 // The spectrum as listed: one entry per coefficient.
@@ -67,8 +66,7 @@ void fill_spectrum(const WaveformRecord& w, SpectrumLists& s) {
 }
 
 bool spectrum_listing(Program& p, int output_kind) {
-  static SpectrumLists lists;
-  lists = SpectrumLists{};
+  SpectrumLists lists;
   const WaveformRecord& w = p.wave;
   fill_spectrum(w, lists);
   PlotRange level{lists.lowest, lists.highest};
@@ -76,8 +74,7 @@ bool spectrum_listing(Program& p, int output_kind) {
   const bool plot = output_kind == kPlot;
   if (plot && ask_limits(p, "db ", level, 1) != 0) return false;
 
-  zt::skip_printer_lines(p.con, p.state.top_margin);
-  write_results_header(p);
+  write_first_page_top(p, 1);
   auto page_top = [plot, &level, &phase](Program& prog, int) {
     if (!plot) {
       zt::skip_printer_lines(prog.con, 3);
@@ -95,7 +92,7 @@ bool spectrum_listing(Program& p, int output_kind) {
     zt::out_line(prog.con, " ");
     write_border(prog);
   };
-  auto row = [plot, &level, &phase](Program& prog, int k) {
+  auto row = [plot, &level, &phase, &lists](Program& prog, int k) {
     std::string text = eng(lists.frequency[k], 6) + "Hz ";
     if (plot) {
       std::string line(kPlotRow);
@@ -117,18 +114,18 @@ bool spectrum_listing(Program& p, int output_kind) {
 void compute_samples(Program& p, int quantity) {
   WaveformRecord& w = p.wave;
   const TimeLimits& t = p.time_limits;
-  zt::screen_text(p.con, " Working!");
+  zt::start_progress(p.con);
   if (quantity == kEnvelope) prepare_envelope(w);
   const double start_frequency = w.carrier == 0.0 ? 0.0 : w.low_frequency - w.line_spacing;
   w.time_cursor = t.minimum - t.step;
   for (int i = 1; i <= t.point_count; ++i) {
-    zt::screen_line(p.con, std::string("+") + kSpinner[static_cast<std::size_t>(i % 4)]);
+    zt::show_progress(p.con, i);
     w.time_cursor += t.step;
     p.time_lists.value[i] =
         quantity == kEnvelope && w.carrier != 0.0 ? sample_envelope(w) : sample_waveform(w, start_frequency);
     p.time_lists.time[i] = w.time_cursor;
   }
-  w.samples_valid = kSamplesValid;
+  w.samples_valid = true;
 }
 
 bool time_listing(Program& p, int output_kind, int quantity) {
@@ -143,10 +140,10 @@ bool time_listing(Program& p, int output_kind, int quantity) {
     zt::screen_text(p.con, " No Time Limits entered");
     return true;
   }
-  if (!(w.samples_valid == kSamplesValid && p.state.last_quantity == quantity)) compute_samples(p, quantity);
+  if (!(w.samples_valid && p.state.last_quantity == quantity)) compute_samples(p, quantity);
   const int count = t.point_count;
   const Extremes e = find_extremes(p.time_lists, count);
-  zt::screen_line(p.con, "+" + zt::blanks(10));
+  zt::clear_progress(p.con);
 
   const bool plot = output_kind == kPlot;
   PlotRange values{e.lowest, e.highest};
@@ -165,10 +162,7 @@ bool time_listing(Program& p, int output_kind, int quantity) {
       zt::out_line(prog.con, "-------------  ---------");
       return;
     }
-    if (page == 1) {
-      zt::skip_printer_lines(prog.con, prog.state.top_margin);
-      write_results_header(prog);
-    }
+    write_first_page_top(prog, page);
     PlotRange scale = values;
     ask_limits(prog, "Amp", scale, 16);
     write_border(prog);

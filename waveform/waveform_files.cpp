@@ -5,14 +5,12 @@
 
 #include "lib/console.h"
 #include "lib/file_dialogue.h"
+#include "lib/safe_write.h"
 #include "waveform/program.h"
 
 namespace sigshape {
 
 namespace {
-
-constexpr int kReadCode = 200;   // waveform file, reading, name asked
-constexpr int kWriteCode = 210;  // waveform file, writing, name asked
 
 zt::FileDialogue waveform_dialogue(const Program& p) {
   zt::FileDialogue d;
@@ -52,19 +50,19 @@ bool write_command(Program& p, bool given) {
     if (!zt::answer_is_yes(answer[0], false)) return true;
   }
   zt::DataFile file;
-  if (zt::open_data_file(con, waveform_dialogue(p), kWriteCode + (given ? 1 : 0), p.buffers.field[1], file) != 0)
+  if (zt::open_data_file(con, waveform_dialogue(p), zt::dialogue_code(zt::kWaveformFile, zt::kWriting, given), p.buffers.field[1], file) != 0)
     return !con.input_ended;
-  p.state.new_name = file.name;
-  p.state.waveform_name = p.state.new_name;
   int status = zt::write_file_safely(file.path, format_waveform_file(current_waveform_file(p)));
-  if (status != 0) zt::report_disk_error(con, status);
+  // The waveform takes the file's name only once the file holds it.
+  if (status == 0) p.state.waveform_name = file.name;
+  else zt::report_disk_error(con, status);
   return true;
 }
 
 bool get_command(Program& p, bool given) {
   zt::Console& con = p.con;
   zt::DataFile file;
-  if (zt::open_data_file(con, waveform_dialogue(p), kReadCode + (given ? 1 : 0), p.buffers.field[1], file) != 0)
+  if (zt::open_data_file(con, waveform_dialogue(p), zt::dialogue_code(zt::kWaveformFile, zt::kReading, given), p.buffers.field[1], file) != 0)
     return !con.input_ended;
   // Read into a scratch record, so that a damaged file leaves the waveform whole.
   WaveformFile read;
@@ -77,8 +75,7 @@ bool get_command(Program& p, bool given) {
   }
   ProgramState& st = p.state;
   WaveformRecord& w = p.wave;
-  st.new_name = file.name;
-  st.waveform_name = st.new_name;
+  st.waveform_name = file.name;
   st.creation_stamp = read.stamp;
   st.remark = read.remark;
   w.coefficient_count = read.coefficient_count;
@@ -88,9 +85,7 @@ bool get_command(Program& p, bool given) {
   w.high_frequency = read.high_frequency;
   w.cosine = read.cosine;
   w.sine = read.sine;
-  w.half_count = w.coefficient_count / 2;
-  w.half_less_one = w.half_count - 1;
-  w.samples_valid = 0;
+  w.samples_valid = false;
   update_polar(w);
   zt::screen_text(con, " New Waveform read in, displaces old one...");
   return true;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "lib/fixed_format.h"
+#include "tests/damage_support.h"
 
 namespace {
 
@@ -104,6 +105,94 @@ TEST(CircuitFile, DamagedFilesAreRefusedWithTheirLine) {
   }
 }
 
+std::string circuit_text(const BranchTable& t, const char* line_end) {
+  std::array<std::string, zenta::kCircuitFileLines> lines;
+  int n = zenta::format_circuit_file(t, zt::TimeStamp{14, 30, 12, 6, 1993}, "remark", lines);
+  std::string text;
+  for (int i = 0; i < n; ++i) text += lines[i] + line_end;
+  return text;
+}
+
+// Cut at every byte: the missing columns must not read as node 0 or a value of 0. Only a
+// cut that loses no more than the last line end leaves a file to read.
+TEST(CircuitFile, FileCutAnywhereIsRefusedAtTheCutLine) {
+  const std::string text = circuit_text(small_circuit(), "\r\n");
+  for (std::size_t cut = 0; cut < text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::istringstream in(text.substr(0, cut));
+    zenta::CircuitFile out;
+    out.table.count = 77;
+    int bad = zenta::parse_circuit_file(in, out);
+    if (damage::cut_keeps_every_line(text, cut)) {
+      EXPECT_EQ(bad, 0);
+      EXPECT_EQ(out.table.slot[3].status, -1);
+    } else {
+      EXPECT_EQ(bad, damage::line_of_cut(text, cut));
+      EXPECT_EQ(out.table.count, 77) << "untouched";
+    }
+  }
+}
+
+// A line end moved into any column splits a line: refused, whatever the column.
+TEST(CircuitFile, LineEndInsideALineIsRefused) {
+  const std::string text = circuit_text(small_circuit(), "\n");
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    if (text[at] == '\n' || text[at - 1] == '\n') continue;
+    SCOPED_TRACE(at);
+    std::istringstream in(damage::split_at(text, at));
+    zenta::CircuitFile out;
+    out.table.count = 77;
+    EXPECT_NE(zenta::parse_circuit_file(in, out), 0);
+    EXPECT_EQ(out.table.count, 77);
+  }
+}
+
+// The header's count must match the branch lines, either way; empty lines may follow.
+TEST(CircuitFile, CountThatDoesNotMatchTheLinesIsRefused) {
+  const std::string text = circuit_text(small_circuit(), "\r\n");  // count 3
+  struct Case { std::string count; std::string tail; int line; };
+  const Case cases[] = {
+      {"     3", "\r\n\r\n   \r\n", 0},  // empty and blank lines after the last branch
+      {"     3", "\n", 0},
+      {"     2", "", 4},            // one branch line more than counted: would be lost
+      {"     2", "\r\n\r\n", 4},
+      {"     1", "", 3},
+      {"     3", "\r\nx\r\n", 6},   // text after an empty line
+      {"     4", "", 5},            // one fewer than counted
+      {"     4", "\r\n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count + " +" + std::to_string(c.tail.size()));
+    std::istringstream in(c.count + text.substr(6) + c.tail);
+    zenta::CircuitFile out;
+    out.table.count = 77;
+    EXPECT_EQ(zenta::parse_circuit_file(in, out), c.line);
+    EXPECT_EQ(out.table.count, c.line == 0 ? 3 : 77);
+  }
+}
+
+// Stripped trailing blanks of the remark are padded back; a missing numeric field is not.
+TEST(CircuitFile, ShortTextFieldsArePaddedButNumbersMustBeWhole) {
+  const std::string r1 = "     1R1         1  0  1.0000000E+03  0.0000000E+00    1\n";
+  struct Case { std::string text; int line; };
+  const Case cases[] = {
+      {"     1    14    30    12     6  1993rem\n" + r1, 0},
+      {"     1    14    30    12     6  1993\n" + r1, 0},
+      {"     1    14    30    12     6  199\n" + r1, 1},
+      {"     1    14    30    12     6\n" + r1, 1},
+      {"     1    14    30    12     6  1993\n     1R1         1  0  1.0000000E+03  0.0000000E+00\n", 2},
+      {"     1    14    30    12     6  1993\n     1R1     \n", 2},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    zenta::CircuitFile out;
+    EXPECT_EQ(zenta::parse_circuit_file(in, out), c.line) << c.text;
+    if (c.line == 0) {
+      EXPECT_EQ(out.remarks.size(), 48u);
+    }
+  }
+}
+
 TEST(CircuitFile, LinksReadAsMarkersGetTheirNames) {
   std::istringstream in(
       "     2     0     0     0     0     0\n"
@@ -159,6 +248,25 @@ TEST(SolutionFile, ExactBytesAndRoundTrip) {
   EXPECT_EQ(zenta::parse_solution_file(many, back), 1);
   std::istringstream shortfile(joined(lines.data(), 4));
   EXPECT_EQ(zenta::parse_solution_file(shortfile, back), 5);
+
+  // Cut at every byte, a point line too many, a point line split.
+  std::string text;
+  for (int i = 0; i < n; ++i) text += lines[i] + "\r\n";
+  for (std::size_t cut = 0; cut < text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::istringstream in_cut(text.substr(0, cut));
+    zenta::SolutionFile kept;
+    kept.point_count = 77;
+    int bad = zenta::parse_solution_file(in_cut, kept);
+    EXPECT_EQ(bad, damage::cut_keeps_every_line(text, cut) ? 0 : damage::line_of_cut(text, cut));
+    if (bad != 0) {
+      EXPECT_EQ(kept.point_count, 77);
+    }
+  }
+  std::istringstream extra(text + lines[4] + "\r\n\r\n");
+  EXPECT_EQ(zenta::parse_solution_file(extra, back), 6);
+  std::istringstream split(damage::split_at(text, text.find("-7.85")));
+  EXPECT_EQ(zenta::parse_solution_file(split, back), 4);
 }
 
 }  // namespace

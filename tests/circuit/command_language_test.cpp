@@ -22,11 +22,11 @@ Split split(const std::string& line) {
   std::ostringstream screen;
   p.con = zt::Console{};
   p.con.screen = &screen;
-  p.state.command_line = zt::pad_right(line, 64);
+  p.state.line.text = zt::pad_right(line, 64);
   Split s;
   s.ok = zenta::split_command_line(p);
-  s.command = p.state.command_index;
-  s.argument = p.state.argument_index;
+  s.command = p.state.line.command_index;
+  s.argument = p.state.line.argument_index;
   s.word2 = zt::trim_right(p.buffers.field[1]);
   EXPECT_EQ(screen.str().find("Improper command") != std::string::npos, !s.ok) << line;
   return s;
@@ -92,7 +92,7 @@ TEST(DispatchCommand, ResultsRequests) {
     p.con.input = &input;
     p.limits.output_form = -7;
     p.limits.result_kind = -7;
-    p.state.command_line = zt::pad_right(c.line, 64);
+    p.state.line.text = zt::pad_right(c.line, 64);
     EXPECT_TRUE(zenta::dispatch_command(p)) << c.line;
     EXPECT_EQ(p.limits.output_form, c.form) << c.line;
     EXPECT_EQ(p.limits.result_kind, c.kind) << c.line;

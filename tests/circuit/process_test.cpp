@@ -55,8 +55,19 @@ TEST_F(ProcessTest, DamagedConfigurationStopsWithTheLine) {
   // Keep the first 50 lines only.
   ASSERT_EQ(run_in(dir_, "head -n 50 ZENTA.CFG > short && mv short ZENTA.CFG").status, 0);
   Result r = run_in(dir_, "printf 'exi\\n' | " + bin_ + "/zenta");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "*** Error...ZENTA.CFG is damaged at line 51...ZENTA terminated\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "*** Error...unable to read Configuration File...ZENTA terminated\n"
+            "*** ZENTA.CFG is damaged at line 51: the file ends before it\n"
+            "Stop - Program terminated.\n");
+  // Cut inside its last line: the constants and labels would read as zeros and blanks.
+  ASSERT_EQ(run_in(dir_, bin_ + "/zentacfg && head -c -40 ZENTA.CFG > short && mv short ZENTA.CFG").status, 0);
+  r = run_in(dir_, "printf 'exi\\n' | " + bin_ + "/zenta");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "*** Error...unable to read Configuration File...ZENTA terminated\n"
+            "*** ZENTA.CFG is damaged at line 51: the file ends inside it\n"
+            "Stop - Program terminated.\n");
 }
 
 TEST_F(ProcessTest, DosEscapeRunsSuiteProgramsInAnyCaseAndReturns) {

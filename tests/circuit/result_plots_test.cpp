@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include "circuit/command_language.h"
 #include "circuit/program.h"
+#include "circuit/result_plots.h"
 #include "config/config_file.h"
 #include "lib/clock.h"
 #include "lib/fixed_format.h"
@@ -90,7 +92,7 @@ struct PlotFixture : ::testing::Test {
     input.str(answers);
     p.con.input = &input;
     screen.str("");
-    p.state.command_line = zt::pad_right(command, 64);
+    p.state.line.text = zt::pad_right(command, 64);
     zenta::dispatch_command(p);
     return screen.str();
   }
@@ -348,7 +350,7 @@ TEST_F(PlotFixture, EndOfInputInADialogueEndsTheCommand) {
     input.str(c.answers);
     p.con.input = &input;
     screen.str("");
-    p.state.command_line = zt::pad_right(c.command, 64);
+    p.state.line.text = zt::pad_right(c.command, 64);
     EXPECT_FALSE(zenta::dispatch_command(p));
     EXPECT_EQ(count_of(screen.str(), "Circuit filename"), 0);
     EXPECT_EQ(count_of(screen.str(), "+---------+"), 0);

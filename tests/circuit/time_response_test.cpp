@@ -171,7 +171,7 @@ struct WaveformTest : ::testing::Test {
   }
   // Amplitude i of the stored time response must be `expected`.
   void expect_amplitudes(const std::vector<double>& expected, double tolerance) {
-    ASSERT_EQ(p.time_limits.time_count, static_cast<int>(expected.size()));
+    ASSERT_EQ(p.time_limits.point_count, static_cast<int>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
       SCOPED_TRACE(i + 1);
       EXPECT_NEAR(p.time_response.amplitude[i + 1], expected[i], tolerance);
@@ -453,8 +453,8 @@ TEST_F(WaveformTest, EnvelopeOfABasebandWaveformIsItsTimeResponse) {
   session(kLowPass + "wav pulse\ntim 0,2m,20u\nprt\n");
   const zenta::TimeResponse time = p.time_response;
   const std::string screen = session(kLowPass + "wav pulse\ntim 0,2m,20u\npre\n");
-  for (int i = 1; i <= p.time_limits.time_count; ++i) ASSERT_EQ(p.time_response.amplitude[i], time.amplitude[i]) << i;
-  EXPECT_EQ(p.time_limits.time_count, 101);
+  for (int i = 1; i <= p.time_limits.point_count; ++i) ASSERT_EQ(p.time_response.amplitude[i], time.amplitude[i]) << i;
+  EXPECT_EQ(p.time_limits.point_count, 101);
 }
 
 // ---------------------------------------------------------------------------------------

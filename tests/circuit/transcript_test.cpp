@@ -1,7 +1,7 @@
 // Whole sessions in-process: each tests/transcripts/circuit/<case>.in is typed into ZENTA
 // with a fixed clock in a scratch directory, and the screen must equal <case>.out exactly.
 // Lines "#! ..." at the top of a script set the scene: no-config, help, short-help,
-// coprocessor. A <case>.prn is compared with the PRN file, a <case>.commands with the
+// coprocessor, no-file-space (every file write fails), printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN file, a <case>.commands with the
 // lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
@@ -50,6 +50,7 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
         cfg << line << "\r\n";
     }
     if (script.find("#! help") != std::string::npos) fs::copy_file(fs::path(SOURCE_DIR) / "data" / "ZENTA.HLP", "ZENTA.HLP");
+    if (script.find("#! printer-full") != std::string::npos) fs::create_symlink("/dev/full", "PRN");
     if (script.find("#! short-help") != std::string::npos) {
       std::ofstream help("ZENTA.HLP");
       help << " Short help, line 1\n Line 2\n";
@@ -67,9 +68,13 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     program.con.screen = &screen;
     program.con.echo_input = true;
     Session s;
+    transcript::NoFileSpace limit;
+    bool no_space = script.find("#! no-file-space") != std::string::npos;
+    if (no_space) limit.apply();
     s.status = zenta::run(program);
+    if (no_space) limit.restore();
     s.screen = screen.str();
-    if (fs::exists("PRN")) s.printer = transcript::read_file("PRN");
+    if (fs::is_regular_file("PRN")) s.printer = transcript::read_file("PRN");
     return s;
   }
 };

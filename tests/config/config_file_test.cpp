@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "lib/fixed_format.h"
+#include "tests/damage_support.h"
 #include "tests/config/same_configuration.h"
 
 namespace {
@@ -246,6 +247,60 @@ TEST_F(ConfigFileReader, ShortFileIsRefusedAtItsFirstMissingLine) {
     Configuration config = zcfg::standard_configuration(true);
     EXPECT_EQ(zcfg::read_configuration_file(path_.string(), config), count + 1);
     expect_same_configuration(config, zcfg::standard_configuration(true));
+  }
+}
+
+// Cut at every byte: ZENTA must never start on constants read as zeros and blank labels.
+TEST_F(ConfigFileReader, FileCutAnywhereIsRefusedAtTheCutLine) {
+  std::string text;
+  for (const std::string& line : standard_lines()) text += line + "\r\n";
+  for (std::size_t cut = 0; cut < text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text.substr(0, cut);
+    Configuration config = zcfg::standard_configuration(true);
+    std::string fault;
+    int bad = zcfg::read_configuration_file(path_.string(), config, &fault);
+    if (damage::cut_keeps_every_line(text, cut)) {
+      EXPECT_EQ(bad, 0);
+      expect_same_configuration(config, zcfg::standard_configuration(false));
+    } else {
+      EXPECT_EQ(bad, damage::line_of_cut(text, cut));
+      EXPECT_FALSE(fault.empty());
+      expect_same_configuration(config, zcfg::standard_configuration(true));
+    }
+  }
+}
+
+TEST_F(ConfigFileReader, DamagedFilesNameTheirFault) {
+  struct Case {
+    int line;           // 1-based line changed
+    std::size_t keep;   // its columns kept (the line end stays)
+    std::string tail;   // bytes after line 51
+    int bad_line;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {50, 341, "", 50, "a numeric field is cut short"},
+      {50, 200, "", 50, "a numeric field is cut short"},
+      {51, 114, "", 51, "a numeric field is cut short"},
+      {51, 115, "", 0, ""},  // the labels lost their trailing columns: padded
+      {51, 179, "\r\n\r\n  \r\n", 0, ""},
+      {51, 179, "extra\r\n", 52, "the file goes on past its 51 lines"},
+      {51, 179, "\r\n\r\nx", 54, "the file goes on past its 51 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.keep));
+    Lines lines = standard_lines();
+    lines[c.line - 1].resize(c.keep);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text + c.tail;
+    Configuration config = zcfg::standard_configuration(true);
+    std::string fault;
+    EXPECT_EQ(zcfg::read_configuration_file(path_.string(), config, &fault), c.bad_line);
+    if (c.bad_line != 0) {
+      EXPECT_EQ(fault, c.fault);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,20 +146,23 @@ TEST_F(ConfigProgram, BuildsDifferOnlyInTheBanner) {
   EXPECT_NE(banner_standard.find("exi"), std::string::npos);
 }
 
-const char kFailedScreen[] =
-    "\n"
-    "     ZENTA CONFIGURATION PROGRAM\n"
-    "     Version 7_, 1 July 1993\n"
-    "     Standard CPU (80286+, no coprocessor)\n"
-    "\n"
-    "  Error opening .CFG file for writing...Configuration cancelled\n";
+// The failure screen, with the cause of the failure on the last line.
+std::string failed_screen(const std::string& cause) {
+  return "\n"
+         "     ZENTA CONFIGURATION PROGRAM\n"
+         "     Version 7_, 1 July 1993\n"
+         "     Standard CPU (80286+, no coprocessor)\n"
+         "\n"
+         "  Error opening .CFG file for writing...Configuration cancelled\n"
+         "  ZENTA.CFG: " + cause + "\n";
+}
 
 TEST_F(ConfigProgram, FileThatCannotBeReplacedIsReportedAndKept) {
   // A directory of the file's name cannot be replaced, whoever runs the test.
   fs::create_directory("ZENTA.CFG");
   std::ofstream("ZENTA.CFG/inside") << "kept";
   EXPECT_EQ(run(false), 1);
-  EXPECT_EQ(screen_.str(), kFailedScreen);
+  EXPECT_EQ(screen_.str(), failed_screen("Is a directory"));
   EXPECT_EQ(file_bytes("ZENTA.CFG/inside"), "kept");
   EXPECT_EQ(entries(), 1u);
 }
@@ -168,7 +172,7 @@ TEST_F(ConfigProgram, ReadOnlyFileIsReportedAndKept) {
   std::ofstream("ZENTA.CFG") << "old content";
   fs::permissions("ZENTA.CFG", fs::perms::owner_read, fs::perm_options::replace);
   EXPECT_EQ(run(false), 1);
-  EXPECT_EQ(screen_.str(), kFailedScreen);
+  EXPECT_EQ(screen_.str(), failed_screen("Permission denied"));
   EXPECT_EQ(file_bytes("ZENTA.CFG"), "old content");
   EXPECT_EQ(entries(), 1u);
 }
@@ -177,11 +181,35 @@ TEST_F(ConfigProgram, UnwritableDirectoryIsReported) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   EXPECT_EQ(run(false), 1);
-  EXPECT_EQ(screen_.str(), kFailedScreen);
+  EXPECT_EQ(screen_.str(), failed_screen("Permission denied"));
 }
 
 TEST(ConfigFileWriter, DirectoryThatDoesNotExistIsAFailure) {
-  EXPECT_EQ(zcfg::write_configuration_file("/nonexistent_zenta_dir/ZENTA.CFG", zcfg::standard_configuration(false)), 1);
+  EXPECT_EQ(zcfg::write_configuration_file("/nonexistent_zenta_dir/ZENTA.CFG", zcfg::standard_configuration(false)),
+            ENOENT);
+}
+
+// Links planted beside the file are never written through: the name the writer used to
+// take, and the configuration file itself as a symbolic or a hard link.
+TEST_F(ConfigProgram, PlantedLinksAreNotFollowed) {
+  std::ofstream("target") << "target content";
+  std::ofstream("other") << "other content";
+  fs::create_symlink("target", "ZENTA.CFG.tmp");
+  fs::create_symlink("target", ".ZENTA.CFG.tmp");
+  fs::create_hard_link("other", "ZENTA.CFG");
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(file_bytes("target"), "target content");
+  EXPECT_EQ(file_bytes("other"), "other content");
+  EXPECT_EQ(file_bytes("ZENTA.CFG"), expected_bytes(false));
+  EXPECT_EQ(fs::hard_link_count("ZENTA.CFG"), 1u);
+
+  fs::remove("ZENTA.CFG");
+  fs::create_symlink("target", "ZENTA.CFG");
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(file_bytes("target"), "target content");
+  EXPECT_FALSE(fs::is_symlink("ZENTA.CFG"));
+  EXPECT_EQ(file_bytes("ZENTA.CFG"), expected_bytes(false));
+  EXPECT_EQ(entries(), 5u);  // target, other, two planted links and the file: no temporary left
 }
 
 }  // namespace

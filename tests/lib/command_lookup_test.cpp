@@ -8,10 +8,14 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kThree{"pri", "plo", "dc ", "###", "on ", "&&&"};
-constexpr std::array<std::string_view, 4> kTwo{"pr", "pl", "dc", "##"};
-constexpr std::array<std::string_view, 6> kOne{"p", "=", "_", "#", "&", "&"};
-const zt::CommandTables kTables{kThree, kTwo, kOne};
+struct Row {
+  zt::CommandWords words;
+};
+constexpr std::array<Row, 6> kRows{{
+    {{"pri", "pr", "p"}}, {{"plo", "pl", "="}}, {{"dc ", "dc", "_"}},
+    {{"###", "##", "#"}}, {{"on ", "", "&"}}, {{"&&&", "", "&"}},
+}};
+const std::span<const Row> kTables{kRows};
 
 int look(const std::string& word) { return zt::lookup_command(word + std::string(48 - word.size(), ' '), kTables); }
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+
 #include "lib/time_stamp.h"
 #include "lib/clock.h"
+#include "tests/transcript_support.h"
 
 namespace {
 
@@ -125,17 +129,52 @@ TEST_F(ConsoleFixture, PrinterFileGetsTablesAndFormFeeds) {
   std::remove(dir_template);
 }
 
+// A printer that fails part-way (a disk that fills, here a file-size limit of 100 bytes):
+// what was written stays, the failure is reported once with its cause, and the rest of
+// the table comes to the screen, as after "off".
+TEST_F(ConsoleFixture, PrinterThatFailsGoesBackToTheScreenOnce) {
+  char dir_template[] = "/tmp/console-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  con.printer_path = std::string(dir_template) + "/PRN";
+  transcript::NoFileSpace limit;
+  limit.apply();
+  rlimit hundred{};
+  getrlimit(RLIMIT_FSIZE, &hundred);
+  hundred.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &hundred);
+  zt::switch_printer(con, true);
+  ASSERT_EQ(con.output_unit, zt::kPrinter);
+  for (int i = 1; i <= 6; ++i) zt::out_line(con, " line " + std::to_string(i) + std::string(22, '.'));
+  zt::switch_printer(con, false);
+  limit.restore();
+  EXPECT_EQ(con.output_unit, zt::kScreen);
+  EXPECT_EQ(screen.str(),
+            "\n Printer output not written to " + con.printer_path + " (File too large), printer off\n"
+            "line 5......................\nline 6......................");
+  EXPECT_EQ(std::filesystem::file_size(con.printer_path), 100u);
+  // A device that takes nothing: the first line is the failure.
+  screen.str("");
+  con.screen_state = zt::LineState::fresh;
+  con.printer_path = "/dev/full";
+  zt::switch_printer(con, true);
+  zt::out_line(con, " first");
+  zt::out_line(con, " second");
+  zt::finish_output(con);
+  EXPECT_EQ(screen.str(), "\n Printer output not written to /dev/full (No space left on device), printer off\nsecond\n");
+  std::filesystem::remove_all(dir_template);
+}
+
 zt::ClockReading morning() { return {9, 5, 3, 7, 1993}; }
 
 TEST_F(ConsoleFixture, TimeStamps) {
   zt::set_clock(morning);
   zt::TimeStamp stamp;
-  zt::write_time_stamp(con, 1, stamp, zt::kScreen);
-  zt::write_time_stamp(con, 2, stamp, zt::kScreen);
-  zt::write_time_stamp(con, 1, stamp, zt::kScreen);
-  zt::write_time_stamp(con, 0, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::created, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::take, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::created, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::now, stamp, zt::kScreen);
   zt::write_open(con, zt::kScreen, " Current");
-  zt::write_time_stamp(con, 0, stamp, zt::kScreen);
+  zt::write_time_stamp(con, zt::StampMode::now, stamp, zt::kScreen);
   zt::set_clock(nullptr);
   EXPECT_EQ(stamp.month, 7);
   EXPECT_EQ(screen.str(),

@@ -1,5 +1,6 @@
 // File-name check, the disk dialogue's questions and messages, and the replacing writer.
 #include "lib/file_dialogue.h"
+#include "lib/safe_write.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/damage_support.h"
+
 namespace {
 
 zt::WaveformFile small_am() {
@@ -78,6 +80,38 @@ TEST(WaveformFile, ARefusedFileNamesItsLineAndChangesNothing) {
     EXPECT_EQ(zt::parse_waveform_file(text, kept), c.bad_line);
     EXPECT_EQ(zt::format_waveform_file(kept), good);
   }
+}
+
+// Cut at every byte, a line end inside any coefficient line, counts one off either way:
+// each refused at its line, the record untouched. Empty lines may follow the last line.
+TEST(WaveformFile, CutSplitOrMiscountedFilesAreRefused) {
+  const std::vector<std::string> good = zt::format_waveform_file(small_am());
+  std::string text;
+  for (const std::string& l : good) text += l + "\r\n";
+  auto parse = [&](const std::string& bytes) {
+    std::istringstream in(bytes);
+    zt::WaveformFile kept = small_am();
+    kept.remark = "sentinel";
+    int bad = zt::parse_waveform_file(in, kept);
+    if (bad != 0) {
+      EXPECT_EQ(kept.remark, "sentinel");
+    }
+    return bad;
+  };
+  for (std::size_t cut = 0; cut < text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(parse(text.substr(0, cut)), damage::cut_keeps_every_line(text, cut) ? 0 : damage::line_of_cut(text, cut));
+  }
+  const std::size_t coefficients = text.find("  5.0000000E-01");
+  for (std::size_t at = coefficients + 1; at < text.size(); ++at) {
+    if (text[at] == '\r' || text[at] == '\n' || text[at - 1] == '\n') continue;
+    SCOPED_TRACE(at);
+    EXPECT_EQ(parse(damage::split_at(text, at)), damage::line_of_cut(text, at));
+  }
+  EXPECT_EQ(parse(text + "\r\n  \r\n"), 0);
+  EXPECT_EQ(parse("   1" + text.substr(4)), 5);
+  EXPECT_EQ(parse("   3" + text.substr(4)), 6);
+  EXPECT_EQ(parse(text + "\r\n" + good[4] + "\r\n"), 7);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(WaveformHelpFile, FourPagesOfCarriageControlledLinesCoveringEveryCommand) {
     for (char c : lines[i]) EXPECT_TRUE(c >= ' ' && c <= '~');
   }
   // Every command word stands at the start of a help line or in its text.
-  for (const std::string_view word : sigshape::kWaveformCommands.three) {
+  for (const auto& command : sigshape::kWaveformShell.commands) {
+    const std::string_view word = command.words.three;
     std::string w(word.substr(0, word.find(' ')));
     EXPECT_NE(text.find(" " + w + " "), std::string::npos) << w;
   }

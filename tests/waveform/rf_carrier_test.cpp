@@ -97,7 +97,7 @@ TEST(RfCarrier, FirstCarrierGivesTheAmLayout) {
     sigshape_test::run_session(p, kPulse + "tim 0,1m,10u\nprt\nrfc\n" + c.carrier + "\nexi\n");
     const WaveformRecord& w = p.wave;
     EXPECT_EQ(w.carrier, c.fc);
-    EXPECT_EQ(w.samples_valid, 0);
+    EXPECT_FALSE(w.samples_valid);
     EXPECT_DOUBLE_EQ(w.low_frequency, c.fc - 99e3);
     EXPECT_DOUBLE_EQ(w.high_frequency, c.fc + 99e3);
     EXPECT_NEAR(w.cosine[100], 0.8, 1e-12);
@@ -130,7 +130,7 @@ TEST(RfCarrier, NewCarrierOnlyMovesTheFrequencies) {
   EXPECT_EQ(w.cosine, before.cosine);
   EXPECT_EQ(w.sine, before.sine);
   EXPECT_EQ(w.magnitude, before.magnitude);
-  EXPECT_EQ(w.samples_valid, 0);
+  EXPECT_FALSE(w.samples_valid);
 }
 
 TEST(RfCarrier, BackToVideo) {
@@ -149,8 +149,8 @@ TEST(RfCarrier, BackToVideo) {
   w = after(am_typed + "rfc\n0\ny\n", &screen);
   EXPECT_TRUE(contains(screen, "\n\nRF to Video conversion complete; number of coefficients = 100\n"));
   EXPECT_EQ(w.coefficient_count, 100);
-  EXPECT_EQ(w.half_count, 50);
-  EXPECT_EQ(w.half_less_one, 49);
+  EXPECT_EQ(half_count(w), 50);
+  EXPECT_EQ(half_less_one(w), 49);
   EXPECT_EQ(w.carrier, 0.0);
   EXPECT_EQ(w.low_frequency, 0.0);
   EXPECT_DOUBLE_EQ(w.high_frequency, 99e3);
@@ -191,7 +191,7 @@ TEST(RfCarrier, EveryCountGetsTheAmLayoutAndItsEnvelope) {
     ASSERT_EQ(w.coefficient_count, count);
     const int h = count / 2;
     const int m = h - 1;
-    EXPECT_EQ(w.half_count, h);
+    EXPECT_EQ(half_count(w), h);
     EXPECT_DOUBLE_EQ(w.low_frequency, 1e6 - m * 1e3);
     EXPECT_DOUBLE_EQ(w.high_frequency, 1e6 + m * 1e3);
     EXPECT_NEAR(w.cosine[h], 0.8, 1e-12);

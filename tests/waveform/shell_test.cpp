@@ -27,7 +27,7 @@ TEST(WaveformCommands, TablePositionsAndAbbreviations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(zt::lookup_command(std::string(c.word) + std::string(40, ' '), kWaveformCommands), c.index);
+    EXPECT_EQ(zt::lookup_command(std::string(c.word) + std::string(40, ' '), kWaveformShell.commands), c.index);
   }
 }
 
@@ -46,15 +46,15 @@ TEST(WaveformTimeLimits, PointCountsAndRefusals) {
     std::ostringstream screen;
     p.con.screen = &screen;
     p.time_limits.point_count = 7;  // marks the limits that were there before
-    p.wave.samples_valid = 99;
+    p.wave.samples_valid = true;
     set_time_limits(p, c.text);
     if (c.points < 0) {
       EXPECT_EQ(p.time_limits.point_count, 7);
-      EXPECT_EQ(p.wave.samples_valid, 99);
+      EXPECT_TRUE(p.wave.samples_valid);
       EXPECT_NE(screen.str().find("Error - or more than 200 increments requested"), std::string::npos);
     } else {
       EXPECT_EQ(p.time_limits.point_count, c.points);
-      EXPECT_EQ(p.wave.samples_valid, 0);
+      EXPECT_FALSE(p.wave.samples_valid);
       EXPECT_EQ(screen.str(), "");
     }
   }

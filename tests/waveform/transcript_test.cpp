@@ -1,8 +1,8 @@
 // Whole sessions in-process: each tests/transcripts/waveform/<case>.in is typed into
 // SIGSHAPE with a fixed clock in a scratch directory, and the screen must equal
 // <case>.out exactly. Lines "#! ..." at the top of a script set the scene: help (the
-// real help file), short-help, coprocessor, and "file NAME" (copies files/NAME from the
-// fixtures). A <case>.prn is compared with the PRN file, a <case>.commands with the
+// real help file), short-help, coprocessor, "file NAME" (copies files/NAME from the
+// fixtures), no-file-space (every file write fails) and printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN file, a <case>.commands with the
 // lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
@@ -50,12 +50,18 @@ TEST_P(TranscriptTest, ScreenMatches) {
       fs::copy_file(fs::path(SOURCE_DIR) / "data" / "SIGSHAPE.HLP", "SIGSHAPE.HLP");
     } else if (l == "#! short-help") {
       std::ofstream("SIGSHAPE.HLP") << " Short help, line 1\n Line 2\n";
+    } else if (l == "#! printer-full") {
+      fs::create_symlink("/dev/full", "PRN");
     } else if (l.rfind("#! file ", 0) == 0) {
       fs::copy_file(kCases / "files" / l.substr(8), l.substr(8));
     }
   }
   int status = -1;
+  transcript::NoFileSpace limit;
+  bool no_space = script.find("#! no-file-space") != std::string::npos;
+  if (no_space) limit.apply();
   const std::string screen = sigshape_test::run_session(program, typed, &status);
+  if (no_space) limit.restore();
   EXPECT_EQ(status, 0);
   // ZENTA_NEW_TRANSCRIPTS=1 writes the screens (and empty printer files) of new cases, to be
   // read and checked by hand.

@@ -76,7 +76,7 @@ TEST_F(WaveformFileTest, PulseFileLayoutAndReadBack) {
   EXPECT_EQ(q.state.waveform_name, "PULSE1  ");
   EXPECT_EQ(q.state.remark.substr(0, 4), "two ");
   EXPECT_EQ(q.wave.coefficient_count, 200);
-  EXPECT_EQ(q.wave.half_count, 100);
+  EXPECT_EQ(half_count(q.wave), 100);
   EXPECT_EQ(q.wave.line_spacing, 1000.0);
   EXPECT_EQ(q.wave.high_frequency, 199000.0);
   for (int k = 1; k <= 200; ++k) {

@@ -1,0 +1,107 @@
+// The solution run over all points of a request.
+#include "circuit/solution_run.h"
+
+#include "circuit/analysis.h"
+#include "circuit/codes.h"
+#include "circuit/floating_nodes.h"
+#include "circuit/network.h"
+#include "circuit/program.h"
+#include "lib/progress.h"
+
+namespace zenta {
+
+namespace {
+
+bool solve_equations(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude,
+                     double& phase) {
+  const ProgramState& st = p.state;
+  return build_equations(plan, p.branches, point, p.matrix) &&
+         solve_point(p.matrix, st.node_count, st.node_of_solution, point.freq, p.config.constants[zcfg::kHalfPi],
+                     magnitude, phase);
+}
+
+// One point of a run. A waveform line of coefficient 0 drives nothing, so its exactly zero
+// voltage is a result, not an unreachable node: when the same circuit solves with a unit
+// drive there, the point's response is 0.
+bool solve_at(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude, double& phase) {
+  if (solve_equations(p, plan, point, magnitude, phase)) return true;
+  if (!is_waveform_kind(point.result_kind) || point.wave_a != 0.0 || point.wave_b != 0.0) return false;
+  PointContext unit = point;
+  unit.wave_a = 1.0;
+  double unused_magnitude = 0.0, unused_phase = 0.0;
+  if (!solve_equations(p, plan, unit, unused_magnitude, unused_phase)) return false;
+  magnitude = 0.0;
+  phase = 0.0;
+  return true;
+}
+
+}  // namespace
+
+int points_of_kind(const Program& p) {
+  return is_sweep_kind(p.limits.result_kind) ? p.limits.point_count : p.waveform.coefficient_count;
+}
+
+void report_analysis_failure(Program& p) {
+  zt::clear_progress(p.con);
+  zt::screen_text(p.con, "Error in Analysis...may be due to non-contiguous Nodes resulting from Open");
+  zt::screen_text(p.con, " Branches interrupting contiguity...please check circuit");
+}
+
+bool solution_run(Program& p) {
+  ProgramState& st = p.state;
+  AnalysisLimits& lim = p.limits;
+  const int kind = lim.result_kind;
+  // Without a waveform a waveform kind has no points: say so before any run, whether or
+  // not the circuit changed (an empty circuit keeps its own message below).
+  if (is_waveform_kind(kind) && lim.line_spacing == 0.0 && (st.circuit_changed == kUpToDate || st.node_count != 0)) {
+    zt::screen_text(p.con, "No Waveform described...use WAV command to enter");
+    return false;
+  }
+  if (st.circuit_changed == kUpToDate) {
+    if (is_sweep_kind(kind) && st.limits_changed == kUpToDate && st.last_kind == kind) return true;
+    if (is_waveform_kind(kind) && st.waveform_changed == kUpToDate && is_waveform_kind(st.last_kind)) return true;
+  }
+  if (st.node_count == 0) {
+    zt::screen_text(p.con, "  No circuit described");
+    return false;
+  }
+  zt::start_progress(p.con);
+  const int n = points_of_kind(p);
+  start_points(lim);
+  PointContext point;
+  point.result_kind = kind;
+  point.node_of_solution = st.node_of_solution;
+  EquationPlan plan;  // what the points share, planned once for the run
+  plan_equations(p.branches, st.node_count, plan);
+  // A node of solution that nothing joins to node 0 has no voltage: the elimination would
+  // give one from rounding residue. At 0 Hz more elements are open.
+  const bool floats_above_zero = node_floats(p.branches, st.node_count, st.node_of_solution, false);
+  const bool floats_at_zero = node_floats(p.branches, st.node_count, st.node_of_solution, true);
+  for (int k = 1; k <= n; ++k) {
+    zt::show_progress(p.con, k);
+    lim.inverse_freq = 0.0;
+    advance_point(lim);
+    point.freq = lim.current_freq;
+    point.inverse_freq = lim.inverse_freq;
+    if (is_waveform_kind(kind)) {
+      // Every signal source carries this coefficient of the waveform.
+      point.wave_a = p.waveform.coef_a[k];
+      point.wave_b = p.waveform.coef_b[k];
+    }
+    double magnitude = 0.0, phase = 0.0;
+    const bool floats = point.freq == 0.0 ? floats_at_zero : floats_above_zero;
+    if (floats || !solve_at(p, plan, point, magnitude, phase)) {
+      report_analysis_failure(p);
+      return false;
+    }
+    p.results.result_mag[k] = magnitude;
+    p.results.result_phase[k] = phase;
+  }
+  st.limits_changed = st.circuit_changed = st.waveform_changed = kUpToDate;
+  st.last_kind = kind;
+  st.time_stale = kChanged;
+  zt::clear_progress(p.con);
+  return true;
+}
+
+}  // namespace zenta
