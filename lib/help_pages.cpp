@@ -2,6 +2,7 @@
 #include "lib/help_pages.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,8 +20,11 @@ constexpr std::size_t kHelpWidth = 80;
 
 bool show_help_pages(Console& con, const char* file_name, int line_count, int page_lines,
                      std::string_view missing_message) {
-  std::ifstream file(file_name);
-  if (!file) {
+  // A directory opens as a file but reads as nothing: it is no help file either.
+  std::error_code error;
+  std::ifstream file;
+  if (!std::filesystem::is_directory(file_name, error)) file.open(file_name);
+  if (!file.is_open() || !file) {
     screen_text(con, missing_message);
     return true;
   }
