@@ -1,11 +1,13 @@
 // The circuit check: runs after every change of the branch table.
 #include "circuit/circuit_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "circuit/argument_prompt.h"
 #include "circuit/codes.h"
+#include "circuit/floating_nodes.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
 #include "lib/time_stamp.h"
@@ -51,6 +53,24 @@ void report_missing_nodes(Program& p) {
     if (!used)
       zt::screen_message(p.con, " " + zt::pad_right(p.config.caution_word, 8) + "... Node" + zt::format_i(j, 3) +
                                     " missing in..." + zt::format_i(node_count, 3) + "-node-maximum circuit");
+  }
+}
+
+// Nodes that some branch uses but no element joins to node 0 (missing nodes have their
+// own caution): their voltages are not determined, and a run for one of them fails.
+void report_floating_nodes(Program& p) {
+  const BranchTable& table = p.branches;
+  const int node_count = p.state.node_count;
+  FloatingNodes floating;
+  find_floating_nodes(table, node_count, false, floating);
+  for (int j = 1; j <= std::min(node_count, kMaxNodes); ++j) {
+    if (!floating[j]) continue;
+    bool used = false;
+    for (int k = 1; k <= table.count && !used; ++k)
+      used = table.slot[k].plus_node == j || table.slot[k].minus_node == j;
+    if (used)
+      zt::screen_message(p.con, " " + zt::pad_right(p.config.caution_word, 8) + "... Node" + zt::format_i(j, 3) +
+                                    " has no path to reference Node 0");
   }
 }
 
@@ -160,6 +180,7 @@ void circuit_check(Program& p, CheckEntry entry) {
     report_missing_nodes(p);
   }
   check_branches(p);
+  if (st.edit_mode != kNodeOfSolution) report_floating_nodes(p);  // "nod" changes no branch
   st.circuit_changed = kChanged;
   if (st.edit_mode == kListEntry || st.edit_mode == kInsertDelete || st.edit_mode == kModifyBranch)
     zt::write_time_stamp(p.con, zt::StampMode::take, st.time_stamp, zt::kScreen);

@@ -19,8 +19,6 @@ constexpr int kMaxTimeIntervals = 801;
 
 void limits_error(Program& p) { zt::screen_line(p.con, "0 Error on Limits entry" + p.con.reenter_suffix); }
 
-// Nearest integer, halves away from zero.
-long nint(double x) { return std::lround(x); }
 
 // Numbers typed on the command line: the line from its second word on.
 bool limits_on_line(const Program& p) {
@@ -52,11 +50,13 @@ void set_frequency_limits(Program& p, std::string_view text) {
     limits_error(p);
     return;
   }
-  long count = 0;
+  // The count is judged as a real number: a step so small, or a count so large, that it
+  // does not fit an integer is as much beyond the table as 201.
+  double count = 0;
   double step = delta;
   if (delta > 0) {
     double n = (high - low) / delta;
-    count = n <= 0 ? 1 : nint(n + 1);
+    count = n <= 0 ? 1 : std::round(n + 1);
   } else {
     double intervals = std::fabs(delta);
     if (std::trunc(intervals) < 3) {
@@ -64,9 +64,9 @@ void set_frequency_limits(Program& p, std::string_view text) {
       return;
     }
     step = -std::pow(10.0, std::log10(high / low) / (intervals - 1));
-    count = nint(intervals);
+    count = std::round(intervals);
   }
-  if (count > kMaxPoints) {
+  if (!(count <= kMaxPoints)) {
     limits_error(p);
     return;
   }
@@ -145,7 +145,9 @@ void advance_point(AnalysisLimits& lim) {
 void write_limits_line(Program& p, double lower, double upper, double step, std::string_view unit, int count) {
   const zt::PrefixTable& prefixes = p.config.prefixes;
   std::string u = zt::pad_right(unit, 3);
-  std::string line = "   " + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
+  // The carriage control, then the three blanks that the line opens with (as the
+  // extremes line of a plot does).
+  std::string line = " " + zt::blanks(3) + zt::format_eng_value(lower, 4, prefixes) + u + " Min., " +
                      zt::format_eng_value(upper, 4, prefixes) + u + " Max., ";
   if (step < 0) line += " " + zt::format_i(count, 3) + " Logarithmic Intervals";
   else line += zt::format_eng_value(step, 4, prefixes) + u + " Delta    (" + zt::format_i(count, 3) + ")";

@@ -59,6 +59,14 @@ bool line_admittances(const BranchTable& table, int j0, double freq, Admittance&
   const double d = (sinh_re * sinh_re + sinh_im * sinh_im) * zo;
   if (d == 0.0) return false;
   series = {sinh_re / d, -(sinh_im / d)};
+  // A nearly lossless line near 0 Hz (or a half wave) joins its ends: bounded like an
+  // inductor at 0 Hz, its series admittance would otherwise swamp every other entry. The
+  // shunt keeps its ratio to the series admittance, cosh - 1.
+  const double size = std::hypot(series.re, series.im);
+  if (size > kInductorAtDc) {
+    const double scale = kInductorAtDc / size;
+    series = {series.re * scale, series.im * scale};
+  }
   shunt = {series.re * cosh_m1_re - series.im * cosh_m1_im, series.re * cosh_m1_im + series.im * cosh_m1_re};
   return finite(series) && finite(shunt);
 }
@@ -115,6 +123,12 @@ inline Admittance simple_rule(int rule, double g, double b, double f, double inv
       break;
     case kSrlRule: {
       const double x = b * f;
+      if (g == 0.0 && x == 0.0) {
+        // No resistance at 0 Hz: an inductor there. A pair of zeros adds nothing.
+        g = b == 0.0 ? 0.0 : kInductorAtDc;
+        b = 0.0;
+        break;
+      }
       const double t = g * g + x * x;
       g = g / t;
       b = x / t;

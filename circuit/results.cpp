@@ -33,8 +33,10 @@ void derive_columns(Program& p, DerivedColumns& d) {
     if (lim.result_kind == kImpedance) {
       d.first[k] = m;
       d.second[k] = phi * degrees;
-      d.third[k] = m * std::cos(phi);
-      d.fourth[k] = m * std::sin(phi);
+      // At 0 Hz the magnitude is stored signed and its phase is then +-pi: the sign is
+      // already in the cosine, so the rectangular parts take the plain magnitude.
+      d.third[k] = std::fabs(m) * std::cos(phi);
+      d.fourth[k] = std::fabs(m) * std::sin(phi);
       continue;
     }
     double x = std::fabs(m / p.state.reference_voltage);

@@ -3,6 +3,7 @@
 
 #include "circuit/analysis.h"
 #include "circuit/codes.h"
+#include "circuit/floating_nodes.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
 #include "lib/progress.h"
@@ -50,15 +51,15 @@ bool solution_run(Program& p) {
   ProgramState& st = p.state;
   AnalysisLimits& lim = p.limits;
   const int kind = lim.result_kind;
+  // Without a waveform a waveform kind has no points: say so before any run, whether or
+  // not the circuit changed (an empty circuit keeps its own message below).
+  if (is_waveform_kind(kind) && lim.line_spacing == 0.0 && (st.circuit_changed == kUpToDate || st.node_count != 0)) {
+    zt::screen_text(p.con, "No Waveform described...use WAV command to enter");
+    return false;
+  }
   if (st.circuit_changed == kUpToDate) {
     if (is_sweep_kind(kind) && st.limits_changed == kUpToDate && st.last_kind == kind) return true;
-    if (is_waveform_kind(kind)) {
-      if (lim.line_spacing == 0.0) {
-        zt::screen_text(p.con, "No Waveform described...use WAV command to enter");
-        return false;
-      }
-      if (st.waveform_changed == kUpToDate && is_waveform_kind(st.last_kind)) return true;
-    }
+    if (is_waveform_kind(kind) && st.waveform_changed == kUpToDate && is_waveform_kind(st.last_kind)) return true;
   }
   if (st.node_count == 0) {
     zt::screen_text(p.con, "  No circuit described");
@@ -72,6 +73,10 @@ bool solution_run(Program& p) {
   point.node_of_solution = st.node_of_solution;
   EquationPlan plan;  // what the points share, planned once for the run
   plan_equations(p.branches, st.node_count, plan);
+  // A node of solution that nothing joins to node 0 has no voltage: the elimination would
+  // give one from rounding residue. At 0 Hz more elements are open.
+  const bool floats_above_zero = node_floats(p.branches, st.node_count, st.node_of_solution, false);
+  const bool floats_at_zero = node_floats(p.branches, st.node_count, st.node_of_solution, true);
   for (int k = 1; k <= n; ++k) {
     zt::show_progress(p.con, k);
     lim.inverse_freq = 0.0;
@@ -84,7 +89,8 @@ bool solution_run(Program& p) {
       point.wave_b = p.waveform.coef_b[k];
     }
     double magnitude = 0.0, phase = 0.0;
-    if (!solve_at(p, plan, point, magnitude, phase)) {
+    const bool floats = point.freq == 0.0 ? floats_at_zero : floats_above_zero;
+    if (floats || !solve_at(p, plan, point, magnitude, phase)) {
       report_analysis_failure(p);
       return false;
     }

@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, kValuePromptCount> kValuePrompts{{
     " Nodes Base, Emitter, Collector :",                 // 16 transistor nodes
     " Nodes +In, -In, Out, Common :",                    // 17 operational amplifier nodes
     " Lp [Hy], Turns ratio n (pri:sec) :",               // 18 transformer, first line
-    " Coupling coefficient k (0.01 to 0.999) :",         // 19 transformer, second line
+    " Coupling coefficient k (0.01 < k < 0.9991) :",     // 19 transformer, second line
     " Zo [Ohm], Velocity factor (fraction of c) :",      // 20 line, first line
     " Length [inches], Attenuation [db/100 ft] :",       // 21 line, second line
     " Current gain hfe, Cutoff frequency fc [Hz] :",     // 22 transistor, first line

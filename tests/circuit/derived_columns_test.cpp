@@ -72,7 +72,28 @@ TEST_F(Columns, ZeroHertzPhaseIsZeroedForTheResponseOnly) {
   p.limits.result_kind = 2;
   zenta::derive_columns(p, d);
   EXPECT_NEAR(d.second[1], 180.0, 1e-12);
-  EXPECT_NEAR(d.third[1], 2.0, 1e-12);  // real part M cos(phi) of a signed magnitude
+  // The magnitude keeps its sign; the real part of -2 takes it once, not from both the
+  // sign and the cosine of pi.
+  EXPECT_DOUBLE_EQ(d.first[1], -2.0);
+  EXPECT_NEAR(d.third[1], -2.0, 1e-12);
+  EXPECT_NEAR(d.fourth[1], 0.0, 1e-12);
+}
+
+// A negative resistance seen at the node: the same real part at 0 Hz as above it.
+TEST_F(Columns, NegativeImpedanceHasOneRealPartAtEveryFrequency) {
+  sweep(0.0, 2000.0, 1000.0, 3, 2);
+  p.results.result_mag[1] = -1000.0;  // 0 Hz: signed
+  p.results.result_phase[1] = kPi;
+  p.results.result_mag[2] = p.results.result_mag[3] = 1000.0;
+  p.results.result_phase[2] = p.results.result_phase[3] = -kPi;
+  zenta::derive_columns(p, d);
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(d.third[k], -1000.0, 1e-9);
+    EXPECT_NEAR(d.fourth[k], 0.0, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(d.first[1], -1000.0);
+  EXPECT_DOUBLE_EQ(d.first[2], 1000.0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "circuit/circuit_model.h"
+#include "circuit/floating_nodes.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST_P(NetworkEquations, StampsAtZeroHertz) {
       {zenta::kPrl, 10.0, 1.0E-3, 1.0E6, "PRL"},  {zenta::kCap, 1.0E-6, 0.0, 0.0, "CAP"},
       {zenta::kSrc, 10.0, 1.0E-6, 0.0, "SRC"},    {zenta::kCq, 1.0E-6, 20.0, 0.0, "CQ"},
       {zenta::kSrl, 8.0, 1.0E-3, 0.125, "SRL"},   {zenta::kPrc, 4.0, 1.0E-6, 0.25, "PRC"},
+      {zenta::kSrl, 0.0, 1.0E-3, 1.0E6, "SRL of 0 Ohm"},  // an inductor at 0 Hz, not 0/0
   };
   for (const Case& k : cases) {
     Circuit c;
@@ -267,7 +269,7 @@ TEST_P(NetworkEquations, TwoTerminalAdmittancesMatchTheirClosedForms) {
       {zenta::kInd, 3.3E-3, 0.0, "IND"},     {zenta::kLq, 3.3E-3, 40.0, "LQ"},
       {zenta::kCq, 2.2E-9, 250.0, "CQ"},     {zenta::kSrl, 12.0, 3.3E-3, "SRL"},
       {zenta::kSrc, 12.0, 2.2E-9, "SRC"},    {zenta::kPrc, 470.0, 2.2E-9, "PRC"},
-      {zenta::kPrl, 470.0, 3.3E-3, "PRL"},
+      {zenta::kPrl, 470.0, 3.3E-3, "PRL"},   {zenta::kSrl, 0.0, 3.3E-3, "SRL of 0 Ohm"},
   };
   for (const Case& k : cases) {
     for (double f : {1.0, 1.0E3, 4.7E5, 1.0E8}) {
@@ -571,8 +573,7 @@ TEST_P(NetworkMacromodels, LineOfZeroVelocityUsesThreeQuarters) {
 
 TEST_P(NetworkMacromodels, MatchedLosslessLine) {
   // 1 A behind 50 Ohm into a 50 Ohm line closed by 50 Ohm: 25 V at both ends, the output
-  // delayed by beta l. At 0 Hz the line is a short of about 1E16 mho that swamps the
-  // resistors: the equations are singular and the point fails rather than give a number.
+  // delayed by beta l. At 0 Hz the line joins its ends: 25 V again.
   const double vp = 0.66, length = 100.0;
   Circuit c;
   c.add(zenta::kSig, 1, 0, 1.0, 0.0);
@@ -586,7 +587,46 @@ TEST_P(NetworkMacromodels, MatchedLosslessLine) {
     expect_near_rel(in.v(), 25.0, 1e-12, "in");
     expect_near_rel(out.v(), std::polar(25.0, -f * length * 5.323445611E-10 / vp), 1e-12, "out");
   }
-  EXPECT_FALSE(solve(c, 2, 0.0).ok);
+  for (int node : {1, 2}) {
+    Solved dc = solve(c, node, 0.0);
+    ASSERT_TRUE(dc.ok) << node;
+    EXPECT_NEAR(dc.magnitude, 25.0, 1e-5) << node;
+  }
+}
+
+// Nearly lossless lines at 0 Hz: the line's equations tend to a join of its ends, for any
+// attenuation down to 0. Its admittances are bounded like an inductor's at 0 Hz, the shunt
+// kept in proportion; ordinary losses are untouched (LossyLineAtZeroHertzIsAResistivePi).
+TEST_P(NetworkMacromodels, NearlyLosslessLineAtZeroHertzJoinsItsEnds) {
+  // Node 1 fed through 100 Ohm, the far end loaded with 50 Ohm: 100 || 50.
+  const double expected = 1.0 / (1.0 / 100.0 + 1.0 / 50.0);
+  for (double db : {1e-3, 1e-9, 1e-12, 1e-14, 1e-15, 1e-16, 0.0}) {
+    SCOPED_TRACE(db);
+    Circuit c;
+    c.add(zenta::kRes, 1, 0, 100.0);
+    c.line(1, 2, 0, 50.0, 0.66, 100.0, db);
+    c.add(zenta::kRes, 2, 0, 50.0);
+    Solved z = solve(c, 1, 0.0, 2);
+    ASSERT_TRUE(z.ok);
+    EXPECT_NEAR(z.magnitude, expected, 1e-4);
+    EXPECT_EQ(z.phase, 0.0);
+    zenta::NodeMatrix y;
+    ASSERT_TRUE(zenta::build_equations(c.table, 2, at(0.0, 2), y));
+    EXPECT_LE(std::fabs(y.re[1][2]), 1.0E6 * (1.0 + 1e-15));
+  }
+  // A lossless half-wave line repeats its load at the input, inverted at the far end.
+  const double vp = 0.66, length = 100.0;
+  const double half_wave = kPi / (length * 5.323445611E-10 / vp);
+  Circuit c;
+  c.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  c.add(zenta::kRes, 1, 0, 100.0);
+  c.line(1, 2, 0, 50.0, vp, length, 0.0);
+  c.add(zenta::kRes, 2, 0, 50.0);
+  Solved in = solve(c, 1, half_wave);
+  Solved out = solve(c, 2, half_wave);
+  ASSERT_TRUE(in.ok && out.ok);
+  expect_near_rel(in.v(), expected, 1e-4, "in");
+  expect_near_rel(out.v(), -expected, 1e-4, "out");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -600,14 +640,6 @@ TEST_P(NetworkFailures, NoFiniteEquationsFailThePoint) {
     c.line(1, 2, 0, 0.0, 0.66, 100.0, 1.0);
     c.add(zenta::kRes, 2, 0, 50.0);
     EXPECT_FALSE(solve(c, 1, 1.0E6).ok);
-  }
-  {  // series R-L of 0 Ohm at 0 Hz: 0/0
-    Circuit c;
-    c.add(zenta::kSig, 1, 0, 1.0, 0.0);
-    c.add(zenta::kRes, 1, 0, 50.0);
-    c.add(zenta::kSrl, 1, 0, 0.0, 1.0E-3);
-    EXPECT_FALSE(solve(c, 1, 0.0).ok);
-    EXPECT_TRUE(solve(c, 1, 1.0).ok);
   }
   {  // a node above the node count
     Circuit c;
@@ -964,6 +996,128 @@ TEST(NetworkPaths, PathsThatThisProcessorLacksAreRefused) {
   EXPECT_FALSE(zenta::elimination_path_available(EliminationPath::avx512));
 #endif
   zenta::set_elimination_path(EliminationPath::automatic);
+}
+
+// ---------------------------------------------------------------------------------------
+// Floating nodes: groups that no element joins to node 0
+
+// Every group found is truly undetermined: shifting its voltages together changes no
+// current, that is the built equations' columns of the group sum to zero in every row.
+// Each case also names the nodes that must be found.
+TEST(FloatingNodes, GroupsWithoutAPathToNodeZero) {
+  struct Case {
+    const char* name;
+    void (*fill)(Circuit&);
+    std::vector<int> above_zero_hz, at_zero_hz;  // the floating nodes
+  };
+  const Case cases[] = {
+      {"loop of R, C and L between 1 and 2 with its source",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 2, 1e-3);
+         c.add(zenta::kRes, 1, 2, 3.3e3);
+         c.add(zenta::kCap, 1, 2, 1.234e-9);
+         c.add(zenta::kInd, 2, 1, 12.3e-3);
+       },
+       {1, 2}, {1, 2}},
+      {"the same loop with a 100 MOhm leak",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 2, 1e-3);
+         c.add(zenta::kRes, 1, 2, 3.3e3);
+         c.add(zenta::kRes, 2, 0, 100e6);
+       },
+       {}, {}},
+      {"a source to node 0 joins nothing",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 2, 1e3);
+       },
+       {1, 2}, {1, 2}},
+      {"capacitors to node 0 are open at 0 Hz",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 2, 1e-3);
+         c.add(zenta::kRes, 1, 2, 1e3);
+         c.add(zenta::kCap, 1, 0, 1e-6);
+         c.add(zenta::kSrc, 2, 0, 10.0, 1e-6);
+         c.add(zenta::kRes, 3, 0, 1e3);
+         c.add(zenta::kHfs, 3, 0, 5.0, 0.0, 3);  // reads the capacitor's current
+       },
+       {}, {1, 2}},
+      {"the output of a controlled source is only driven",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 0, 1e3);
+         c.add(zenta::kGms, 2, 3, 2e-3, 0.0, 2);
+         c.add(zenta::kRes, 2, 3, 1e3);
+       },
+       {2, 3}, {2, 3}},
+      {"a controlled source joins the nodes it reads",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 0, 1e3);
+         c.add(zenta::kCap, 1, 2, 1e-6);
+         c.add(zenta::kGms, 2, 0, 2e-3, 0.0, 3);  // across the capacitor, open at 0 Hz
+       },
+       {}, {}},
+      {"a transformer's secondary without a return to node 0",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 0, 50.0);
+         c.transformer(1, 0, 3, 2, 1e-3, 1.0, 0.99);
+         c.add(zenta::kRes, 2, 3, 1e3);
+       },
+       {2, 3}, {2, 3}},
+      {"a transistor stage, an amplifier and a line",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 0, 1e3);
+         c.transistor(1, 0, 2, 100.0, 1e6, 1e-3, 1e-5);
+         c.amplifier(2, 0, 3, 0, 80.0, 10.0, 1e6, 75.0);
+         c.line(3, 4, 0, 50.0, 0.66, 100.0, 0.0);
+       },
+       {}, {}},
+      {"open and unresolved branches join nothing",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 0, 1e3);
+         c.add(zenta::kRes, 1, 2, 1e3, 0.0, -2);
+         c.add(zenta::kRes, 2, 3, 1e3);
+         c.add(zenta::kGms, 3, 0, 1e-3, 0.0, zenta::kLinkByName);
+       },
+       {2, 3}, {2, 3}},
+      {"a resistor of zero value joins nothing",
+       [](Circuit& c) {
+         c.add(zenta::kSig, 1, 0, 1e-3);
+         c.add(zenta::kRes, 1, 0, 0.0);
+       },
+       {1}, {1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (bool dc : {false, true}) {
+      SCOPED_TRACE(dc ? "0 Hz" : "1 kHz");
+      Circuit c;
+      k.fill(c);
+      c.convert();
+      zenta::FloatingNodes floating;
+      zenta::find_floating_nodes(c.table, c.nodes, dc, floating);
+      std::vector<int> found;
+      for (int n = 1; n <= c.nodes; ++n)
+        if (floating[n]) found.push_back(n);
+      EXPECT_EQ(found, dc ? k.at_zero_hz : k.above_zero_hz);
+      zenta::NodeMatrix y;
+      ASSERT_TRUE(zenta::build_equations(c.table, c.nodes, at(dc ? 0.0 : 1e3), y));
+      double largest = 0.0;
+      for (int r = 1; r <= c.nodes; ++r)
+        for (int col = 1; col <= c.nodes; ++col) largest = std::max(largest, std::abs(cplx(y.re[r][col], y.im[r][col])));
+      for (int r = 1; r <= c.nodes; ++r) {
+        cplx sum = 0.0;
+        for (int n : found) sum += cplx(y.re[r][n], y.im[r][n]);
+        EXPECT_LE(std::abs(sum), 1e-12 * largest) << "row " << r;
+      }
+      for (int n = 1; n <= c.nodes; ++n)
+        EXPECT_EQ(zenta::node_floats(c.table, c.nodes, n, dc), floating[n]) << n;
+    }
+  }
 }
 
 }  // namespace
