@@ -1,8 +1,9 @@
-# Thin wrapper over CMake: make, make run, make test, make clean.
-BUILD := build
-JOBS  := $(shell nproc 2>/dev/null || echo 2)
+# Thin wrapper over CMake: make, make run, make test, make install, make clean.
+BUILD  := build
+JOBS   := $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure run test test-asan bench fuzz clean
+.PHONY: all deps configure run test test-asan bench fuzz install clean
 
 all: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -10,8 +11,10 @@ all: deps configure
 deps:
 	@sh scripts/install-deps.sh
 
+# The project's own builds treat warnings as errors; a plain CMake build does not.
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@grep -q '^ZENTA_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTA_WERROR=ON
 
 run: all
 	@sh scripts/prepare-work.sh
@@ -28,7 +31,8 @@ bench: deps configure
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	@test -f build-asan/CMakeCache.txt || cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZENTA_SANITIZE=ON
+	@grep -q '^ZENTA_WERROR:BOOL=ON' build-asan/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZENTA_SANITIZE=ON -DZENTA_WERROR=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -38,8 +42,12 @@ fuzz: all
 	@sh scripts/install-deps.sh clang libclang-rt-14-dev
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh
 
+# The programs, help files and manual pages under PREFIX (bin/, share/zenta/, share/man/).
+install: all
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-aarch64
 
 # One worked example of examples/, run in build/examples/NAME: make example NAME=rc_lowpass
 .PHONY: example

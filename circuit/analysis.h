@@ -1,14 +1,13 @@
-// Analysis settings and results: the frequency sweep and waveform plan, the time
-// interval, the solved magnitudes and phases, and the commands that use them.
+// Analysis records: the frequency sweep and waveform plan, the time interval, the solved
+// magnitudes and phases, the columns derived from them, and the point sequence of a run.
 #pragma once
 #include <array>
 #include <string_view>
 
+#include "circuit/codes.h"
 #include "lib/dialogues.h"
 
 namespace zenta {
-
-struct Program;
 
 constexpr int kMaxPoints = 200;      // frequency points of a sweep
 constexpr int kMaxTimePoints = 802;  // points of a time interval
@@ -44,40 +43,20 @@ struct DerivedColumns {
   std::array<double, kMaxPoints + 1> fourth{};     // output voltage, or imaginary part
 };
 
-void derive_columns(Program& program, DerivedColumns& columns);
-// Plots of kinds 1 to 3 (output form 2, or 0 for "spe" alone).
-void write_frequency_plot(Program& program);
-
-// FRE/IMP: limits from `text` (min,max,delta); DC: the single 0 Hz point.
-void set_frequency_limits(Program& program, std::string_view text);
-void set_dc_point(Program& program);
-// TIM/ENV: the time interval from `text`.
-void set_time_limits(Program& program, std::string_view text);
-// The limits dialogues: ask, then set; with numbers on the command line, no question.
-void command_frequency_limits(Program& program);
-void command_time_limits(Program& program);
-void command_settings(Program& program);
-// fre and imp: "fre dc", a print or plot word (fre pri), or the sweep limits.
-void command_frequency(Program& program);
-// tim and env: a print or plot word (tim plo), or the time interval.
-void command_time(Program& program);
+// The point sequence of a run: the sweep for kinds 1 and 2, the waveform's lines for 3 to 5.
+// Sets current_freq to the value before the first point of the run.
+inline void start_points(AnalysisLimits& lim) {
+  if (is_waveform_kind(lim.result_kind)) lim.current_freq = lim.band_low - lim.line_spacing;
+  else if (lim.freq_step >= 0) lim.current_freq = lim.freq_min - lim.freq_step;
+  else lim.current_freq = lim.freq_min / (-lim.freq_step);
+}
 
 // Moves current_freq to the next point of the run and sets inverse_freq.
-void advance_point(AnalysisLimits& limits);
-// Sets current_freq to the value before the first point of the run.
-void start_points(AnalysisLimits& limits);
-// "   <min>Hz  Min., <max>Hz  Max., ..." after an empty line, on the screen.
-void write_limits_line(Program& program, double lower, double upper, double step, std::string_view unit,
-                       int count);
-// The directory line: "Total Path: ..." or the no-directory message.
-void write_directory_line(Program& program);
-
-// A print or plot request (an OutputForm and a ResultKind): solve when needed, then write
-// the results.
-void results_request(Program& program, int output_form, int result_kind);
-// pri and plo with a quantity word; spe with or without pri or plo; prf to ple.
-void command_print_plot(Program& program);
-void command_spectrum(Program& program);
-void command_print_kind(Program& program);
+inline void advance_point(AnalysisLimits& lim) {
+  if (is_waveform_kind(lim.result_kind)) lim.current_freq += lim.line_spacing;
+  else if (lim.freq_step > 0) lim.current_freq += lim.freq_step;
+  else if (lim.freq_step < 0) lim.current_freq *= -lim.freq_step;
+  if (lim.current_freq != 0.0) lim.inverse_freq = 1.0 / lim.current_freq;
+}
 
 }  // namespace zenta

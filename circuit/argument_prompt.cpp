@@ -53,14 +53,10 @@ int prompt_argument(Program& p) {
   std::string& word2 = p.buffers.field[1];
   switch (k) {
     case kRem:
-      if (!zt::prompt_argument(p.con, given, "        Remark Line |", word2)) return kNoBranch;
-      p.state.remarks = zt::pad_right(word2, zt::kFieldWidth);
-      return 0;
+      return zt::prompt_argument(p.con, given, "        Remark Line |", word2) ? 0 : kNoBranch;
     case kNam:
-      if (!zt::prompt_argument(p.con, given, zt::blanks(27) + "New circuit name within program |", word2))
-        return kNoBranch;
-      p.state.circuit_name = zt::pad_right(word2.substr(0, kNameWidth), kNameWidth);
-      return 0;
+      return zt::prompt_argument(p.con, given, zt::blanks(27) + "New circuit name within program |", word2) ? 0
+                                                                                                            : kNoBranch;
     case kDri:
     case kDir:
       // The directory command checks the answer before it replaces the prefix.

@@ -18,8 +18,8 @@ int find_branch(Program& program, std::string_view text);
 bool ask_argument(Program& program, std::string_view prompt);
 
 // Obtains the argument of the current command into word 2 when the command line carried
-// none. Remark, name and directory are stored here; the branch commands return the
-// find_branch result. Otherwise 0, or kNoBranch at end of input.
+// none. The branch commands return the find_branch result; the others 0, or kNoBranch at
+// end of input.
 int prompt_argument(Program& program);
 
 }  // namespace zenta

@@ -11,7 +11,6 @@
 #include "circuit/argument_prompt.h"
 #include "circuit/circuit_check.h"
 #include "circuit/codes.h"
-#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
 
@@ -483,9 +482,13 @@ void command_close(Program& p) {
   if (circuit_described(p)) open_close(p, false);
 }
 
-void command_remark(Program& p) { prompt_argument(p); }
+void command_remark(Program& p) {
+  if (prompt_argument(p) == 0) p.state.remarks = zt::pad_right(p.buffers.field[1], zt::kFieldWidth);
+}
 
-void command_name(Program& p) { prompt_argument(p); }
+void command_name(Program& p) {
+  if (prompt_argument(p) == 0) p.state.circuit_name = zt::pad_right(p.buffers.field[1].substr(0, kNameWidth), kNameWidth);
+}
 
 void command_node(Program& p) {
   if (!circuit_described(p) || prompt_argument(p) == kNoBranch) return;

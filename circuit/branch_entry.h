@@ -1,10 +1,26 @@
-// Branch entry helpers shared with the tests: type recognition from a branch name.
+// Branch entry and editing: new, add, mod, ins, del, ope, clo, and the circuit's small
+// settings rem, nam, nod and dbr; type recognition from a branch name.
 #pragma once
 #include <string_view>
 
 #include "config/config_file.h"
 
 namespace zenta {
+
+struct Program;
+
+// Circuit description and editing.
+void command_new(Program& program);
+void command_add(Program& program);
+void command_modify(Program& program);
+void command_insert(Program& program);
+void command_delete(Program& program);
+void command_open(Program& program);
+void command_close(Program& program);
+void command_remark(Program& program);
+void command_name(Program& program);
+void command_node(Program& program);
+void command_reference(Program& program);
 
 // Branch type 1..20 whose 3-letter, 2-letter or 1-letter code begins `name` (upper case),
 // tried from type 20 down to 1; 0 when none matches.

@@ -9,8 +9,10 @@
 #include "circuit/branch_entry.h"
 #include "circuit/branch_list.h"
 #include "circuit/codes.h"
-#include "circuit/commands.h"
+#include "circuit/file_commands.h"
+#include "circuit/limits.h"
 #include "circuit/program.h"
+#include "circuit/results.h"
 #include "circuit/shell.h"
 #include "circuit/waveform_input.h"
 

@@ -1,5 +1,7 @@
 // The disk commands: write and read circuit files, save and bring in solutions, and the
 // drive and directory in front of every file name.
+#include "circuit/file_commands.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include "circuit/circuit_files.h"
 #include "circuit/codes.h"
 #include "circuit/command_language.h"
-#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"

@@ -1,5 +1,7 @@
 // Frequency sweep and time interval (fre, imp, dc, tim, env), the point sequence of a run,
 // and the settings display (set).
+#include "circuit/limits.h"
+
 #include <cmath>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "circuit/command_language.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
+#include "circuit/results.h"
 #include "lib/dialogues.h"
 #include "lib/fixed_format.h"
 
@@ -127,19 +130,6 @@ void command_time(Program& p) {
   else if (arg == kPri || arg == kPlo)
     results_request(p, arg == kPri ? kTable : kPlot, line.command_index == kTim ? kTimeResponse : kEnvelopeResponse);
   else command_time_limits(p);  // from the line when it holds numbers
-}
-
-void start_points(AnalysisLimits& lim) {
-  if (is_waveform_kind(lim.result_kind)) lim.current_freq = lim.band_low - lim.line_spacing;
-  else if (lim.freq_step >= 0) lim.current_freq = lim.freq_min - lim.freq_step;
-  else lim.current_freq = lim.freq_min / (-lim.freq_step);
-}
-
-void advance_point(AnalysisLimits& lim) {
-  if (is_waveform_kind(lim.result_kind)) lim.current_freq += lim.line_spacing;
-  else if (lim.freq_step > 0) lim.current_freq += lim.freq_step;
-  else if (lim.freq_step < 0) lim.current_freq *= -lim.freq_step;
-  if (lim.current_freq != 0.0) lim.inverse_freq = 1.0 / lim.current_freq;
 }
 
 void write_limits_line(Program& p, double lower, double upper, double step, std::string_view unit, int count) {

@@ -1,10 +1,13 @@
 // The character plots of the frequency response, the impedance
 // and the spectrum, paged like the tables.
+#include "circuit/result_plots.h"
+
 #include <cmath>
 #include <string>
 
 #include "circuit/analysis.h"
 #include "circuit/codes.h"
+#include "circuit/derived_columns.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
 #include "circuit/solution_run.h"

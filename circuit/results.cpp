@@ -1,56 +1,23 @@
 // Print and plot requests (pri, plo, spe and prf to ple), and the frequency-domain tables
 // of the response, the impedance and the spectrum.
+#include "circuit/results.h"
+
 #include <cmath>
 #include <string>
 
 #include "circuit/analysis.h"
 #include "circuit/codes.h"
 #include "circuit/command_language.h"
+#include "circuit/derived_columns.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
+#include "circuit/result_plots.h"
 #include "circuit/solution_run.h"
 #include "circuit/time_response.h"
 #include "lib/fixed_format.h"
 #include "lib/pages.h"
 
 namespace zenta {
-
-void derive_columns(Program& p, DerivedColumns& d) {
-  AnalysisLimits& lim = p.limits;
-  const double degrees = p.config.constants[zcfg::kDegreesPerRadian];
-  const double two_pi = p.config.constants[zcfg::kTwoPi];
-  const double pi = 2.0 * p.config.constants[zcfg::kHalfPi];
-  const int n = points_of_kind(p);
-  start_points(lim);
-  for (int k = 1; k <= n; ++k) {
-    double previous = lim.current_freq;
-    lim.inverse_freq = 0.0;
-    advance_point(lim);
-    double f = lim.current_freq;
-    double m = p.results.result_mag[k];
-    double phi = p.results.result_phase[k];
-    d.frequency[k] = f;
-    if (lim.result_kind == kImpedance) {
-      d.first[k] = m;
-      d.second[k] = phi * degrees;
-      // At 0 Hz the magnitude is stored signed and its phase is then +-pi: the sign is
-      // already in the cosine, so the rectangular parts take the plain magnitude.
-      d.third[k] = std::fabs(m) * std::cos(phi);
-      d.fourth[k] = std::fabs(m) * std::sin(phi);
-      continue;
-    }
-    double x = std::fabs(m / p.state.reference_voltage);
-    if (x != 0.0) x = 20.0 * std::log10(x);
-    d.first[k] = std::trunc(x * 100.0) / 100.0;
-    d.second[k] = f == 0.0 ? 0.0 : phi * degrees;
-    d.fourth[k] = m;
-    if (k >= 2) {
-      double step = std::fabs(phi - p.results.result_phase[k - 1]);
-      if (step > pi) step = two_pi - step;
-      d.third[k] = step / ((f - previous) * two_pi);
-    }
-  }
-}
 
 namespace {
 

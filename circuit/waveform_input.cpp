@@ -3,7 +3,7 @@
 #include "circuit/waveform_input.h"
 
 #include "circuit/command_language.h"
-#include "circuit/commands.h"
+#include "circuit/file_commands.h"
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"

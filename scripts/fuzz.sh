@@ -5,7 +5,8 @@ set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 build="$top/build-fuzz"
-[ -f "$build/CMakeCache.txt" ] || CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTA_FUZZ=ON >/dev/null
+grep -q "^ZENTA_WERROR:BOOL=ON" "$build/CMakeCache.txt" 2>/dev/null ||
+  CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTA_FUZZ=ON -DZENTA_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 corpus="$build/corpus"

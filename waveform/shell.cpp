@@ -7,9 +7,9 @@
 #include <string>
 
 #include "lib/console.h"
+#include "lib/dialogues.h"
 #include "lib/fixed_format.h"
 #include "lib/help_pages.h"
-#include "lib/dialogues.h"
 #include "lib/shell.h"
 #include "waveform/descriptions.h"
 #include "waveform/program.h"

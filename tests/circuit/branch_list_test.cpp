@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "circuit/branch_list.h"
-#include "circuit/commands.h"
+#include "circuit/branch_entry.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
 #include "config/config_file.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "circuit/analysis.h"
+#include "circuit/derived_columns.h"
 #include "circuit/program.h"
 #include "config/config_file.h"
 

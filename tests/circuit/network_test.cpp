@@ -731,7 +731,8 @@ TEST_P(NetworkFailures, NegativeVoltageAtZeroHertzIsSigned) {
 // Work left out of the reduction and the planned stamps
 
 // The elimination as stated, every column k+1..NC of every row taking part, then the result.
-bool reference_solve(zenta::NodeMatrix y, int nn, int s, double& magnitude, double& phase) {
+bool reference_solve(const zenta::NodeMatrix& given, int nn, int s, double& magnitude, double& phase) {
+  zenta::NodeMatrix y = given;
   const int nc = nn + 1;
   for (int k = 1; k <= nn; ++k) {
     const double p_re = y.re[k][k], p_im = y.im[k][k];

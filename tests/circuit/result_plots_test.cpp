@@ -14,6 +14,7 @@
 
 #include "circuit/command_language.h"
 #include "circuit/program.h"
+#include "circuit/result_plots.h"
 #include "config/config_file.h"
 #include "lib/clock.h"
 #include "lib/fixed_format.h"

@@ -1,0 +1,170 @@
+// zentaplot --spice as a command: its options, exit statuses, messages, the file it writes
+// (whole or not at all) and what the netlist says about branches it cannot or need not write.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/zentaplot/spice_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using spice_test::export_netlist;
+using spice_test::Scratch;
+
+// A circuit file line by line, in the program's columns (I6,A8,I4,I3,2E15.7,I5).
+std::string zci(const std::vector<std::string>& branches, const char* remarks = "a test circuit") {
+  char head[120];
+  std::snprintf(head, sizeof head, "%6zu%6d%6d%6d%6d%6d%-48s\r\n", branches.size(), 10, 30, 1, 2, 2024, remarks);
+  std::string text = head;
+  for (const std::string& b : branches) text += b + "\r\n";
+  return text;
+}
+std::string branch(int code, const char* name, int plus, int minus, double v1, double v2, int status = 1) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%6d%-8s%4d%3d%15.7E%15.7E%5d", code, name, plus, minus, v1, v2, status);
+  return line;
+}
+
+const std::vector<std::string> kRc{branch(10, "SIG1", 1, 0, 1e-3, 0), branch(1, "R1", 1, 0, 1e3, 0),
+                                   branch(2, "C1", 1, 0, 159.15494e-9, 0)};
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+  Outcome r;
+  r.status = export_netlist(args, &r.out, &r.err);
+  return r;
+}
+
+TEST(SpiceCli, WritesTheNetlistWholeWithASummary) {
+  Scratch s("cli-ok");
+  spice_test::write_text(s / "RC.ZCI", zci(kRc));
+  Outcome r = run({"--spice", (s / "RC.ZCI").string(), "--fre", "100,10K,-21", "-o", (s / "out.cir").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "zentaplot: wrote " + (s / "out.cir").string() + " (3 elements, 21 points, voltage at node 1)\n");
+  std::string net = transcript::read_file(s / "out.cir");
+  EXPECT_EQ(net.rfind("ZENTA circuit RC.ZCI: a test circuit\n", 0), 0u) << net;
+  for (const char* card : {"I_SIG1 0 1 DC 0 AC 0.001 0\n", "R_R1 1 0 1000\n", "C_C1 1 0 1.5915494e-07\n",
+                           ".ac dec 10 100 10000\n", ".print ac vm(1) vdb(1) vp(1)\n", "\n.end\n"})
+    EXPECT_NE(net.find(card), std::string::npos) << card << "\n" << net;
+  // No temporary file stays behind.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(s.dir)) files += e.path().extension() == ".cir" ||
+                                                              e.path().filename().string().front() == '.';
+  EXPECT_EQ(files, 1);
+}
+
+TEST(SpiceCli, DefaultOutputIsTheBaseNameInTheWorkingDirectory) {
+  Scratch s("cli-default");
+  fs::create_directories(s / "in");
+  spice_test::write_text(s / "in" / "RC.ZCI", zci(kRc));
+  transcript::ProcessResult r =
+      transcript::run_in(s.dir, "'" + spice_test::bin("zentaplot") + "' --spice in/RC.ZCI --fre=1K,2K,100 --node 1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(s / "RC.cir")) << r.out;
+  EXPECT_NE(transcript::read_file(s / "RC.cir").find(".ac lin 11 1000 2000\n"), std::string::npos);
+}
+
+TEST(SpiceCli, WithoutASweepTheNetlistHasNoAnalysisAndSaysWhy) {
+  Scratch s("cli-nosweep");
+  spice_test::write_text(s / "RC.ZCI", zci(kRc));
+  Outcome r = run({"--spice", (s / "RC.ZCI").string(), "-o", (s / "RC.cir").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("zentaplot: warning: no --fre"), std::string::npos) << r.err;
+  std::string net = transcript::read_file(s / "RC.cir");
+  EXPECT_EQ(net.find(".ac"), std::string::npos);
+  EXPECT_EQ(net.find(".print"), std::string::npos);
+  EXPECT_NE(net.find("* no analysis:"), std::string::npos);
+}
+
+// Every refusal: status 2, a message naming the fault, and no file (an old one untouched).
+TEST(SpiceCli, RefusalsWriteNothing) {
+  Scratch s("cli-bad");
+  spice_test::write_text(s / "RC.ZCI", zci(kRc));
+  spice_test::write_text(s / "BAD.ZCI", "     3     0     0\r\n   1R1  x\r\n");
+  spice_test::write_text(s / "ZERO.ZCI", zci({branch(10, "SIG1", 1, 0, 1e-3, 0), branch(1, "R1", 1, 0, 0, 0),
+                                              branch(1, "R2", 1, 0, 1e3, 0)}));
+  spice_test::write_text(s / "FLOAT.ZCI", zci({branch(10, "SIG1", 1, 2, 1e-3, 0), branch(1, "R1", 1, 2, 1e3, 0)}));
+  spice_test::write_text(s / "PART.ZCI", zci({branch(10, "SIG1", 1, 0, 1e-3, 0), branch(1, "R1", 1, 0, 1e3, 0),
+                                              branch(3001, "Q1", 1, 0, 2700, 100), branch(3102, "Q1", 1, 0, 5e-11, 1e6),
+                                              branch(3213, "Q1", 2, 0, -100, 1e-3, 3),
+                                              branch(3301, "Q1", 2, 0, 1e5, 1e-5, -1)}));
+  const std::string rc = (s / "RC.ZCI").string();
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--spice"}, "--spice needs a value"},
+      {{"--spice", (s / "NONE.ZCI").string()}, "cannot open"},
+      {{"--spice", (s / "BAD.ZCI").string()}, "is not a line of a circuit file"},
+      {{"--spice", rc, "--fre", "10,1,100"}, "refuses these limits"},
+      {{"--spice", rc, "--fre", "10,10K,-2"}, "refuses these limits"},
+      {{"--spice", rc, "--fre", "1,1000,1"}, "refuses these limits"},
+      {{"--spice", rc, "--node", "2"}, "node 2 is not a node of the circuit"},
+      {{"--spice", rc, "--node", "x"}, "not a node number"},
+      {{"--spice", rc, "--frequency", "1,2,1"}, "unknown argument --frequency"},
+      {{"--spice", rc, "--spice", rc}, "one circuit file"},
+      {{"--spice", (s / "ZERO.ZCI").string()}, "branch 2 \"R1\": a value of 0"},
+      {{"--spice", (s / "FLOAT.ZCI").string()}, "reaches node 0"},
+      {{"--spice", (s / "PART.ZCI").string()}, "partly open"},
+  };
+  spice_test::write_text(s / "old.cir", "old\n");
+  for (const Bad& b : cases) {
+    std::vector<std::string> args{"-o", (s / "old.cir").string()};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 2) << b.message;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("zentaplot: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(transcript::read_file(s / "old.cir"), "old\n");
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(s.dir)) files += e.path().filename().string().front() == '.';
+  EXPECT_EQ(files, 0) << "a temporary file stayed behind";
+}
+
+// Branches that take no part are named in a comment and written nowhere; names that would
+// clash get the slot number; a 0 Hz point with a DC source is warned about.
+TEST(SpiceCli, OpenAndExcludedBranchesAreCommentsAndNamesStayApart) {
+  Scratch s("cli-open");
+  spice_test::write_text(
+      s / "OPEN.ZCI",
+      zci({branch(10, "SIG1", 1, 0, 1e-3, 0), branch(1, "R1", 1, 0, 1e3, 0), branch(1, "R2", 1, 2, 1e3, 0, -1),
+           branch(12, "GM1", 2, 0, 1e-3, 0, 3), branch(1, "R1", 2, 0, 470, 0), branch(11, "IDC1", 2, 0, 1e-3, 0),
+           branch(1, "R3", 1, 2, 1e4, 0)}));
+  Outcome r = run({"--spice", (s / "OPEN.ZCI").string(), "--fre", "0,1K,100", "-o", (s / "open.cir").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("0 Hz point includes its DC sources"), std::string::npos) << r.err;
+  std::string net = transcript::read_file(s / "open.cir");
+  EXPECT_NE(net.find("* 3 R2: resistor, nodes 1 2, values 1000 0\n* left out: open\n"), std::string::npos) << net;
+  EXPECT_NE(net.find("* 4 GM1: voltage-controlled current source, nodes 2 0, values 0.001 0\n* left out:"),
+            std::string::npos)
+      << net;
+  EXPECT_EQ(net.find("G_GM1"), std::string::npos) << net;
+  EXPECT_NE(net.find("R_R1 1 0 1000\n"), std::string::npos) << net;
+  EXPECT_NE(net.find("R_R1_5 2 0 470\n"), std::string::npos) << net;
+  EXPECT_NE(net.find("I_IDC1 0 2 DC 0.001\n"), std::string::npos) << net;
+  EXPECT_NE(net.find(".ac lin 11 0 1000\n"), std::string::npos) << net;
+}
+
+TEST(SpiceCli, ImpedanceRunsInjectOneAmpereAndLeaveTheSourcesOut) {
+  Scratch s("cli-imp");
+  spice_test::write_text(s / "RC.ZCI", zci(kRc));
+  Outcome r = run({"--spice", (s / "RC.ZCI").string(), "--fre", "DC", "--impedance", "-o", (s / "z.cir").string()});
+  // "DC" reads as no numbers at all: the program's single 0 Hz point.
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string net = transcript::read_file(s / "z.cir");
+  EXPECT_EQ(net.find("I_SIG1"), std::string::npos) << net;
+  EXPECT_NE(net.find("I_ZIN 0 1 DC 0 AC 1\n"), std::string::npos) << net;
+  EXPECT_NE(net.find(".ac lin 1 0 0\n"), std::string::npos) << net;
+  EXPECT_NE(net.find(".print ac vm(1) vp(1) vr(1) vi(1)\n"), std::string::npos) << net;
+}
+
+}  // namespace
