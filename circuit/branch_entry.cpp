@@ -9,6 +9,7 @@
 #include <string>
 
 #include "circuit/argument_prompt.h"
+#include "circuit/branch_types.h"
 #include "circuit/circuit_check.h"
 #include "circuit/codes.h"
 #include "circuit/program.h"
@@ -69,22 +70,20 @@ int group_start(const BranchTable& table, int k) {
 
 int group_slots(const BranchTable& table, int k) { return group_size(decompose_code(table.slot[k].type_code).kind); }
 
-int entry_size(int type) { return type >= kTrf && type <= kOpa ? group_size(type - kHfs) : 1; }
+int entry_size(int type) {
+  const BranchTypeTraits* t = branch_traits(type);
+  return t != nullptr ? group_size(t->group_kind) : 1;
+}
 
 // Values that the conversion into coefficients would divide by.
 bool divides_by_zero(int type, double value1, double value2) {
-  switch (type) {
-    case kRes:
-    case kInd:
-    case kLq:
-    case kPrc:
-      return value1 == 0.0;
-    case kCq:
-      return value2 == 0.0;
-    case kPrl:
-      return value1 == 0.0 || value2 == 0.0;
-    default:
-      return false;
+  const BranchTypeTraits* t = branch_traits(type);
+  if (t == nullptr) return false;
+  switch (t->zero_divisor) {
+    case ZeroDivisor::first: return value1 == 0.0;
+    case ZeroDivisor::second: return value2 == 0.0;
+    case ZeroDivisor::either: return value1 == 0.0 || value2 == 0.0;
+    default: return false;
   }
 }
 

@@ -15,6 +15,8 @@
 #include "circuit/circuit_files.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
+#include "circuit/derived_columns.h"
+#include "circuit/limits.h"
 #include "circuit/solution_run.h"
 #include "circuit/time_response.h"
 #include "circuit/waveform_input.h"
