@@ -66,6 +66,11 @@ class Terminal {
     }
   }
 
+  // Waits until the line editor shows `prompt`: the program writes it, then the editor
+  // draws it again once it reads the terminal. Keys typed before that are only queued, and
+  // a Ctrl-C throws queued keys away.
+  bool ready(const std::string& prompt) { return wait_for(prompt) && wait_for(prompt); }
+
   void type(const std::string& keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
   // Ctrl-C as the terminal sends it. The line discipline throws away typed-ahead input
@@ -108,33 +113,33 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, CtrlCInTheCircuitProgramEndsTheLineOrTheDialogueOnly) {
   Terminal t(dir_, bin_ + "/zenta");
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.wait_for("MAIN*> "));
+  ASSERT_TRUE(t.ready("MAIN*> "));
   // At the prompt: the line typed so far is dropped and a fresh prompt comes.
   t.type("hel");
   ASSERT_TRUE(t.wait_for("hel"));
   t.interrupt();
   ASSERT_TRUE(t.wait_for("^C")) << t.screen();
-  ASSERT_TRUE(t.wait_for("MAIN*> ")) << t.screen();
+  ASSERT_TRUE(t.ready("MAIN*> ")) << t.screen();
   // In list entry: the branch completed stays, the one half typed is dropped, and the
   // circuit check runs.
   t.type("new\r");
-  ASSERT_TRUE(t.wait_for("Branch  1 Type, Plus-node, Minus-node: "));
+  ASSERT_TRUE(t.ready("Branch  1 Type, Plus-node, Minus-node: "));
   t.type("R1,1,0,1K\r");
-  ASSERT_TRUE(t.wait_for("Branch  2 Type, Plus-node, Minus-node: "));
+  ASSERT_TRUE(t.ready("Branch  2 Type, Plus-node, Minus-node: "));
   t.type("C1,1,");
   ASSERT_TRUE(t.wait_for("C1,1,"));
   t.interrupt();
   ASSERT_TRUE(t.wait_for("List entry ended, Number of Branches =  1")) << t.screen();
   ASSERT_TRUE(t.wait_for("Node of Solution set at  1")) << t.screen();
-  ASSERT_TRUE(t.wait_for("MAIN*> "));
+  ASSERT_TRUE(t.ready("MAIN*> "));
   // A second dialogue, then the circuit is still there.
   t.type("fre\r");
-  ASSERT_TRUE(t.wait_for("Frequency Limits [Hz] (min,max,delta): "));
+  ASSERT_TRUE(t.ready("Frequency Limits [Hz] (min,max,delta): "));
   t.interrupt();
-  ASSERT_TRUE(t.wait_for("MAIN*> ")) << t.screen();
+  ASSERT_TRUE(t.ready("MAIN*> ")) << t.screen();
   t.type("lis\r");
   ASSERT_TRUE(t.wait_for("1  R1          1    0     1.0000 KOhm")) << t.screen();
-  ASSERT_TRUE(t.wait_for("MAIN*> "));
+  ASSERT_TRUE(t.ready("MAIN*> "));
   EXPECT_EQ(t.screen().find("C1 "), std::string::npos);
   t.type("exi\r");
   ASSERT_TRUE(t.wait_for("Thank you for using ZENTA  :)"));
@@ -144,17 +149,18 @@ TEST_F(TerminalTest, CtrlCInTheCircuitProgramEndsTheLineOrTheDialogueOnly) {
 TEST_F(TerminalTest, CtrlCInTheWaveformProgramEndsTheDescriptionOnly) {
   Terminal t(dir_, bin_ + "/sigshape");
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.wait_for("WAVE*> "));
+  ASSERT_TRUE(t.ready("WAVE*> "));
   t.type("pul\r");
-  ASSERT_TRUE(t.wait_for("Repetition Time [Sec] : "));
+  ASSERT_TRUE(t.ready("Repetition Time [Sec] : "));
   t.type("1m\r");
-  ASSERT_TRUE(t.wait_for("Pulse Rise-time, Top-width, Fall-time [Sec] : "));
+  ASSERT_TRUE(t.ready("Pulse Rise-time, Top-width, Fall-time [Sec] : "));
   t.interrupt();
-  ASSERT_TRUE(t.wait_for("WAVE*> ")) << t.screen();
+  ASSERT_TRUE(t.ready("WAVE*> ")) << t.screen();
   t.interrupt();  // at the prompt too
-  ASSERT_TRUE(t.wait_for("WAVE*> ")) << t.screen();
+  ASSERT_TRUE(t.wait_for("^C")) << t.screen();
+  ASSERT_TRUE(t.ready("WAVE*> ")) << t.screen();
   t.type("exi\r");
-  ASSERT_TRUE(t.wait_for("...Returning to ZENTA"));
+  ASSERT_TRUE(t.wait_for("...Returning to ZENTA")) << t.screen();
   EXPECT_EQ(t.status(), 0);
 }
 
