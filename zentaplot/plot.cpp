@@ -51,7 +51,7 @@ bool extent(const Panel& p, bool x, bool positive_only, double& lo, double& hi) 
       lo = std::min(lo, v[i]);
       hi = std::max(hi, v[i]);
     }
-    if (s.stems && !x && !p.y.log) {
+    if (s.stems && !s.stems_from_foot && !x && !p.y.log) {
       lo = std::min(lo, 0.0);
       hi = std::max(hi, 0.0);
     }
@@ -97,7 +97,7 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
     std::string d;
     for (std::size_t i = 0; i < n; ++i) {
       if (!usable(i)) continue;
-      const double base = ys.log ? foot : std::clamp(ys.at(0.0), std::min(ys.from, ys.to), std::max(ys.from, ys.to));
+      const double base = ys.log || s.stems_from_foot ? foot : std::clamp(ys.at(0.0), std::min(ys.from, ys.to), std::max(ys.from, ys.to));
       d += (d.empty() ? "M" : " M") + fixed(xs.at(s.x[i])) + " " + fixed(base) + " V" + fixed(ys.at(s.y[i]));
     }
     if (!d.empty()) out += "<path class=\"stems\" data-label=\"" + escape(s.label) + "\" d=\"" + d + "\"" + stroke + "/>\n";
@@ -105,7 +105,7 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
   }
   std::string points;
   auto flush = [&]() {
-    if (!points.empty())
+    if (!points.empty() && s.line)
       out += "<polyline class=\"curve\" data-label=\"" + escape(s.label) + "\" points=\"" + points + "\"" + stroke +
              " stroke-linejoin=\"round\"/>\n";
     points.clear();
@@ -184,9 +184,13 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   for (std::size_t i = 0; i < p.series.size(); ++i) {
     const Series& s = p.series[i];
     const double y = ly + 14.0 + 17.0 * static_cast<double>(i);
-    out += "<line x1=\"" + fixed(lx + 8) + "\" y1=\"" + fixed(y - 4) + "\" x2=\"" + fixed(lx + 34) + "\" y2=\"" +
-           fixed(y - 4) + "\" stroke=\"" + kPalette[static_cast<std::size_t>(s.color) % kPalette.size()] +
-           "\" stroke-width=\"2\"" + (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
+    const std::string color = kPalette[static_cast<std::size_t>(s.color) % kPalette.size()];
+    if (s.line)
+      out += "<line x1=\"" + fixed(lx + 8) + "\" y1=\"" + fixed(y - 4) + "\" x2=\"" + fixed(lx + 34) + "\" y2=\"" +
+             fixed(y - 4) + "\" stroke=\"" + color + "\" stroke-width=\"2\"" +
+             (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
+    if (s.markers)
+      out += "<circle cx=\"" + fixed(lx + 21) + "\" cy=\"" + fixed(y - 4) + "\" r=\"2.6\" fill=\"" + color + "\"/>\n";
     out += "<text x=\"" + fixed(lx + 40) + "\" y=\"" + fixed(y) + "\">" + escape(s.label) + "</text>\n";
   }
   out += "</g>\n</g>\n";

@@ -14,6 +14,8 @@ struct Series {
   bool dashed = false;
   bool stems = false;        // vertical lines from the axis foot (line spectra)
   bool markers = false;      // a small dot at every point
+  bool line = true;          // false: the dots alone
+  bool stems_from_foot = false;  // stems rise from the axis foot rather than from 0 (levels in dB)
 };
 
 struct Axis {

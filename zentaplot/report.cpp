@@ -46,9 +46,7 @@ std::string kind_text(const Response& r) {
     case Kind::response: return "Frequency response";
     case Kind::impedance: return "Impedance";
     default:
-      return r.stored_kind == 4 ? "Spectrum response (saved from a time response)"
-             : r.stored_kind == 5 ? "Spectrum response (saved from an envelope)"
-                                  : "Spectrum response";
+      return "Spectrum response";
   }
 }
 
@@ -110,7 +108,8 @@ void response_panels(const Report& rep, Page& page) {
   phase.series.push_back(series("phase", r.freq, r.phase_deg, kRed));
   if (spectrum) {
     level.series.back().stems = true;
-    phase.series.back().stems = true;
+    level.series.back().stems_from_foot = true;
+    phase.series.back().line = false;
     phase.series.back().markers = true;
   }
   page.panels.push_back(level);
@@ -268,6 +267,8 @@ Page report_page(const Report& rep) {
                " at node " + std::to_string(r.node);
   page.lines.push_back("Remarks: " + (r.remarks.empty() ? std::string("(none)") : r.remarks));
   std::string plan = sweep_text(r);
+  if (r.stored_kind == 4) plan += " (saved from a time response)";
+  if (r.stored_kind == 5) plan += " (saved from an envelope)";
   if (r.kind != Kind::impedance) plan += ", zero-dB reference " + volts(r.reference_voltage);
   page.lines.push_back(plan);
   response_panels(rep, page);
