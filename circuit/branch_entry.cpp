@@ -2,6 +2,7 @@
 // modify, open and close, and the circuit's small settings (remark, name, node, reference).
 #include "circuit/branch_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -312,15 +313,26 @@ int previous_branch(const BranchTable& table, int position) {
   return group_start(table, position - 1);
 }
 
-void list_entry(Program& p, int position) {
+// `emptied`: "new" has just dropped a circuit, so the table has changed already.
+void list_entry(Program& p, int position, bool emptied) {
   BranchTable& table = p.branches;
   p.state.edit_mode = kListEntry;
   int k = position;
+  int filled = position - 1;  // the last slot that holds a complete branch
+  bool changed = emptied;
   while (k <= kBranchSlots) {
     Entry e;
     Step step = branch_dialogue(p, k, false, e);
-    if (step == Step::input_ended) {
+    if (step == Step::input_ended && !p.con.interrupted) {
       table.count = k - 1;
+      return;
+    }
+    if (step == Step::input_ended) {
+      // Ctrl-C: the branches completed so far stay, the one being entered is dropped.
+      table.count = filled;
+      if (!changed) return;
+      zt::screen_message(p.con, " List entry ended, Number of Branches =" + zt::format_i(table.count, 3));
+      circuit_check(p, CheckEntry::full);
       return;
     }
     if (step == Step::back) {
@@ -329,6 +341,8 @@ void list_entry(Program& p, int position) {
     }
     if (step == Step::end) break;
     for (int i = 0; i < e.size; ++i) table.slot[k + i] = e.slot[i];
+    filled = std::max(filled, k + e.size - 1);
+    changed = true;
     k += e.size;
     // The count includes the position being asked.
     if (table.count < k && k <= kBranchSlots) table.count = k;
@@ -362,8 +376,9 @@ int recognise_type(const zcfg::Configuration& config, std::string_view name) {
 }
 
 void command_new(Program& p) {
+  const bool had_branches = p.branches.count > 0;
   p.branches.count = 0;
-  list_entry(p, 1);
+  list_entry(p, 1, had_branches);
 }
 
 void command_add(Program& p) {
@@ -373,7 +388,7 @@ void command_add(Program& p) {
     zt::screen_message(p.con, " Maximum number of branches allowed is 200");
     return;
   }
-  list_entry(p, count + 1);
+  list_entry(p, count + 1, false);
 }
 
 void command_modify(Program& p) {

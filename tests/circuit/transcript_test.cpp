@@ -1,8 +1,9 @@
 // Whole sessions in-process: each tests/transcripts/circuit/<case>.in is typed into ZENTA
 // with a fixed clock in a scratch directory, and the screen must equal <case>.out exactly.
 // Lines "#! ..." at the top of a script set the scene: no-config, help, short-help,
-// coprocessor, no-file-space (every file write fails), printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN file, a <case>.commands with the
-// lines handed to the command interpreter.
+// coprocessor, directory-help-file (ZENTA.HLP is a directory), no-file-space (every file
+// write fails), printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN
+// file, a <case>.commands with the lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     }
     if (script.find("#! help") != std::string::npos) fs::copy_file(fs::path(SOURCE_DIR) / "data" / "ZENTA.HLP", "ZENTA.HLP");
     if (script.find("#! printer-full") != std::string::npos) fs::create_symlink("/dev/full", "PRN");
+    if (script.find("#! directory-help-file") != std::string::npos) fs::create_directories("ZENTA.HLP/pages");
     if (script.find("#! short-help") != std::string::npos) {
       std::ofstream help("ZENTA.HLP");
       help << " Short help, line 1\n Line 2\n";

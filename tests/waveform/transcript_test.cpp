@@ -2,8 +2,9 @@
 // SIGSHAPE with a fixed clock in a scratch directory, and the screen must equal
 // <case>.out exactly. Lines "#! ..." at the top of a script set the scene: help (the
 // real help file), short-help, coprocessor, "file NAME" (copies files/NAME from the
-// fixtures), no-file-space (every file write fails) and printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN file, a <case>.commands with the
-// lines handed to the command interpreter.
+// fixtures), directory-help-file (SIGSHAPE.HLP is a directory), no-file-space (every file
+// write fails) and printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN
+// file, a <case>.commands with the lines handed to the command interpreter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ TEST_P(TranscriptTest, ScreenMatches) {
       fs::copy_file(fs::path(SOURCE_DIR) / "data" / "SIGSHAPE.HLP", "SIGSHAPE.HLP");
     } else if (l == "#! short-help") {
       std::ofstream("SIGSHAPE.HLP") << " Short help, line 1\n Line 2\n";
+    } else if (l == "#! directory-help-file") {
+      fs::create_directories("SIGSHAPE.HLP/pages");
     } else if (l == "#! printer-full") {
       fs::create_symlink("/dev/full", "PRN");
     } else if (l.rfind("#! file ", 0) == 0) {
