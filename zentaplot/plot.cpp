@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "zentaplot/suite.h"
@@ -178,7 +179,39 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   for (const Series& s : p.series) widest = std::max(widest, s.label.size());
   const double width = 50.0 + 7.3 * static_cast<double>(widest);
   const double height = 8.0 + 17.0 * static_cast<double>(p.series.size());
-  const double lx = right - width - 8, ly = top + 8;
+  // The corner that hides the fewest points (and the lines between them), upper right first.
+  double lx = right - width - 8, ly = top + 8;
+  std::size_t fewest = SIZE_MAX;
+  for (int corner = 0; corner < 4; ++corner) {
+    const double cx = corner % 2 == 0 ? right - width - 8 : left + 8;
+    const double cy = corner < 2 ? top + 8 : bottom - height - 8;
+    std::size_t hidden = 0;
+    for (const Series& se : p.series) {
+      const std::size_t n = std::min(se.x.size(), se.y.size());
+      double px_prev = NAN, py_prev = NAN;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(se.x[i]) || !std::isfinite(se.y[i]) || (xs.log && !(se.x[i] > 0.0)) ||
+            (ys.log && !(se.y[i] > 0.0))) {
+          px_prev = NAN;
+          continue;
+        }
+        const double px = xs.at(se.x[i]), py = ys.at(se.y[i]);
+        // The point and the middle of the segment to it.
+        for (int half = 0; half < 2; ++half) {
+          const double qx = half == 0 ? px : (px + px_prev) / 2, qy = half == 0 ? py : (py + py_prev) / 2;
+          if (std::isfinite(qx) && qx >= cx - 4 && qx <= cx + width + 4 && qy >= cy - 4 && qy <= cy + height + 4) ++hidden;
+        }
+        px_prev = px;
+        py_prev = py;
+      }
+    }
+    if (hidden < fewest) {
+      fewest = hidden;
+      lx = cx;
+      ly = cy;
+    }
+    if (hidden == 0) break;
+  }
   out += "<g class=\"legend\">\n<rect x=\"" + fixed(lx) + "\" y=\"" + fixed(ly) + "\" width=\"" + fixed(width) +
          "\" height=\"" + fixed(height) + "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#999999\"/>\n";
   for (std::size_t i = 0; i < p.series.size(); ++i) {
