@@ -313,13 +313,14 @@ int previous_branch(const BranchTable& table, int position) {
   return group_start(table, position - 1);
 }
 
-// `emptied`: "new" has just dropped a circuit, so the table has changed already.
-void list_entry(Program& p, int position, bool emptied) {
+// `replaced`: the count of the circuit that "new" replaces (its slots stay until the first
+// new branch is complete), or -1.
+void list_entry(Program& p, int position, int replaced) {
   BranchTable& table = p.branches;
   p.state.edit_mode = kListEntry;
   int k = position;
   int filled = position - 1;  // the last slot that holds a complete branch
-  bool changed = emptied;
+  bool changed = false;
   while (k <= kBranchSlots) {
     Entry e;
     Step step = branch_dialogue(p, k, false, e);
@@ -328,8 +329,9 @@ void list_entry(Program& p, int position, bool emptied) {
       return;
     }
     if (step == Step::input_ended) {
-      // Ctrl-C: the branches completed so far stay, the one being entered is dropped.
-      table.count = filled;
+      // Ctrl-C: the branches completed so far stay, the one being entered is dropped;
+      // with none completed, "new" leaves the old circuit.
+      table.count = !changed && replaced >= 0 ? replaced : filled;
       if (!changed) return;
       zt::screen_message(p.con, " List entry ended, Number of Branches =" + zt::format_i(table.count, 3));
       circuit_check(p, CheckEntry::full);
@@ -376,9 +378,9 @@ int recognise_type(const zcfg::Configuration& config, std::string_view name) {
 }
 
 void command_new(Program& p) {
-  const bool had_branches = p.branches.count > 0;
+  const int replaced = p.branches.count;
   p.branches.count = 0;
-  list_entry(p, 1, had_branches);
+  list_entry(p, 1, replaced);
 }
 
 void command_add(Program& p) {
@@ -388,7 +390,7 @@ void command_add(Program& p) {
     zt::screen_message(p.con, " Maximum number of branches allowed is 200");
     return;
   }
-  list_entry(p, count + 1, false);
+  list_entry(p, count + 1, -1);
 }
 
 void command_modify(Program& p) {
