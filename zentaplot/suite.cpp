@@ -121,15 +121,15 @@ void fill_columns(zenta::Program& p, Response& out) {
     out.freq.push_back(d.frequency[k]);
     out.mag.push_back(m);
     out.phase.push_back(p.results.result_phase[k]);
-    out.phase_deg.push_back(d.second[k]);
+    out.phase_deg.push_back(d.phase_deg[k]);
     if (out.kind == Kind::impedance) {
-      out.real.push_back(d.third[k]);
-      out.imag.push_back(d.fourth[k]);
+      out.real.push_back(d.resistance[k]);
+      out.imag.push_back(d.reactance[k]);
       continue;
     }
     const double x = std::fabs(m / p.state.reference_voltage);
     out.db.push_back(x != 0.0 ? 20.0 * std::log10(x) : 0.0);
-    out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.third[k] : std::nan(""));
+    out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.group_delay[k] : std::nan(""));
   }
 }
 
