@@ -2,12 +2,14 @@
 // modify, open and close, and the circuit's small settings (remark, name, node, reference).
 #include "circuit/branch_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "circuit/argument_prompt.h"
+#include "circuit/branch_types.h"
 #include "circuit/circuit_check.h"
 #include "circuit/codes.h"
 #include "circuit/program.h"
@@ -68,22 +70,20 @@ int group_start(const BranchTable& table, int k) {
 
 int group_slots(const BranchTable& table, int k) { return group_size(decompose_code(table.slot[k].type_code).kind); }
 
-int entry_size(int type) { return type >= kTrf && type <= kOpa ? group_size(type - kHfs) : 1; }
+int entry_size(int type) {
+  const BranchTypeTraits* t = branch_traits(type);
+  return t != nullptr ? group_size(t->group_kind) : 1;
+}
 
 // Values that the conversion into coefficients would divide by.
 bool divides_by_zero(int type, double value1, double value2) {
-  switch (type) {
-    case kRes:
-    case kInd:
-    case kLq:
-    case kPrc:
-      return value1 == 0.0;
-    case kCq:
-      return value2 == 0.0;
-    case kPrl:
-      return value1 == 0.0 || value2 == 0.0;
-    default:
-      return false;
+  const BranchTypeTraits* t = branch_traits(type);
+  if (t == nullptr) return false;
+  switch (t->zero_divisor) {
+    case ZeroDivisor::first: return value1 == 0.0;
+    case ZeroDivisor::second: return value2 == 0.0;
+    case ZeroDivisor::either: return value1 == 0.0 || value2 == 0.0;
+    default: return false;
   }
 }
 
@@ -313,15 +313,28 @@ int previous_branch(const BranchTable& table, int position) {
   return group_start(table, position - 1);
 }
 
-void list_entry(Program& p, int position) {
+// `replaced`: the count of the circuit that "new" replaces (its slots stay until the first
+// new branch is complete), or -1.
+void list_entry(Program& p, int position, int replaced) {
   BranchTable& table = p.branches;
   p.state.edit_mode = kListEntry;
   int k = position;
+  int filled = position - 1;  // the last slot that holds a complete branch
+  bool changed = false;
   while (k <= kBranchSlots) {
     Entry e;
     Step step = branch_dialogue(p, k, false, e);
-    if (step == Step::input_ended) {
+    if (step == Step::input_ended && !p.con.interrupted) {
       table.count = k - 1;
+      return;
+    }
+    if (step == Step::input_ended) {
+      // Ctrl-C: the branches completed so far stay, the one being entered is dropped;
+      // with none completed, "new" leaves the old circuit.
+      table.count = !changed && replaced >= 0 ? replaced : filled;
+      if (!changed) return;
+      zt::screen_message(p.con, " List entry ended, Number of Branches =" + zt::format_i(table.count, 3));
+      circuit_check(p, CheckEntry::full);
       return;
     }
     if (step == Step::back) {
@@ -330,6 +343,8 @@ void list_entry(Program& p, int position) {
     }
     if (step == Step::end) break;
     for (int i = 0; i < e.size; ++i) table.slot[k + i] = e.slot[i];
+    filled = std::max(filled, k + e.size - 1);
+    changed = true;
     k += e.size;
     // The count includes the position being asked.
     if (table.count < k && k <= kBranchSlots) table.count = k;
@@ -363,8 +378,9 @@ int recognise_type(const zcfg::Configuration& config, std::string_view name) {
 }
 
 void command_new(Program& p) {
+  const int replaced = p.branches.count;
   p.branches.count = 0;
-  list_entry(p, 1);
+  list_entry(p, 1, replaced);
 }
 
 void command_add(Program& p) {
@@ -374,7 +390,7 @@ void command_add(Program& p) {
     zt::screen_message(p.con, " Maximum number of branches allowed is 200");
     return;
   }
-  list_entry(p, count + 1);
+  list_entry(p, count + 1, -1);
 }
 
 void command_modify(Program& p) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "circuit/branch_list.h"
+#include "circuit/branch_types.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
@@ -11,11 +12,8 @@ namespace zenta {
 
 namespace {
 
-// Unit names of the configuration, by their number there.
-enum UnitName : int { kHy = 1, kFd = 2, kOhm = 4, kAmp = 5, kDeg = 6, kMho = 7 };
-
-std::string unit_name(const Program& p, int number) {
-  return zt::pad_right(p.config.unit_names[static_cast<std::size_t>(number - 1)], 3);
+std::string unit_name(const Program& p, std::size_t index) {
+  return index == kNoUnit ? "   " : zt::pad_right(p.config.unit_names[index], 3);
 }
 
 // "   " for a closed branch or a resolved closed link, "***" for everything else.
@@ -24,23 +22,18 @@ std::string marker(const BranchTable& t, int k) {
   return status > 0 && status <= t.count ? "   " : "***";
 }
 
-std::string unit_of_value1(const Program& p, int type) {
-  switch (type) {
-    case kCap: case kCq: return unit_name(p, kFd);
-    case kInd: case kLq: return unit_name(p, kHy);
-    case kSig: case kIdc: return unit_name(p, kAmp);
-    case kGms: return unit_name(p, kMho);
-    case kHfs: return "   ";
-    default: return unit_name(p, kOhm);
-  }
+// A code no entry makes is listed as a resistor would be.
+const BranchTypeTraits& list_traits(int type) {
+  const BranchTypeTraits* t = branch_traits(type);
+  return t != nullptr ? *t : kBranchTypes[0];
 }
 
+std::string unit_of_value1(const Program& p, int type) { return unit_name(p, list_traits(type).value1_unit); }
+
+// LQ and CQ show the quality factor.
 std::string unit_of_value2(const Program& p, int type) {
-  switch (type) {
-    case kLq: case kCq: return "Q  ";
-    case kSrl: case kPrl: return unit_name(p, kHy);
-    default: return unit_name(p, kFd);  // series and parallel R-C
-  }
+  const std::size_t unit = list_traits(type).value2_unit;
+  return unit == kNoUnit ? "Q  " : unit_name(p, unit);
 }
 
 void eng(Program& p, double value, int style) { zt::write_eng_value(p.con, value, style, p.config.prefixes); }
@@ -53,14 +46,14 @@ void write_ordinary_line(Program& p, int k) {
   zt::out_open(p.con, m1 + zt::format_i(k, 3) + m2 + zt::pad_right(b.name, 8) + m2 + zt::format_i(b.plus_node, 3) +
                           " " + m1 + zt::format_i(b.minus_node, 3) + " " + m2);
   eng(p, b.value1, 5);
-  if (type >= kLq && type <= kPrl) {
+  if (list_traits(type).two_values) {
     zt::out_open(p.con, unit_of_value1(p, type) + " " + m2 + " ");
     eng(p, b.value2, 5);
     zt::out_line(p.con, unit_of_value2(p, type) + " " + m2);
   } else if (type == kSig && b.value2 != 0.0) {
-    zt::out_line(p.con, unit_name(p, kAmp) + " " + m2 + " " + zt::format_f(b.value2, 7, 2) + " " + unit_name(p, kDeg) +
+    zt::out_line(p.con, unit_name(p, zcfg::kUnitAmp) + " " + m2 + " " + zt::format_f(b.value2, 7, 2) + " " + unit_name(p, zcfg::kUnitDeg) +
                             " " + m2);
-  } else if (type == kGms || type == kHfs) {
+  } else if (is_dependent_type(type)) {
     int link = std::abs(b.status);
     if (link > p.branches.count) link = 0;
     zt::out_line(p.con, unit_of_value1(p, type) + " " + m2 + " " + "Dep.Br.#" + zt::format_i(link, 3) + ", " +

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "circuit/argument_prompt.h"
+#include "circuit/branch_types.h"
 #include "circuit/codes.h"
 #include "circuit/floating_nodes.h"
 #include "circuit/program.h"
@@ -15,8 +16,6 @@
 namespace zenta {
 
 namespace {
-
-constexpr int kLastPassiveType = kPrl;
 
 // " Branch", I3, ", ", '"', then the name, its closing quote and the optional
 // ", is dependent on" in a 28-column field.
@@ -123,7 +122,8 @@ bool check_link(Program& p, int k, bool& unresolved) {
     exclude_source(p, " switched-open", k, d);
     return false;
   }
-  if (controller.type_code > kLastPassiveType) {
+  const BranchTypeTraits* traits = branch_traits(controller.type_code);
+  if (traits == nullptr || !traits->passive) {
     exclude_source(p, " non-passive", k, d);
     return false;
   }

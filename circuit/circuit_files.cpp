@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "circuit/branch_types.h"
 #include "circuit/codes.h"
 #include "lib/fixed_format.h"
 #include "lib/fixed_read.h"
@@ -10,16 +11,6 @@
 namespace zenta {
 
 namespace {
-
-// Slot codes that branch entry can make: ordinary types and each macromodel's positions.
-bool known_code(int code) {
-  if (code >= 1 && code <= 13) return true;
-  constexpr std::array<int, 16> kSlotCodes{1003, 1103, 1213, 1313, 2015, 2115, 2215, 3001,
-                                           3102, 3213, 3301, 4001, 4101, 4201, 4312, 4412};
-  for (int c : kSlotCodes)
-    if (c == code) return true;
-  return false;
-}
 
 std::string e15(double v) { return zt::format_e(v, 15, 7); }
 std::string e17(double v) { return zt::format_e(v, 17, 9); }
@@ -65,7 +56,7 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
     b.value2 = f.real(15);
     b.status = f.integer(5);
     bool nodes_ok = b.plus_node >= 0 && b.plus_node <= kMaxNodes && b.minus_node >= 0 && b.minus_node <= kMaxNodes;
-    if (!f.ok || !known_code(b.type_code) || !nodes_ok) return k + 1;
+    if (!f.ok || !known_slot_code(b.type_code) || !nodes_ok) return k + 1;
     // A macromodel's slots follow each other from position 0, under one name.
     CodeParts parts = decompose_code(b.type_code);
     if (parts.kind != kOrdinary) {

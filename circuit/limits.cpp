@@ -98,7 +98,7 @@ void command_frequency_limits(Program& p) {
   } else {
     zt::screen_open(p.con, "  Frequency Limits [Hz] (min,max,delta): ");
     zt::read_line(p.con, text, zt::kFieldWidth);
-    if (p.con.input_ended) return;
+    if (zt::reading_stopped(p.con)) return;
   }
   set_frequency_limits(p, text);
 }
@@ -109,7 +109,7 @@ void command_time_limits(Program& p) {
     text = limits_from_line(p);
   } else {
     zt::ask_time_limits(p.con, text);
-    if (p.con.input_ended) return;
+    if (zt::reading_stopped(p.con)) return;
   }
   set_time_limits(p, text);
 }

@@ -292,6 +292,26 @@ void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix&
 }
 #endif
 
+// Every entry of rows 1..kMaxNodes to +0, with an empty pattern. Where the pattern is known,
+// only its groups of four are cleared: after a sparse point that is a small part of the
+// table.
+void clear_table(NodeMatrix& y) {
+  if (y.pattern_known) {
+    for (int r = 1; r <= kMaxNodes; ++r) {
+      for (std::uint64_t bits = y.pattern[r]; bits != 0;) {
+        const int c = std::countr_zero(bits) & ~3;
+        for (int i = 0; i < 4; ++i) y.re[r][c + i] = 0.0, y.im[r][c + i] = 0.0;
+        bits &= ~(std::uint64_t{15} << c);
+      }
+    }
+  } else {
+    std::memset(&y.re[1], 0, kMaxNodes * sizeof(y.re[1]));
+    std::memset(&y.im[1], 0, kMaxNodes * sizeof(y.im[1]));
+  }
+  y.pattern.fill(0);
+  y.pattern_known = true;
+}
+
 }  // namespace
 
 bool elimination_path_available(EliminationPath path) {
@@ -328,6 +348,7 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   plan.term_count = 0;
   plan.rule_of.fill(kNoPart);
   plan.rule_start.fill(0);
+  plan.row_pattern.fill(0);
   if (node_count < 1 || node_count > kMaxNodes) return false;
   const int count = std::min(table.count, kBranchSlots);
   const int rhs = node_count + 1;
@@ -415,6 +436,7 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
       const int e = 4 * b + i;
       const bool real = e < entry_count;
       plan.entries[e] = real ? StampEntry{entries[e].row, entries[e].col} : StampEntry{0, 0};
+      if (real) plan.row_pattern[entries[e].row] |= std::uint64_t{1} << entries[e].col;
       for (int t = 0; t < length; ++t)
         plan.term[plan.term_count + 4 * t + i] = real && t < entries[e].count ? entry_term[entries[e].first + t] : 0;
     }
@@ -428,10 +450,7 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   if (!plan.ok) return false;
   const int node_count = plan.node_count;
   const int rhs = node_count + 1;
-  // Rows 1..node_count in one clear per table, unused columns with them: cheaper than a
-  // clear of each row's span.
-  std::memset(&y.re[1], 0, static_cast<std::size_t>(node_count) * sizeof(y.re[1]));
-  std::memset(&y.im[1], 0, static_cast<std::size_t>(node_count) * sizeof(y.im[1]));
+  clear_table(y);
   const bool impedance_run = point.result_kind == 2;
   const bool waveform_run = point.result_kind >= 3;
   if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return false;
@@ -489,7 +508,11 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
 #else
   sum_stamps_portable(plan, value.data(), y);
 #endif
-  if (impedance_run) y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
+  for (int r = 1; r <= node_count; ++r) y.pattern[r] = plan.row_pattern[r];
+  if (impedance_run) {
+    y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
+    y.pattern[point.node_of_solution] |= std::uint64_t{1} << rhs;
+  }
   return true;
 }
 
@@ -501,159 +524,186 @@ bool build_equations(const BranchTable& table, int node_count, const PointContex
 // ---------------------------------------------------------------------------------------
 // Reduction
 //
-// Only work whose result is known to change nothing is left out: a pivot-row entry that is
-// exactly 0 adds m * 0 to the entry below it, which leaves a finite entry as it is (and
-// every entry starts from +0 or a sum, so no -0 can arise). A non-finite multiplier would
-// make m * 0 NaN, so such a row is updated over all its columns as before.
+// For each pivot k, every row below it, and the row of the node of solution above it, whose
+// entry in column k is nonzero takes row += m * pivot row in the columns beyond k. Work whose
+// result is known to change nothing may be done or left out as suits each form: a pivot-row
+// entry that is exactly 0 adds m * 0, which leaves an entry as it is while m is finite
+// (every entry starts from +0 or a sum, so none is -0). A non-finite multiplier makes m * 0
+// NaN, so such a row takes the update in every column beyond k. So every form gives every
+// entry it reads the same operations in the same order, and the same bits.
+//
+// Bit c of pattern[r] is set when entry (r, c) may be nonzero. Kept up to date by each
+// update, it finds a pivot's rows and the pivot row's columns without reading the entries.
+// Columns go in groups of four, group g holding columns 4g to 4g + 3 (one 256-bit vector).
 
 namespace {
 
-// A row to be reduced by the current pivot: row += m * pivot row.
+using Bits = std::uint64_t;
+static_assert(kMatrixColumns <= 64 && kMaxNodes + 1 <= 64);
+
+// Columns k+1 and up.
+constexpr Bits beyond(int k) { return ~((Bits{2} << k) - 1); }
+
+// The pivot row as the updates see it: groups lo..hi take the update. Group k / 4, when
+// among them, holds columns at or before k, which keep their values.
+struct PivotRow {
+  const double* re;
+  const double* im;
+  int k;
+  int lo;
+  int hi;
+};
+
+struct Multiplier {
+  double re;
+  double im;
+};
+
+// A row to update, and its multiplier.
 struct RowUpdate {
   double* re;
   double* im;
-  double m_re;
-  double m_im;
+  Multiplier m;
 };
 
-bool finite_multiplier(const RowUpdate& u) { return std::isfinite(u.m_re) && std::isfinite(u.m_im); }
-
-void update_column(const RowUpdate& u, double a, double b, int c) {
-  u.re[c] = u.re[c] + (u.m_re * a - u.m_im * b);
-  u.im[c] = u.im[c] + (u.m_re * b + u.m_im * a);
+inline void update_column(const RowUpdate& u, const PivotRow& p, int c) {
+  u.re[c] = u.re[c] + (u.m.re * p.re[c] - u.m.im * p.im[c]);
+  u.im[c] = u.im[c] + (u.m.re * p.im[c] + u.m.im * p.re[c]);
 }
 
-// Four columns of one row from the pivot row's values a (real) and b (imaginary), all loads
-// ahead of the stores.
-inline void update_four(double* re, double* im, double mr, double mi, const double* a, const double* b) {
-  const double r0 = re[0], r1 = re[1], r2 = re[2], r3 = re[3];
-  const double i0 = im[0], i1 = im[1], i2 = im[2], i3 = im[3];
-  re[0] = r0 + (mr * a[0] - mi * b[0]);
-  re[1] = r1 + (mr * a[1] - mi * b[1]);
-  re[2] = r2 + (mr * a[2] - mi * b[2]);
-  re[3] = r3 + (mr * a[3] - mi * b[3]);
-  im[0] = i0 + (mr * b[0] + mi * a[0]);
-  im[1] = i1 + (mr * b[1] + mi * a[1]);
-  im[2] = i2 + (mr * b[2] + mi * a[2]);
-  im[3] = i3 + (mr * b[3] + mi * a[3]);
+// Four columns from c, all loads ahead of the stores, which vectorises at -O2.
+inline void update_four(const RowUpdate& u, const PivotRow& p, int c) {
+  const double* a = p.re + c;
+  const double* b = p.im + c;
+  double* yr = u.re + c;
+  double* yi = u.im + c;
+  const double mr = u.m.re, mi = u.m.im;
+  const double r0 = yr[0], r1 = yr[1], r2 = yr[2], r3 = yr[3];
+  const double i0 = yi[0], i1 = yi[1], i2 = yi[2], i3 = yi[3];
+  const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+  const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
+  yr[0] = r0 + (mr * a0 - mi * b0);
+  yr[1] = r1 + (mr * a1 - mi * b1);
+  yr[2] = r2 + (mr * a2 - mi * b2);
+  yr[3] = r3 + (mr * a3 - mi * b3);
+  yi[0] = i0 + (mr * b0 + mi * a0);
+  yi[1] = i1 + (mr * b1 + mi * a1);
+  yi[2] = i2 + (mr * b2 + mi * a2);
+  yi[3] = i3 + (mr * b3 + mi * a3);
 }
 
-// Columns first..last of one or two rows (rows[1].re null for one), sharing the loads of
-// the pivot row. The columns beyond a multiple of four go first, singly; the rest run four
-// at a time with the loads ahead of the stores, which vectorises at -O2.
-__attribute__((always_inline)) inline void update_rows(const RowUpdate* rows, const double* pivot_re,
-                                                       const double* pivot_im, int first, int last) {
-  // Copies: the stores below could otherwise alias the multipliers and force reloads.
-  const RowUpdate u = rows[0];
-  const RowUpdate v = rows[1];
-  const bool two = v.re != nullptr;
-  int c = first;
-  for (int lead = (last - first + 1) % 4; lead > 0; --lead, ++c) {
-    update_column(u, pivot_re[c], pivot_im[c], c);
-    if (two) update_column(v, pivot_re[c], pivot_im[c], c);
+// The forms for any processor.
+struct PortableForms {
+  static Bits nonzero_columns(const double* re, const double* im, int nc) {
+    Bits bits = 0;
+    for (int c = 1; c <= nc; ++c) bits |= Bits{re[c] != 0.0 || im[c] != 0.0} << c;
+    return bits;
   }
-  double a[4], b[4];
-  for (; c <= last; c += 4) {
-    a[0] = pivot_re[c], a[1] = pivot_re[c + 1], a[2] = pivot_re[c + 2], a[3] = pivot_re[c + 3];
-    b[0] = pivot_im[c], b[1] = pivot_im[c + 1], b[2] = pivot_im[c + 2], b[3] = pivot_im[c + 3];
-    update_four(u.re + c, u.im + c, u.m_re, u.m_im, a, b);
-    if (two) update_four(v.re + c, v.im + c, v.m_re, v.m_im, a, b);
-  }
-}
-
-void update_rows_portable(const RowUpdate* rows, const double* pivot_re, const double* pivot_im, int first, int last) {
-  update_rows(rows, pivot_re, pivot_im, first, last);
-}
-
-#if ZENTA_X86_64
-// The same in 256-bit vectors, with the same arithmetic (no fused multiply-add).
-__attribute__((target("avx2")))
-void update_rows_avx2(const RowUpdate* rows, const double* pivot_re, const double* pivot_im, int first, int last) {
-  update_rows(rows, pivot_re, pivot_im, first, last);
-}
-#endif
-
-using UpdateRows = void (*)(const RowUpdate*, const double*, const double*, int, int);
-
-// Elimination for any processor: each pivot's rows are updated over the span from the
-// pivot row's first to its last nonzero node column beyond the pivot, and in the
-// right-hand side when the pivot row's is nonzero.
-template <UpdateRows update>
-void eliminate_by_span(NodeMatrix& y, int nn, int s) {
-  const int nc = nn + 1;
-  std::array<RowUpdate, kMaxNodes + 1> rows;
-  for (int k = 1; k <= nn; ++k) {
-    const double p_re = y.re[k][k];
-    const double p_im = y.im[k][k];
-    if (p_re == 0.0 && p_im == 0.0) continue;
-    const double t = p_re * p_re + p_im * p_im;
-    const double g = p_re / t;
-    const double h = p_im / t;
-    const double* pivot_re = y.re[k].data();
-    const double* pivot_im = y.im[k].data();
-    int first = nc, last = k;
-    for (int c = k + 1; c <= nn; ++c) {
-      if (pivot_re[c] == 0.0 && pivot_im[c] == 0.0) continue;
-      first = std::min(first, c);
-      last = c;
-    }
-    const bool rhs = pivot_re[nc] != 0.0 || pivot_im[nc] != 0.0;
-    int n = 0;
-    auto take = [&](int r) {
-      const double q_re = y.re[r][k];
-      const double q_im = y.im[r][k];
-      if (q_re == 0.0 && q_im == 0.0) return;
-      rows[n] = {y.re[r].data(), y.im[r].data(), -(q_re * g + q_im * h), q_re * h - q_im * g};
-      if (finite_multiplier(rows[n])) {
-        if (first <= last || rhs) ++n;
-        return;
+  static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
+    for (int i = 0; i < n; ++i) {
+      int g = p.lo;
+      if (g == p.k / 4) {
+        for (int c = p.k + 1; c < 4 * g + 4; ++c) update_column(rows[i], p, c);
+        ++g;
       }
-      const RowUpdate alone[2] = {rows[n], {}};
-      update(alone, pivot_re, pivot_im, k + 1, nc);
-    };
-    // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
-    if (s < k) take(s);
-    for (int r = k + 1; r <= nn; ++r) take(r);
-    rows[n] = {};  // an odd last row goes alone
-    for (int i = 0; i < n; i += 2) {
-      if (first <= last) update(&rows[i], pivot_re, pivot_im, first, last);
-      if (rhs) update(&rows[i], pivot_re, pivot_im, nc, nc);
+      for (; g <= p.hi; ++g) update_four(rows[i], p, 4 * g);
     }
   }
-}
+};
 
 #if ZENTA_X86_64
-// The same elimination in 512-bit vectors of eight columns. Each piece of a row is loaded
-// and stored whole (whole stores let the next pivot's loads take the stored values at once),
-// but only the pivot row's nonzero columns within k+1..nc take the update; the other lanes
-// are written back as they were read. No fused multiply-add: each entry gets exactly the
-// operations of the scalar form.
-#if defined(__clang__)
-__attribute__((target("avx512f")))
-#else
-__attribute__((target("avx512f"), optimize("fp-contract=off")))
-#endif
-void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#endif
-  const int nc = nn + 1;
-  constexpr int kPieces = kMatrixColumns / 8;
-  const __m512d zero = _mm512_setzero_pd();
-  // Bit c of pattern[r]: column c of row r may be nonzero. Kept up to date by every update,
-  // it finds the rows below a pivot without reading each row's entry. Rows beyond nn stay
-  // 0, to whole vectors of eight rows.
-  alignas(64) std::array<std::uint64_t, kMatrixColumns> pattern{};
-  static_assert(kMatrixColumns > kMaxNodes);
-  for (int r = 1; r <= nn; ++r) {
-#pragma GCC unroll 6
-    for (int j = 0; j < kPieces; ++j) {
-      const __m512d a = _mm512_loadu_pd(y.re[r].data() + 8 * j);
-      const __m512d b = _mm512_loadu_pd(y.im[r].data() + 8 * j);
-      const unsigned nonzero = _mm512_cmp_pd_mask(a, zero, _CMP_NEQ_UQ) | _mm512_cmp_pd_mask(b, zero, _CMP_NEQ_UQ);
-      pattern[r] |= std::uint64_t{nonzero} << (8 * j);
+// The same in 256-bit vectors, with the same arithmetic (no fused multiply-add). Two rows
+// at a time share the loads of the pivot row.
+struct Avx2Forms {
+  __attribute__((target("avx2"))) static Bits nonzero_columns(const double* re, const double* im, int nc) {
+    const __m256d zero = _mm256_setzero_pd();
+    Bits bits = 0;
+    for (int g = 0; 4 * g <= nc; ++g) {
+      const __m256d a = _mm256_load_pd(re + 4 * g);
+      const __m256d b = _mm256_load_pd(im + 4 * g);
+      const __m256d nonzero = _mm256_or_pd(_mm256_cmp_pd(a, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(b, zero, _CMP_NEQ_UQ));
+      bits |= Bits{static_cast<unsigned>(_mm256_movemask_pd(nonzero))} << (4 * g);
+    }
+    return bits & beyond(0) & ((Bits{2} << nc) - 1);
+  }
+  // y + (m * (a, b)) for one group.
+  __attribute__((target("avx2"))) static inline void updated(__m256d mr, __m256d mi, __m256d a, __m256d b,
+                                                            __m256d yr, __m256d yi, __m256d& nr, __m256d& ni) {
+    nr = _mm256_add_pd(yr, _mm256_sub_pd(_mm256_mul_pd(mr, a), _mm256_mul_pd(mi, b)));
+    ni = _mm256_add_pd(yi, _mm256_add_pd(_mm256_mul_pd(mr, b), _mm256_mul_pd(mi, a)));
+  }
+  __attribute__((target("avx2"))) static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
+    const int head = p.k / 4;
+    // Lanes up to k of the head group keep their values.
+    alignas(32) static constexpr std::int64_t kKeep[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    const __m256d keep = _mm256_load_pd(reinterpret_cast<const double*>(kKeep[p.k - 4 * head]));
+    for (int i = 0; i < n; i += 2) {
+      const RowUpdate& u = rows[i];
+      const RowUpdate& v = rows[i + 1 < n ? i + 1 : i];  // an odd last row goes alone
+      const bool two = i + 1 < n;
+      const __m256d umr = _mm256_set1_pd(u.m.re), umi = _mm256_set1_pd(u.m.im);
+      const __m256d vmr = _mm256_set1_pd(v.m.re), vmi = _mm256_set1_pd(v.m.im);
+      int g = p.lo;
+      __m256d nr, ni;
+      if (g == head) {
+        const int c = 4 * g;
+        const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+        const __m256d ur = _mm256_load_pd(u.re + c), ui = _mm256_load_pd(u.im + c);
+        updated(umr, umi, a, b, ur, ui, nr, ni);
+        _mm256_store_pd(u.re + c, _mm256_blendv_pd(nr, ur, keep));
+        _mm256_store_pd(u.im + c, _mm256_blendv_pd(ni, ui, keep));
+        if (two) {
+          const __m256d vr = _mm256_load_pd(v.re + c), vi = _mm256_load_pd(v.im + c);
+          updated(vmr, vmi, a, b, vr, vi, nr, ni);
+          _mm256_store_pd(v.re + c, _mm256_blendv_pd(nr, vr, keep));
+          _mm256_store_pd(v.im + c, _mm256_blendv_pd(ni, vi, keep));
+        }
+        ++g;
+      }
+      if (two) {
+        for (int c = 4 * g; c <= 4 * p.hi; c += 4) {
+          const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+          __m256d vr2, vi2;
+          updated(umr, umi, a, b, _mm256_load_pd(u.re + c), _mm256_load_pd(u.im + c), nr, ni);
+          updated(vmr, vmi, a, b, _mm256_load_pd(v.re + c), _mm256_load_pd(v.im + c), vr2, vi2);
+          _mm256_store_pd(u.re + c, nr);
+          _mm256_store_pd(u.im + c, ni);
+          _mm256_store_pd(v.re + c, vr2);
+          _mm256_store_pd(v.im + c, vi2);
+        }
+      } else {
+        for (int c = 4 * g; c <= 4 * p.hi; c += 4) {
+          const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+          updated(umr, umi, a, b, _mm256_load_pd(u.re + c), _mm256_load_pd(u.im + c), nr, ni);
+          _mm256_store_pd(u.re + c, nr);
+          _mm256_store_pd(u.im + c, ni);
+        }
+      }
     }
   }
+};
+#endif
+
+template <class Forms>
+__attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int s) {
+  const int nc = nn + 1;
+  const Bits in_table = (Bits{2} << nc) - 2;  // columns 1..nc
+  // A table filled by hand is read once.
+  std::array<Bits, kMaxNodes + 4>& pattern = y.pattern;
+  if (!y.pattern_known) {
+    pattern.fill(0);
+    for (int r = 1; r <= nn; ++r) pattern[r] = Forms::nonzero_columns(y.re[r].data(), y.im[r].data(), nc);
+  }
+  // Bit r of rows_of[c]: entry (r, c) may be nonzero, for rows 1..nn; kept with the pattern.
+  std::array<Bits, 64> rows_of{};
+  for (int r = 1; r <= nn; ++r)
+    for (Bits bits = pattern[r]; bits != 0; bits &= bits - 1) rows_of[std::countr_zero(bits)] |= Bits{1} << r;
+  auto widen = [&](int r, Bits columns) {
+    for (Bits added = columns & ~pattern[r]; added != 0; added &= added - 1)
+      rows_of[std::countr_zero(added)] |= Bits{1} << r;
+    pattern[r] |= columns;
+  };
+  std::array<RowUpdate, kMaxNodes> rows;
   for (int k = 1; k <= nn; ++k) {
     const double p_re = y.re[k][k];
     const double p_im = y.im[k][k];
@@ -661,63 +711,45 @@ void eliminate_by_mask(NodeMatrix& y, int nn, int s) {
     const double t = p_re * p_re + p_im * p_im;
     const double g = p_re / t;
     const double h = p_im / t;
-    const double* pivot_re = y.re[k].data();
-    const double* pivot_im = y.im[k].data();
-    // Rows that take part: the node of solution's above the pivot, and those below it
-    // whose column k may be nonzero, eight rows' patterns at a time.
-    std::uint64_t below = 0;
-    const __m512i bit_k = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{1} << k));
-#pragma GCC unroll 6
-    for (int j = 0; j < kPieces; ++j) {
-      const __m512i rows = _mm512_load_si512(pattern.data() + 8 * j);
-      below |= std::uint64_t{_mm512_test_epi64_mask(rows, bit_k)} << (8 * j);
-    }
-    below &= ~((std::uint64_t{2} << k) - 1);
-    if (s < k) below |= std::uint64_t{1} << s;
-    // Columns k+1..nc as a bit mask (nc is at most 41), and per piece of eight columns the
-    // window itself and the pivot row's nonzero columns within it.
-    const std::uint64_t columns = ((std::uint64_t{1} << (nc + 1)) - 1) & ~((std::uint64_t{2} << k) - 1);
-    __mmask8 window[kPieces], live[kPieces];
-    __m512d a[kPieces], b[kPieces];
-    std::uint64_t live_columns = 0;
-#pragma GCC unroll 6
-    for (int j = 0; j < kPieces; ++j) {
-      window[j] = static_cast<__mmask8>(columns >> (8 * j));
-      a[j] = _mm512_loadu_pd(pivot_re + 8 * j);
-      b[j] = _mm512_loadu_pd(pivot_im + 8 * j);
-      live[j] = static_cast<__mmask8>(_mm512_mask_cmp_pd_mask(window[j], a[j], zero, _CMP_NEQ_UQ) |
-                                      _mm512_mask_cmp_pd_mask(window[j], b[j], zero, _CMP_NEQ_UQ));
-      live_columns |= std::uint64_t{live[j]} << (8 * j);
-    }
-    const bool any = live_columns != 0;
+    const Bits pivot_columns = pattern[k] & in_table & beyond(k);
+    // The live groups: from the pivot row's first to its last nonzero column beyond k.
+    const PivotRow live{y.re[k].data(), y.im[k].data(), k, std::countr_zero(pivot_columns) / 4,
+                        (63 - std::countl_zero(pivot_columns | 1)) / 4};
+    // Every column beyond k, for a multiplier that is not finite; the lanes of its groups
+    // beyond nc may take NaN too.
+    const PivotRow every{live.re, live.im, k, (k + 1) / 4, nc / 4};
+    const Bits every_columns = beyond(k) & ((Bits{1} << (4 * every.hi + 4)) - 1);
+    // What a finite multiplier can make nonzero: the pivot row's bits in the live groups
+    // (padding lanes included, which a non-finite multiplier may have filled).
+    const Bits live_columns = pattern[k] & beyond(k) & ((Bits{1} << (4 * live.hi + 4)) - 1);
     // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
-    for (; below != 0; below &= below - 1) {
-      const int r = std::countr_zero(below);
+    Bits candidates = rows_of[k] & (beyond(k) | (s < k ? Bits{1} << s : 0));
+    int n = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int r = std::countr_zero(candidates);
       const double q_re = y.re[r][k];
       const double q_im = y.im[r][k];
       if (q_re == 0.0 && q_im == 0.0) continue;
-      const double m_re = -(q_re * g + q_im * h);
-      const double m_im = q_re * h - q_im * g;
-      const bool finite = std::isfinite(m_re) && std::isfinite(m_im);
-      if (finite && !any) continue;
-      pattern[r] |= finite ? live_columns : columns;
-      const __m512d mr = _mm512_set1_pd(m_re);
-      const __m512d mi = _mm512_set1_pd(m_im);
-      double* row_re = y.re[r].data();
-      double* row_im = y.im[r].data();
-#pragma GCC unroll 6
-      for (int j = 0; j < kPieces; ++j) {
-        const __mmask8 m = finite ? live[j] : window[j];
-        if (m == 0) continue;
-        const __m512d yr = _mm512_loadu_pd(row_re + 8 * j);
-        const __m512d yi = _mm512_loadu_pd(row_im + 8 * j);
-        const __m512d nr = _mm512_add_pd(yr, _mm512_sub_pd(_mm512_mul_pd(mr, a[j]), _mm512_mul_pd(mi, b[j])));
-        const __m512d ni = _mm512_add_pd(yi, _mm512_add_pd(_mm512_mul_pd(mr, b[j]), _mm512_mul_pd(mi, a[j])));
-        _mm512_storeu_pd(row_re + 8 * j, _mm512_mask_blend_pd(m, yr, nr));
-        _mm512_storeu_pd(row_im + 8 * j, _mm512_mask_blend_pd(m, yi, ni));
+      const RowUpdate u{y.re[r].data(), y.im[r].data(), {-(q_re * g + q_im * h), q_re * h - q_im * g}};
+      if (std::isfinite(u.m.re) && std::isfinite(u.m.im)) {
+        if (pivot_columns == 0) continue;
+        rows[n++] = u;
+        widen(r, live_columns);
+      } else {
+        Forms::update_rows(&u, 1, every);
+        widen(r, every_columns);
       }
     }
+    if (n > 0) Forms::update_rows(rows.data(), n, live);
   }
+}
+
+void eliminate_portable(NodeMatrix& y, int nn, int s) { eliminate<PortableForms>(y, nn, s); }
+
+#if ZENTA_X86_64
+// flatten: the forms inline here, where their instructions are allowed.
+__attribute__((target("avx2"), flatten)) void eliminate_avx2(NodeMatrix& y, int nn, int s) {
+  eliminate<Avx2Forms>(y, nn, s);
 }
 #endif
 
@@ -731,10 +763,11 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
   if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
   switch (active_path()) {
 #if ZENTA_X86_64
-    case EliminationPath::avx512: eliminate_by_mask(y, nn, s); break;
-    case EliminationPath::avx2: eliminate_by_span<update_rows_avx2>(y, nn, s); break;
+    // Rows of at most 41 columns gain nothing from 512-bit vectors: the 256-bit forms serve.
+    case EliminationPath::avx512:
+    case EliminationPath::avx2: eliminate_avx2(y, nn, s); break;
 #endif
-    default: eliminate_by_span<update_rows_portable>(y, nn, s); break;
+    default: eliminate_portable(y, nn, s); break;
   }
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];

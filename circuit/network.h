@@ -2,6 +2,7 @@
 // voltage of the node of solution.
 #pragma once
 #include <array>
+#include <cstdint>
 
 #include "circuit/circuit_model.h"
 
@@ -18,6 +19,12 @@ constexpr int kMatrixColumns = 48;
 struct NodeMatrix {
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> re;
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> im;
+  // Bit c of pattern[r] is set when entry (r, c) may be nonzero. While pattern_known, every
+  // entry of rows 1..kMaxNodes outside the pattern is +0: the next build clears only the
+  // pattern, and the reduction starts from it. build_equations sets it; a table filled by
+  // hand leaves it false (the default) and is read in full.
+  alignas(32) std::array<std::uint64_t, kMaxNodes + 4> pattern;
+  bool pattern_known = false;
 };
 static_assert(kMatrixColumns % 8 == 0 && kMatrixColumns >= kMaxNodes + 2);
 
@@ -64,6 +71,7 @@ struct EquationPlan {
   // the largest entry's terms beyond the terms themselves.
   std::array<int, 20 * kBranchSlots> term;  // the first term_count are set
   int term_count = 0;
+  std::array<std::uint64_t, kMaxNodes + 1> row_pattern{};  // bit c of row r: (r, c) receives stamps
 };
 
 // Plans the equations of `table` with `node_count` nodes. Returns plan.ok.

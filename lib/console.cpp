@@ -14,6 +14,8 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "lib/signals.h"
+
 namespace zt {
 
 namespace {
@@ -70,11 +72,44 @@ LineState& state_of(Console& con, int unit) {
   return unit == kPrinter ? con.printer_state : con.screen_state;
 }
 
+// readline's reader of one key. Ctrl-C (a read broken by the signal) finishes the line as
+// Enter would, after showing "^C"; read_line then drops it. readline's own signal
+// handling is off, so that the signal reaches lib/signals.
+int interruptible_getc(FILE* stream) {
+  const int fd = fileno(stream);
+  for (;;) {
+    if (wait_for_input(fd)) {
+      unsigned char c = 0;
+      ssize_t n = ::read(fd, &c, 1);
+      if (n == 1) return c;
+      if (n < 0 && errno == EINTR) continue;
+      return EOF;
+    }
+    if (!interrupt_pending()) return EOF;
+    rl_point = rl_end;
+    rl_redisplay();
+    std::fputs("^C", rl_outstream);
+    std::fflush(rl_outstream);
+    return '\n';
+  }
+}
+
+void prepare_readline() {
+  rl_catch_signals = 0;
+  rl_getc_function = interruptible_getc;
+}
+
 }  // namespace
 
 void write_record(Console& con, int unit, std::string_view record, bool leave_open) {
   if (unit == kPrinter && !printer_is_on(con)) return;
   LineState& state = state_of(con, unit);
+  // Ctrl-C during a listing or plot: the current line is finished, no new one is begun.
+  if (take_interrupt()) {
+    con.interrupted = true;
+    con.output_stopped = true;
+  }
+  if (con.output_stopped && state != LineState::open) return;
   if (state == LineState::open) {
     emit(con, unit, record);
   } else {
@@ -118,7 +153,8 @@ bool read_line(Console& con, std::string& line, std::size_t width) {
     emit(con, kScreen, "\n");
     con.screen_state = LineState::fresh;
   }
-  if (con.input_ended) {
+  if (take_interrupt()) con.interrupted = true;  // pressed since the last line: the command ends
+  if (con.input_ended || con.interrupted) {
     got = false;
   } else if (con.use_readline) {
     if (con.screen) {
@@ -126,34 +162,51 @@ bool read_line(Console& con, std::string& line, std::size_t width) {
       *con.screen << '\r';
       con.screen->flush();
     }
+    prepare_readline();
     char* typed = readline(con.screen_open_text.c_str());
-    if (typed != nullptr) {
+    if (take_interrupt()) {
+      con.interrupted = true;
+    } else if (typed != nullptr) {
       got = true;
       line = typed;
       if (!line.empty()) add_history(typed);
-      std::free(typed);
     }
+    std::free(typed);
     con.screen_open_text.clear();
     con.screen_state = LineState::fresh;
   } else if (con.input != nullptr) {
     if (con.screen) con.screen->flush();
     got = static_cast<bool>(std::getline(*con.input, line));
     if (got && !line.empty() && line.back() == '\r') line.pop_back();
+    // Only a terminal's session catches Ctrl-C; this lets an interrupt in hand end a read
+    // of other input just as it ends a typed one.
+    if (take_interrupt()) {
+      con.interrupted = true;
+      con.input->clear();
+      got = false;
+    }
     if (con.screen != nullptr) {
       // Nothing is echoed by a pipe: show the line, then end it, as a typed one would be.
       bool echoed = got && con.echo_input;
       if (echoed) emit(con, kScreen, line);
-      if (echoed || con.screen_state != LineState::fresh) emit(con, kScreen, "\n");
+      if (con.interrupted && con.echo_input) emit(con, kScreen, "^C");
+      if (echoed || con.interrupted || con.screen_state != LineState::fresh) emit(con, kScreen, "\n");
     }
     con.screen_state = LineState::fresh;
   }
   if (!got) {
-    con.input_ended = true;
+    if (!con.interrupted) con.input_ended = true;
     line.clear();
   }
   if (line.size() > width) line.resize(width);
   line.resize(width, ' ');
   return got;
+}
+
+void end_interrupt(Console& con) {
+  take_interrupt();
+  con.interrupted = false;
+  con.output_stopped = false;
 }
 
 bool answer_is_yes(char answer, bool default_yes) {

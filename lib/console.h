@@ -31,6 +31,8 @@ struct Console {
   bool use_readline = false;           // input is a terminal: edit lines with readline
   bool echo_input = true;              // piped input: echo the line read, as a typed one shows
   bool input_ended = false;            // end of input was met; callers wind down to exit
+  bool interrupted = false;            // Ctrl-C ended the command in hand: reads fail
+  bool output_stopped = false;         // Ctrl-C came during output: no new line is written
 };
 
 // Writes one record to a unit. When the unit's line is open the text simply continues it;
@@ -52,8 +54,17 @@ void screen_text(Console& con, std::string_view text);
 void screen_message(Console& con, std::string_view text);
 
 // Reads one typed line into `line`: its first `width` columns, blank-padded to `width`.
-// Returns false at end of input (line then blank, input_ended set).
+// Returns false at end of input (line then blank, input_ended set), and when Ctrl-C
+// abandons the line (interrupted set; the line shows "^C").
 bool read_line(Console& con, std::string& line, std::size_t width);
+
+// Ctrl-C at a terminal (lib/signals.h) ends the command in hand, not the program: from
+// then on every read fails, as at the end of input, and a Ctrl-C during output also drops
+// every line after the current one. The command loop calls end_interrupt before each
+// prompt, so that the next command starts afresh.
+void end_interrupt(Console& con);
+// Whether the last read failed for either reason: the dialogue is to end.
+inline bool reading_stopped(const Console& con) { return con.input_ended || con.interrupted; }
 // Yes/no answers: the first character of the typed line (blank for an empty line).
 // At end of input the answer is no, so that nothing more is done.
 bool answer_is_yes(char answer, bool default_yes);

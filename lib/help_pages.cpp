@@ -22,15 +22,17 @@ constexpr std::size_t kHelpWidth = 80;
 
 bool show_help_pages(Console& con, const char* file_name, int line_count, int page_lines,
                      std::string_view missing_message) {
-  std::ifstream file(file_name);
+  // A directory opens as a file but reads as nothing: it is no help file either.
+  std::error_code no_status;
+  std::ifstream file;
+  if (!std::filesystem::is_directory(file_name, no_status)) file.open(file_name);
   // The working directory's own copy comes first; without one, the copy installed with
   // the programs.
-  std::error_code no_status;
-  if (!file && !std::filesystem::exists(std::filesystem::symlink_status(file_name, no_status))) {
+  if (!file.is_open() && !std::filesystem::exists(std::filesystem::symlink_status(file_name, no_status))) {
     const std::string installed = installed_data_file(file_name);
-    if (!installed.empty()) file.open(installed);
+    if (!installed.empty() && !std::filesystem::is_directory(installed, no_status)) file.open(installed);
   }
-  if (!file) {
+  if (!file.is_open() || !file) {
     screen_text(con, missing_message);
     return true;
   }

@@ -94,17 +94,20 @@ void run_command_line(Program& p, CommandLine& line, const Shell<Program>& shell
 }
 
 // The command loop: an empty line, the prompt, one line read (an empty line after it),
-// then the command. Ends at an exit command or at the end of input.
+// then the command. Ends at an exit command or at the end of input; Ctrl-C at the prompt
+// drops the line typed so far, as an empty line would be.
 template <class Program>
 void run_command_loop(Program& p, CommandLine& line, const Shell<Program>& shell) {
   line.exit_requested = false;
   for (;;) {
+    end_interrupt(p.con);  // a Ctrl-C ends only the command it came in
     screen_line(p.con, " ");
     if (shell.at_prompt != nullptr) shell.at_prompt(p);
     screen_open(p.con, shell.prompt(p));
     const bool got = read_line(p.con, line.text, kInputLineWidth);
     screen_line(p.con, " ");
-    if (!got) return;
+    if (!got && p.con.input_ended) return;
+    if (!got) continue;
     if (line.text.find_first_not_of(' ') == std::string::npos) continue;
     run_command_line(p, line, shell);
     if (line.exit_requested || p.con.input_ended) return;

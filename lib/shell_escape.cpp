@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -54,6 +55,8 @@ int shell_runner(const std::string& line) {
   hand_over_input();  // the started program reads exactly the rest of the session
   pid_t pid = fork();
   if (pid == 0) {
+    // An ignored signal stays ignored across exec: the command gets the usual file-size limit.
+    std::signal(SIGXFSZ, SIG_DFL);
     std::string bin = own_bin_directory();
     const char* old_path = std::getenv("PATH");
     std::string path = old_path ? old_path : "/usr/bin:/bin";

@@ -14,4 +14,8 @@ void install_signal_handlers(bool terminal);
 bool interrupt_pending();
 bool take_interrupt();
 
+// Waits until `fd` can be read or Ctrl-C is pressed, with no gap in which a Ctrl-C could
+// be missed. Returns true when `fd` is ready, false for Ctrl-C (left pending) or an error.
+bool wait_for_input(int fd);
+
 }  // namespace zt

@@ -81,6 +81,70 @@ struct NoFileSpace {
   }
 };
 
+// Typed input in which a line "^C" stands for Ctrl-C pressed while the program waits for
+// the next line: that read is broken off (the signal, then no input), and the lines after
+// the mark are typed next. Ctrl-C is caught only where a handler is installed
+// (zt::install_signal_handlers(true)), as at a terminal.
+class InterruptingInput : public std::streambuf {
+ public:
+  explicit InterruptingInput(const std::string& typed) {
+    std::string part;
+    std::stringstream lines(typed);
+    for (std::string l; std::getline(lines, l);) {
+      if (l == "^C") {
+        parts_.push_back(part);
+        part.clear();
+      } else {
+        part += l + "\n";
+      }
+    }
+    parts_.push_back(part);
+  }
+
+ protected:
+  int_type underflow() override {
+    while (next_ < parts_.size()) {
+      if (next_ > 0 && !raised_) {
+        raised_ = true;
+        std::raise(SIGINT);
+        return traits_type::eof();
+      }
+      std::string& part = parts_[next_++];
+      raised_ = false;
+      if (part.empty()) continue;
+      setg(part.data(), part.data(), part.data() + part.size());
+      return traits_type::to_int_type(*gptr());
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::vector<std::string> parts_;
+  std::size_t next_ = 0;
+  bool raised_ = false;
+};
+
+// The screen, with Ctrl-C pressed once while the program writes line `line` (counted from
+// 1): as the line end that ends line `line` - 1 is written.
+class InterruptingScreen : public std::streambuf {
+ public:
+  explicit InterruptingScreen(int line) : line_(line) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    text_.push_back(traits_type::to_char_type(c));
+    if (c == '\n' && ++ends_ == line_ - 1) std::raise(SIGINT);
+    return c;
+  }
+
+ private:
+  std::string text_;
+  int line_;
+  int ends_ = 0;
+};
+
 // The first differing line, with three lines of context on either side.
 inline std::string describe_difference(const std::string& expected, const std::string& actual) {
   auto lines = [](const std::string& s) {

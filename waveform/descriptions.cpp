@@ -17,6 +17,23 @@ namespace {
 
 void ask(Program& p, const std::string& prompt) { zt::screen_open(p.con, " " + prompt); }
 
+// The waveform as a description found it, for a Ctrl-C that comes before its first segment.
+WaveformRecord& waveform_before() {
+  static WaveformRecord before;
+  return before;
+}
+
+// A description ended by a read that failed. Ctrl-C keeps what was entered: the segments
+// so far make the waveform, or, with none yet, the old waveform stays, period included.
+// (At the end of input the program ends anyway.)
+bool description_ended(Program& p, bool any_segment) {
+  if (p.con.interrupted) {
+    if (any_segment) end_of_description(p);
+    else p.wave = waveform_before();
+  }
+  return false;
+}
+
 void set_durations(SegmentWork& s, double duration) {
   s.rise_duration = duration;
   s.fall_duration = duration;
@@ -44,11 +61,12 @@ bool ask_period(Program& p) {
 
 bool describe_pulse(Program& p) {
   WaveformRecord& w = p.wave;
-  if (!ask_period(p)) return false;
+  waveform_before() = w;
+  if (!ask_period(p)) return description_ended(p, false);
   double rise = 0.0, top = 0.0, fall = 0.0;
   for (;;) {
     ask(p, " Pulse Rise-time, Top-width, Fall-time [Sec] : ");
-    if (!read_line_values(p, rise, top, fall)) return false;
+    if (!read_line_values(p, rise, top, fall)) return description_ended(p, false);
     if (rise < 0.0 || top < 0.0 || fall < 0.0 || rise + top + fall <= 0.0) {
       zt::screen_message(p.con, "  Segment time entries must be Positive" + p.con.reenter_suffix);
     } else if (w.period < rise + top + fall) {
@@ -83,20 +101,22 @@ bool describe_pulse(Program& p) {
 
 bool describe_individual(Program& p) {
   WaveformRecord& w = p.wave;
-  if (!ask_period(p)) return false;
+  waveform_before() = w;
+  if (!ask_period(p)) return description_ended(p, false);
   clear_spectrum(w);
   SegmentWork& s = w.segment;
   s.start_time = 0.0;
   s.start_amplitude = 0.0;
+  bool any_segment = false;
   while (s.start_time < w.period) {
     ask(p, " Individual segment Time [Sec], Amplitude: ");
     double time = 0.0, amplitude = 0.0, unused = 0.0;
-    if (!read_line_values(p, time, amplitude, unused)) return false;
+    if (!read_line_values(p, time, amplitude, unused)) return description_ended(p, any_segment);
     if (time <= 0.0) {
       zt::screen_line(p.con, " ");
       ask(p, "  Negative or Zero time...Finished with description? [Y/n] ");
       bool finished = zt::read_yes_no(p.con, true);
-      if (p.con.input_ended) return false;
+      if (zt::reading_stopped(p.con)) return description_ended(p, any_segment);
       if (finished) break;
       continue;  // asks again while t0 is below the period
     }
@@ -108,6 +128,7 @@ bool describe_individual(Program& p) {
     s.end_amplitude = amplitude;
     set_durations(s, d);
     add_segment(w);
+    any_segment = true;
     s.start_amplitude = s.end_amplitude;
     s.start_time = s.start_time + d;
   }
@@ -117,12 +138,13 @@ bool describe_individual(Program& p) {
 
 bool describe_equal(Program& p) {
   WaveformRecord& w = p.wave;
-  if (!ask_period(p)) return false;
+  waveform_before() = w;
+  if (!ask_period(p)) return description_ended(p, false);
   double h = 0.0;
   for (;;) {
     ask(p, " Equal-Time-segment increment [Sec] : ");
     double unused2 = 0.0, unused3 = 0.0;
-    if (!read_line_values(p, h, unused2, unused3)) return false;
+    if (!read_line_values(p, h, unused2, unused3)) return description_ended(p, false);
     if (h <= 0.0) {
       zt::screen_message(p.con, "  Segment time entries must be Positive" + p.con.reenter_suffix);
       continue;
@@ -138,7 +160,7 @@ bool describe_equal(Program& p) {
     ask(p, "  " + zt::format_i(static_cast<long long>(std::min(std::trunc(n), 1.0e12)), 6) +
                " increments selected, do you want that many? [y/N] ");
     bool wanted = zt::read_yes_no(p.con, false);
-    if (p.con.input_ended) return false;
+    if (zt::reading_stopped(p.con)) return description_ended(p, false);
     if (wanted) break;
   }
   SegmentWork& s = w.segment;
@@ -147,13 +169,14 @@ bool describe_equal(Program& p) {
   s.end_amplitude = 0.0;  // the amplitude a hold keeps before the first entry
   double sample_time = h;
   clear_spectrum(w);
+  bool any_segment = false;
   for (;;) {
     set_durations(s, h);
     ask(p, "  Amplitude-to-be at");
     zt::screen_open(p.con, zt::format_eng_value(sample_time, 5, zt::kStandardPrefixes));
     zt::screen_open(p.con, "Sec : ");
     double v = 0.0, unused2 = 0.0, unused3 = 0.0;
-    if (!read_line_values(p, v, unused2, unused3)) return false;
+    if (!read_line_values(p, v, unused2, unused3)) return description_ended(p, any_segment);
     if (v < 0.0) {
       // A hold: the last amplitude is kept for |v| increments.
       const double d = std::fabs(v) * h;
@@ -164,6 +187,7 @@ bool describe_equal(Program& p) {
       s.rise_duration = 0.0;
       s.fall_duration = 0.0;
       add_segment(w);
+      any_segment = true;
       s.start_time = s.start_time + d;
       continue;
     }
@@ -173,6 +197,7 @@ bool describe_equal(Program& p) {
     }
     s.end_amplitude = v;
     add_segment(w);
+    any_segment = true;
     s.start_amplitude = v;
     s.start_time = s.start_time + h;
     sample_time = sample_time + h;

@@ -19,6 +19,6 @@ int main() {
   program.con.screen = &std::cout;
   program.con.use_readline = isatty(0) != 0;
   program.con.echo_input = !program.con.use_readline;
-  zt::install_signal_handlers(false);
+  zt::install_signal_handlers(program.con.use_readline);  // Ctrl-C is caught at a terminal only
   return sigshape::run(program);
 }

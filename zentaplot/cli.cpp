@@ -1,17 +1,348 @@
-// The command line of zentaplot.
+// The command line of zentaplot: which file it reads, the options of a circuit run, and
+// the files it writes, all or none.
 #include "zentaplot/cli.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
 
+#include <unistd.h>
+
+#include "zentaplot/csv.h"
+#include "zentaplot/exact_delay.h"
+#include "zentaplot/report.h"
 #include "zentaplot/spice.h"
+#include "zentaplot/suite.h"
+#include "zentaplot/waveform.h"
 
 namespace zp {
 
+namespace {
+
+struct Options {
+  std::string input;
+  std::string output_base;
+  std::optional<std::string> fre, wave, tim;
+  std::optional<int> node;
+  std::optional<double> reference;
+  bool impedance = false;
+  bool envelope = false;
+  bool html = false;
+  bool svg = true;
+  bool csv = true;
+  bool help = false;
+};
+
+enum class InputKind { circuit, solution, waveform, unknown };
+
+InputKind kind_of(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ext == ".ZCI") return InputKind::circuit;
+  if (ext == ".ZSN") return InputKind::solution;
+  if (ext == ".ZWF") return InputKind::waveform;
+  return InputKind::unknown;
+}
+
+bool parse_int(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || v > 100000) return false;
+    v = 10 * v + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+// Returns "" or the message; options take their value as the next argument or after "=".
+std::string parse(const std::vector<std::string_view>& args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg(args[i]);
+    std::string value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        has_value = true;
+      }
+    }
+    auto take = [&](std::string& into) -> bool {
+      if (has_value) {
+        into = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      into = std::string(args[++i]);
+      return true;
+    };
+    auto missing = [&]() { return arg + " needs a value"; };
+    std::string v;
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+    } else if (arg == "--fre") {
+      if (!take(v)) return missing();
+      o.fre = v;
+    } else if (arg == "--node") {
+      if (!take(v)) return missing();
+      int n = 0;
+      if (!parse_int(v, n)) return "--node " + v + ": give a node number";
+      o.node = n;
+    } else if (arg == "--ref") {
+      if (!take(v)) return missing();
+      o.reference = suite::read_number(v);
+    } else if (arg == "--wave") {
+      if (!take(v)) return missing();
+      o.wave = v;
+    } else if (arg == "--tim") {
+      if (!take(v)) return missing();
+      o.tim = v;
+    } else if (arg == "-o" || arg == "--output") {
+      if (!take(v)) return missing();
+      if (v.empty()) return arg + " needs a file name";
+      o.output_base = v;
+    } else if (arg == "--imp" || arg == "--impedance") {
+      o.impedance = true;
+    } else if (arg == "--env") {
+      o.envelope = true;
+    } else if (arg == "--html") {
+      o.html = true;
+    } else if (arg == "--no-svg") {
+      o.svg = false;
+    } else if (arg == "--no-csv") {
+      o.csv = false;
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      return "unknown option " + arg;
+    } else {
+      if (!o.input.empty()) return "one input file only (" + o.input + " and " + arg + ")";
+      o.input = arg;
+    }
+  }
+  return "";
+}
+
+// The output base: -o as given (an extension of ours taken off), else the input's path
+// without its extension.
+std::string base_of(const Options& o) {
+  std::filesystem::path base = o.output_base.empty() ? std::filesystem::path(o.input) : std::filesystem::path(o.output_base);
+  std::string ext = base.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (o.output_base.empty() || ext == ".csv" || ext == ".svg" || ext == ".html") base.replace_extension();
+  return base.string();
+}
+
+std::string display_name(const std::string& path) { return path; }
+
+int fail(std::ostream& err, const std::string& message) {
+  err << "zentaplot: " << message << "\n";
+  return kExitBadInput;
+}
+
+// The exact group delay at every point of a response run; NaN where it is not defined.
+void add_exact_delay(const suite::Circuit& circuit, Response& r) {
+  const Network net = suite::network(circuit);
+  r.exact_delay.clear();
+  std::vector<Complex> rows;
+  for (double f : r.freq) {
+    double delay = std::nan("");
+    if (!suite::equations(circuit, f, r.kind, rows) || !exact_group_delay(net, rows, f, r.kind, r.node, delay))
+      delay = std::nan("");
+    r.exact_delay.push_back(delay);
+  }
+}
+
+std::string count_text(std::size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string help_text() {
+  return R"(Usage: zentaplot [OPTIONS] FILE.ZSN
+       zentaplot [OPTIONS] FILE.ZWF [--tim MIN,MAX,STEP]
+       zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
+                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]]
+       zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--impedance] [-o OUT.cir]
+
+Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
+(FILE.csv, FILE.svg, FILE.html) unless -o gives another name.
+
+Input files:
+  FILE.ZSN   a solution saved by ZENTA's sav: the frequency response (|V|, dB, phase,
+             group delay), the impedance (|Z|, phase, R, X) or the spectrum response
+  FILE.ZWF   a waveform written by SIGSHAPE: its coefficients and the waveform
+             rebuilt from them (with the envelope for an AM waveform)
+  FILE.ZCI   a circuit written by ZENTA's wri, solved here by ZENTA's own network
+             code for the sweep of --fre, with the exact group delay beside ZENTA's
+
+Options:
+  --fre MIN,MAX,STEP  sweep as ZENTA's fre takes it: STEP > 0 equal steps in Hz,
+                      STEP = -N for N points in equal ratios, or "dc"; values may
+                      carry the prefix letters TGMK munpf (10,1M,-200)
+  --node N            node of solution (default: the highest node, as ZENTA sets it)
+  --imp, --impedance  the impedance seen at the node instead of its voltage
+  --ref V             zero-dB reference voltage (default 1)
+  --wave FILE.ZWF     also solve at the waveform's lines and plot the time response
+  --tim MIN,MAX,STEP  time interval in seconds (as ZENTA's tim; with FILE.ZWF alone:
+                      the interval of the rebuilt waveform, default two periods)
+  --env               with --wave: the envelope (ZENTA's pre) instead of the response
+  --html              also write FILE.html: one self-contained page with the branch
+                      list, the plots and the table of values
+  --no-svg, --no-csv  leave out that file
+  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html
+  -h, --help          show this text
+
+SPICE netlists (--spice):
+  --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis
+  --fre MIN,MAX,STEP  the sweep of the .ac line (default: ZENTA's start-up sweep)
+  --node N            the node whose voltage is printed
+  --impedance         a 1 A test current into the node instead of the circuit's sources
+  -o OUT.cir          the netlist's file name
+
+Exit status: 0 when every file was written, 1 when an output file could not be
+written, 2 for bad arguments or an input that is missing, damaged or refused.
+Nothing is written unless every file can be made; messages go to standard error and
+a one-line summary of what was written to standard output.
+)";
+}
+
+std::string write_all(const std::vector<OutputFile>& files) {
+  std::vector<std::string> temporaries;
+  auto clean = [&]() {
+    for (const std::string& t : temporaries) std::remove(t.c_str());
+  };
+  const std::string suffix = ".zentaplot-" + std::to_string(getpid()) + ".tmp";
+  for (const OutputFile& f : files) {
+    const std::string tmp = f.path + suffix;
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      const std::string why = std::strerror(errno);
+      clean();
+      return f.path + ": cannot write: " + why;
+    }
+    temporaries.push_back(tmp);
+    out << f.content;
+    out.close();
+    if (!out) {
+      clean();
+      return f.path + ": cannot write: " + std::strerror(errno);
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (std::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
+      const std::string why = std::strerror(errno);
+      clean();
+      return files[i].path + ": cannot write: " + why;
+    }
+  }
+  return "";
+}
+
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   if (std::find(args.begin(), args.end(), "--spice") != args.end()) return run_spice(args, out, err);
-  err << "zentaplot: nothing to do (try --help)\n";
-  return kExitBadInput;
+  Options o;
+  std::string message = parse(args, o);
+  if (!message.empty()) return fail(err, message + " (try --help)");
+  if (o.help) {
+    out << help_text();
+    return kExitOk;
+  }
+  if (o.input.empty()) return fail(err, "no input file (try --help)");
+  const InputKind kind = kind_of(o.input);
+  if (kind == InputKind::unknown)
+    return fail(err, o.input + ": not a file of the suite: give FILE.ZSN, FILE.ZWF or FILE.ZCI");
+  if (kind != InputKind::circuit) {
+    for (const auto& [given, name] : {std::pair{o.fre.has_value(), "--fre"}, std::pair{o.node.has_value(), "--node"},
+                                      std::pair{o.wave.has_value(), "--wave"}, std::pair{o.impedance, "--imp"},
+                                      std::pair{o.envelope, "--env"}, std::pair{o.reference.has_value(), "--ref"}})
+      if (given) return fail(err, std::string(name) + " belongs to a circuit file (FILE.ZCI)");
+  }
+  if (kind == InputKind::solution && o.tim) return fail(err, "--tim belongs to a circuit or waveform file");
+  if (kind == InputKind::circuit) {
+    if (o.wave && !o.tim) return fail(err, "--wave needs --tim MIN,MAX,STEP");
+    if (o.tim && !o.wave) return fail(err, "--tim needs --wave FILE.ZWF");
+    if (o.envelope && !o.wave) return fail(err, "--env needs --wave FILE.ZWF");
+    if (o.impedance && o.wave) return fail(err, "--imp and --wave cannot go together");
+  }
+
+  const std::string base = base_of(o);
+  Report report;
+  std::vector<OutputFile> files;
+  std::string points;
+
+  if (kind == InputKind::solution) {
+    message = suite::read_solution(o.input, report.response);
+    if (!message.empty()) return fail(err, message);
+    report.has_response = true;
+    points = count_text(report.response.freq.size(), "point");
+  } else if (kind == InputKind::waveform) {
+    message = suite::read_waveform(o.input, report.waveform);
+    if (!message.empty()) return fail(err, message);
+    report.has_waveform = true;
+    double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
+    if (o.tim) {
+      suite::read_three(*o.tim, t0, t1, step);
+      const double n = step > 0.0 ? (t1 - t0) / step : -1.0;
+      if (!(t1 > t0) || !(step > 0.0) || !(n <= 20000.0))
+        return fail(err, "--tim " + *o.tim + ": give MIN,MAX,STEP in seconds with MIN < MAX, STEP > 0, at most 20001 points");
+    }
+    rebuild_waveform(report.waveform, t0, t1, step, report.rebuilt);
+    points = count_text(static_cast<std::size_t>(report.waveform.count), "coefficient");
+  } else {
+    if (!o.fre) return fail(err, o.input + ": a circuit file needs a sweep: --fre MIN,MAX,STEP (or --fre dc)");
+    suite::Circuit circuit;
+    message = suite::load_circuit(o.input, circuit, report.circuit);
+    if (!message.empty()) return fail(err, message);
+    report.has_circuit = true;
+    if (o.node) {
+      message = suite::set_node(circuit, *o.node);
+      if (!message.empty()) return fail(err, message);
+    }
+    if (o.reference) {
+      message = suite::set_reference(circuit, *o.reference);
+      if (!message.empty()) return fail(err, message);
+    }
+    message = suite::set_sweep(circuit, *o.fre);
+    if (!message.empty()) return fail(err, message);
+    message = suite::solve(circuit, o.impedance ? Kind::impedance : Kind::response, report.response);
+    if (!message.empty()) return fail(err, message);
+    report.response.circuit_name = report.circuit.name;
+    if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
+    report.has_response = true;
+    points = count_text(report.response.freq.size(), "point");
+    if (o.wave) {
+      message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
+      if (!message.empty()) return fail(err, message);
+      report.has_time = true;
+      points += ", " + count_text(report.time.time.size(), "time point");
+    }
+  }
+
+  if (o.csv) {
+    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response)});
+    if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
+    if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
+  }
+  if (o.svg) files.push_back({base + ".svg", report_svg(report)});
+  if (o.html) files.push_back({base + ".html", report_html(report)});
+  if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");
+  message = write_all(files);
+  if (!message.empty()) {
+    err << "zentaplot: " << message << "\n";
+    return kExitCannotWrite;
+  }
+  std::string names;
+  for (const OutputFile& f : files) names += (names.empty() ? "" : ", ") + display_name(f.path);
+  out << "zentaplot: wrote " << names << " (" << points << ")\n";
+  return kExitOk;
 }
 
 }  // namespace zp

@@ -1,16 +1,29 @@
 // The command line of zentaplot: options, the files it reads and what it writes.
 #pragma once
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace zp {
 
-constexpr int kExitOk = 0;        // every requested file written
-constexpr int kExitBadInput = 2;  // bad arguments, or a missing or damaged input file
+constexpr int kExitOk = 0;          // every requested file written
+constexpr int kExitCannotWrite = 1; // an output file could not be written (none is left half-written)
+constexpr int kExitBadInput = 2;    // bad arguments, or a missing or damaged input file
 
 // Runs one invocation; args excludes the program name. The one-line summary goes to out,
 // messages to err. Returns the exit status.
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+
+// The text of --help.
+std::string help_text();
+
+// Writes every file or none: each goes to a temporary name beside its target first, and
+// all are renamed into place only once every one is complete. Returns "" or the message.
+struct OutputFile {
+  std::string path;
+  std::string content;
+};
+std::string write_all(const std::vector<OutputFile>& files);
 
 }  // namespace zp

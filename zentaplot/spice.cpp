@@ -159,7 +159,10 @@ int run_spice(const std::vector<std::string_view>& args, std::ostream& out, std:
   Netlist netlist;
   if (!build_netlist(circuit, request, netlist, error)) return bad(err, o.input + ": " + error + "; nothing written");
   if (std::filesystem::path(o.output) == std::filesystem::path(o.input)) return bad(err, "-o names the circuit file itself");
-  if (!write_whole(o.output, netlist.text, error)) return bad(err, error);
+  if (!write_whole(o.output, netlist.text, error)) {
+    err << "zentaplot: " << error << "\n";
+    return kExitCannotWrite;
+  }
   for (std::size_t start = 0; start < netlist.warnings.size();) {
     std::size_t end = netlist.warnings.find('\n', start);
     err << "zentaplot: warning: " << netlist.warnings.substr(start, end - start) << "\n";

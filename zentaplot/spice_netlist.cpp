@@ -490,6 +490,7 @@ struct Writer {
     comment("written by zentaplot --spice from " + request.source_name +
             "; node numbers are the circuit's own (0 = reference)");
     comment("ZENTA sources deliver their current into their plus node: I, G and F cards name the minus node first");
+    comment("a linear network: no operating point is needed before the AC analysis");
     line(".options noopac");
     std::string injection;
     if (request.impedance) injection = reserve("I_ZIN", 0);

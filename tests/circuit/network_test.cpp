@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <initializer_list>
 #include <random>
@@ -807,6 +808,63 @@ TEST_P(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
   double magnitude = 0.0, phase = 0.0;
   zenta::NodeMatrix work = y;
   EXPECT_FALSE(zenta::solve_point(work, 3, 2, 1.0, kHalfPi, magnitude, phase));
+}
+
+TEST_P(NetworkReduction, ReusedTableIsClearedOfWhatTheLastPointFilled) {
+  // One table serves the points of circuits of different sizes in turn, one of them with a
+  // multiplier that is not finite (its NaN reaches the padding columns). Each build must
+  // leave the very table that a fresh one gets, and solve to the reference's bits.
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> pick(0, 4);
+  std::vector<Circuit> circuits;
+  for (int nodes : {12, 40, 5, 33}) {
+    Circuit c;
+    c.add(zenta::kSig, 1, 0, 1.0E-3);
+    for (int n = 1; n <= nodes; ++n) {
+      c.add(zenta::kRes, n, n == nodes ? 0 : n + 1, 100.0 * n);
+      c.add(zenta::kCap, n, 0, 1.0E-9);
+    }
+    for (int extra = 0; extra < 3 * nodes; ++extra) {
+      std::uniform_int_distribution<int> node(1, nodes);
+      int a = node(gen), b = node(gen);
+      if (a != b) c.add(pick(gen) < 3 ? zenta::kRes : zenta::kInd, a, b, 10.0 + extra, 0.0);
+    }
+    c.convert();
+    circuits.push_back(c);
+  }
+  Circuit tiny;  // a conductance of 1E-200: the pivot's square underflows to 0
+  tiny.add(zenta::kSig, 2, 0, 1.0E-3);
+  tiny.add(zenta::kRes, 1, 2, 1.0E200);
+  tiny.add(zenta::kRes, 2, 0, 10.0);
+  tiny.add(zenta::kRes, 2, 3, 10.0);
+  tiny.add(zenta::kRes, 3, 0, 10.0);
+  tiny.convert();
+  circuits.insert(circuits.begin() + 2, tiny);
+  static zenta::NodeMatrix reused;
+  for (int round = 0; round < 2; ++round) {
+    for (const Circuit& c : circuits) {
+      for (double f : {0.0, 10.0, 1.0E4}) {
+        for (int node : {1, c.nodes}) {
+          static zenta::NodeMatrix fresh;
+          fresh = zenta::NodeMatrix{};
+          const bool built = zenta::build_equations(c.table, c.nodes, at(f, 1, node), fresh);
+          ASSERT_EQ(zenta::build_equations(c.table, c.nodes, at(f, 1, node), reused), built);
+          for (int r = 1; r <= zenta::kMaxNodes; ++r)
+            ASSERT_EQ(std::memcmp(&reused.re[r], &fresh.re[r], sizeof fresh.re[r]) |
+                          std::memcmp(&reused.im[r], &fresh.im[r], sizeof fresh.im[r]), 0)
+                << c.nodes << " nodes, row " << r;
+          if (!built) continue;
+          zenta::NodeMatrix by_hand = fresh;
+          by_hand.pattern_known = false;
+          double want_m = 0.0, want_p = 0.0, got_m = 0.0, got_p = 0.0;
+          const bool want = reference_solve(by_hand, c.nodes, node, want_m, want_p);
+          ASSERT_EQ(zenta::solve_point(reused, c.nodes, node, f, kHalfPi, got_m, got_p), want) << c.nodes;
+          EXPECT_EQ(got_m, want_m);
+          EXPECT_EQ(got_p, want_p);
+        }
+      }
+    }
+  }
 }
 
 TEST_P(NetworkEquations, PlanServesEveryPointOfARun) {

@@ -1,8 +1,11 @@
 // Whole sessions in-process: each tests/transcripts/circuit/<case>.in is typed into ZENTA
 // with a fixed clock in a scratch directory, and the screen must equal <case>.out exactly.
 // Lines "#! ..." at the top of a script set the scene: no-config, help, short-help,
-// coprocessor, no-file-space (every file write fails), printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN file, a <case>.commands with the
-// lines handed to the command interpreter.
+// coprocessor, directory-help-file (ZENTA.HLP is a directory), no-file-space (every file
+// write fails), printer-full (PRN is /dev/full), "interrupt-at-line N" (Ctrl-C while screen
+// line N is written). A line "^C" in a script is Ctrl-C pressed at that answer. A
+// <case>.prn is compared with the PRN file, a <case>.commands with the lines handed to
+// the command interpreter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "config/config_file.h"
 #include "lib/clock.h"
 #include "lib/shell_escape.h"
+#include "lib/signals.h"
 #include "tests/transcript_support.h"
 
 namespace fs = std::filesystem;
@@ -51,16 +55,24 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     }
     if (script.find("#! help") != std::string::npos) fs::copy_file(fs::path(SOURCE_DIR) / "data" / "ZENTA.HLP", "ZENTA.HLP");
     if (script.find("#! printer-full") != std::string::npos) fs::create_symlink("/dev/full", "PRN");
+    if (script.find("#! directory-help-file") != std::string::npos) fs::create_directories("ZENTA.HLP/pages");
     if (script.find("#! short-help") != std::string::npos) {
       std::ofstream help("ZENTA.HLP");
       help << " Short help, line 1\n Line 2\n";
     }
     std::string typed;
     std::stringstream lines(script);
-    for (std::string l; std::getline(lines, l);)
+    int interrupt_line = 0;
+    for (std::string l; std::getline(lines, l);) {
+      if (l.rfind("#! interrupt-at-line ", 0) == 0) interrupt_line = std::stoi(l.substr(21));
       if (l.rfind("#!", 0) != 0) typed += l + "\n";
-    std::istringstream input(typed);
-    std::ostringstream screen;
+    }
+    // Ctrl-C as at a terminal: "^C" lines of the script, or once at a screen line.
+    if (interrupt_line > 0 || typed.find("^C\n") != std::string::npos) zt::install_signal_handlers(true);
+    transcript::InterruptingInput typed_input(typed);
+    std::istream input(&typed_input);
+    transcript::InterruptingScreen screen_output(interrupt_line);
+    std::ostream screen(&screen_output);
     static Program program;  // large; one session at a time
     program = Program{};
     program.coprocessor = coprocessor;
@@ -73,7 +85,7 @@ class TranscriptTest : public ::testing::TestWithParam<std::string> {
     if (no_space) limit.apply();
     s.status = zenta::run(program);
     if (no_space) limit.restore();
-    s.screen = screen.str();
+    s.screen = screen_output.text();
     if (fs::is_regular_file("PRN")) s.printer = transcript::read_file("PRN");
     return s;
   }

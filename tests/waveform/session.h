@@ -1,6 +1,8 @@
 // Runs a whole waveform-program session in-process on typed lines, for tests that look
 // at the program's records or files afterwards.
 #pragma once
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -15,10 +17,9 @@ inline sigshape::Program& fresh_program() {
   return program;
 }
 
-// Returns the screen. The program's records stay as the session left them.
-inline std::string run_session(sigshape::Program& program, const std::string& typed, int* status = nullptr) {
-  std::istringstream input(typed);
-  std::ostringstream screen;
+// The program's records stay as the session left them.
+inline void run_session(sigshape::Program& program, std::istream& input, std::ostream& screen,
+                        int* status = nullptr) {
   program.con.input = &input;
   program.con.screen = &screen;
   program.con.echo_input = true;
@@ -26,6 +27,13 @@ inline std::string run_session(sigshape::Program& program, const std::string& ty
   if (status != nullptr) *status = result;
   program.con.input = nullptr;
   program.con.screen = nullptr;
+}
+
+// Returns the screen.
+inline std::string run_session(sigshape::Program& program, const std::string& typed, int* status = nullptr) {
+  std::istringstream input(typed);
+  std::ostringstream screen;
+  run_session(program, input, screen, status);
   return screen.str();
 }
 

@@ -2,8 +2,11 @@
 // SIGSHAPE with a fixed clock in a scratch directory, and the screen must equal
 // <case>.out exactly. Lines "#! ..." at the top of a script set the scene: help (the
 // real help file), short-help, coprocessor, "file NAME" (copies files/NAME from the
-// fixtures), no-file-space (every file write fails) and printer-full (PRN is /dev/full). A <case>.prn is compared with the PRN file, a <case>.commands with the
-// lines handed to the command interpreter.
+// fixtures), directory-help-file (SIGSHAPE.HLP is a directory), no-file-space (every file
+// write fails), printer-full (PRN is /dev/full) and "interrupt-at-line N" (Ctrl-C while
+// screen line N is written). A line "^C" in a script is Ctrl-C pressed at that answer. A
+// <case>.prn is compared with the PRN file, a <case>.commands with the lines handed to
+// the command interpreter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "lib/clock.h"
 #include "lib/shell_escape.h"
+#include "lib/signals.h"
 #include "tests/transcript_support.h"
 #include "tests/waveform/session.h"
 
@@ -41,7 +45,9 @@ TEST_P(TranscriptTest, ScreenMatches) {
   std::string typed;
   sigshape::Program& program = sigshape_test::fresh_program();
   std::stringstream lines(script);
+  int interrupt_line = 0;
   for (std::string l; std::getline(lines, l);) {
+    if (l.rfind("#! interrupt-at-line ", 0) == 0) interrupt_line = std::stoi(l.substr(21));
     if (l.rfind("#!", 0) != 0) {
       typed += l + "\n";
     } else if (l == "#! coprocessor") {
@@ -50,6 +56,8 @@ TEST_P(TranscriptTest, ScreenMatches) {
       fs::copy_file(fs::path(SOURCE_DIR) / "data" / "SIGSHAPE.HLP", "SIGSHAPE.HLP");
     } else if (l == "#! short-help") {
       std::ofstream("SIGSHAPE.HLP") << " Short help, line 1\n Line 2\n";
+    } else if (l == "#! directory-help-file") {
+      fs::create_directories("SIGSHAPE.HLP/pages");
     } else if (l == "#! printer-full") {
       fs::create_symlink("/dev/full", "PRN");
     } else if (l.rfind("#! file ", 0) == 0) {
@@ -60,7 +68,14 @@ TEST_P(TranscriptTest, ScreenMatches) {
   transcript::NoFileSpace limit;
   bool no_space = script.find("#! no-file-space") != std::string::npos;
   if (no_space) limit.apply();
-  const std::string screen = sigshape_test::run_session(program, typed, &status);
+  // Ctrl-C as at a terminal: "^C" lines of the script, or once at a screen line.
+  if (interrupt_line > 0 || typed.find("^C\n") != std::string::npos) zt::install_signal_handlers(true);
+  transcript::InterruptingInput typed_input(typed);
+  std::istream input(&typed_input);
+  transcript::InterruptingScreen screen_output(interrupt_line);
+  std::ostream screen_stream(&screen_output);
+  sigshape_test::run_session(program, input, screen_stream, &status);
+  const std::string& screen = screen_output.text();
   if (no_space) limit.restore();
   EXPECT_EQ(status, 0);
   // ZENTA_NEW_TRANSCRIPTS=1 writes the screens (and empty printer files) of new cases, to be

@@ -130,6 +130,15 @@ TEST(SpiceCli, RefusalsWriteNothing) {
   EXPECT_EQ(files, 0) << "a temporary file stayed behind";
 }
 
+TEST(SpiceCli, AnUnwritableOutputIsStatusOne) {
+  Scratch s("cli-unwritable");
+  spice_test::write_text(s / "RC.ZCI", zci(kRc));
+  Outcome r = run({"--spice", (s / "RC.ZCI").string(), "-o", (s / "no" / "such" / "RC.cir").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zentaplot: cannot write"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // Branches that take no part are named in a comment and written nowhere; names that would
 // clash get the slot number; a 0 Hz point with a DC source is warned about.
 TEST(SpiceCli, OpenAndExcludedBranchesAreCommentsAndNamesStayApart) {

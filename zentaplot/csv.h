@@ -1,0 +1,16 @@
+// CSV files: a header row of column names with units, then one row per point, numbers in
+// the shortest form that reads back to the same double; an undefined value is left empty.
+#pragma once
+#include <string>
+
+#include "zentaplot/data.h"
+
+namespace zp {
+
+std::string number_text(double value);  // shortest round-trip form; "" for NaN
+
+std::string response_csv(const Response& r);
+std::string waveform_csv(const Waveform& w);
+std::string time_csv(const TimeSeries& t);
+
+}  // namespace zp

@@ -1,0 +1,59 @@
+// Hand-written SVG plots: a page of stacked panels, each with its axes, ticks at 1-2-5
+// steps or decades labelled with the suite's prefix letters, grid lines and a legend.
+// The same input gives the same bytes.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zp {
+
+struct Series {
+  std::string label;
+  std::vector<double> x, y;  // NaN values break the curve
+  int color = 0;             // index into the palette
+  bool dashed = false;
+  bool stems = false;        // vertical lines from the axis foot (line spectra)
+  bool markers = false;      // a small dot at every point
+  bool line = true;          // false: the dots alone
+  bool stems_from_foot = false;  // stems rise from the axis foot rather than from 0 (levels in dB)
+};
+
+struct Axis {
+  std::string title;  // "Frequency"
+  std::string unit;   // "Hz"; shown as "Frequency [Hz]"
+  bool log = false;
+  bool degrees = false;  // steps of 15, 30, 45, 90 for wide ranges
+};
+
+struct Panel {
+  Axis x, y;
+  std::vector<Series> series;
+};
+
+struct Page {
+  std::string title;               // first line, bold
+  std::vector<std::string> lines;  // lines under it
+  std::vector<Panel> panels;       // stacked top to bottom
+  std::vector<std::string> notes;  // small lines at the foot
+};
+
+constexpr int kPageWidth = 794;    // A4 at 96 per inch
+constexpr int kPageHeight = 1123;
+
+// The <svg> element, with an XML declaration in front when standalone.
+std::string render_svg(const Page& page, bool standalone);
+
+// A tick label: the value with a prefix letter of the suite ("1K", "50u", "-2.5m", "0"),
+// with enough decimals to tell apart ticks `step` apart.
+std::string tick_label(double value, double step);
+
+// Tick positions of a linear axis over [lo, hi] (widened to whole steps) and the step.
+struct Ticks {
+  double lo = 0.0, hi = 1.0, step = 1.0;
+  std::vector<double> major;  // labelled
+  std::vector<double> minor;  // grid only (log axes)
+};
+Ticks linear_ticks(double lo, double hi, bool degrees);
+Ticks log_ticks(double lo, double hi);
+
+}  // namespace zp

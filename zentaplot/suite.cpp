@@ -1,0 +1,486 @@
+// zentaplot's adapter to the circuit program: a private Program record driven through the
+// same routines as ZENTA's own commands (rea, nod, dbr, fre, bri, wav, tim, prf, prz, prt),
+// with its screen text caught so that messages can be told to the user plainly.
+#include "zentaplot/suite.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "circuit/analysis.h"
+#include "circuit/circuit_check.h"
+#include "circuit/circuit_files.h"
+#include "circuit/network.h"
+#include "circuit/program.h"
+#include "circuit/derived_columns.h"
+#include "circuit/limits.h"
+#include "circuit/solution_run.h"
+#include "circuit/time_response.h"
+#include "circuit/waveform_input.h"
+#include "config/config_file.h"
+#include "lib/eng_number.h"
+#include "lib/fixed_format.h"
+#include "lib/waveform_file.h"
+
+namespace zp::suite {
+
+namespace {
+
+// The program record with the screen it writes to and an input that is at its end, so
+// that no routine can wait for an answer.
+struct Holder {
+  zenta::Program program;
+  std::ostringstream screen;
+  std::istringstream input;
+};
+
+std::shared_ptr<zenta::Program> new_program() {
+  auto h = std::make_shared<Holder>();
+  zenta::Program& p = h->program;
+  p.config = zcfg::standard_configuration(false);
+  p.con.screen = &h->screen;
+  p.con.input = &h->input;
+  p.con.echo_input = false;
+  p.con.left_margin = 0;
+  p.con.reenter_suffix = p.config.reenter_suffix;
+  for (int i = 0; i < 3; ++i) {
+    p.state.prompts[i] = p.config.prompts[i];
+    p.state.file_kind_names[i] = p.config.file_kind_names[i];
+  }
+  return std::shared_ptr<zenta::Program>(h, &h->program);
+}
+
+// What the program wrote since the last call, and a fresh start.
+std::string take_screen(zenta::Program& p) {
+  auto* s = static_cast<std::ostringstream*>(p.con.screen);
+  std::string text = s->str();
+  s->str("");
+  p.con.screen_state = zt::LineState::fresh;
+  return text;
+}
+
+// The screen text as plain lines: carriage controls gone, blank lines dropped.
+std::vector<std::string> screen_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto flush = [&]() {
+    std::string t = zt::trim_right(line);
+    std::size_t first = t.find_first_not_of(' ');
+    if (first != std::string::npos) lines.push_back(t.substr(first));
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\n' || c == '\f') flush();
+    else if (c == '\r') line.clear();
+    else line += c;
+  }
+  flush();
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += (s.empty() ? "" : " ") + l;
+  return s;
+}
+
+std::string cannot_open(const std::string& path) {
+  return path + ": cannot open: " + std::strerror(errno);
+}
+
+std::string damaged(const std::string& path, int line, const char* what) {
+  return path + ": line " + std::to_string(line) + " is missing or does not fit the layout of a " + what +
+         "; is it damaged?";
+}
+
+std::string upper_stem(const std::string& path) {
+  std::string s = std::filesystem::path(path).stem().string();
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Columns of kinds 1 to 3 as the tables derive them, plus the dB before its truncation.
+void fill_columns(zenta::Program& p, Response& out) {
+  static zenta::DerivedColumns d;
+  d = zenta::DerivedColumns{};
+  zenta::derive_columns(p, d);
+  const int n = zenta::points_of_kind(p);
+  out.freq.clear();
+  out.mag.clear();
+  out.phase.clear();
+  out.db.clear();
+  out.phase_deg.clear();
+  out.delay.clear();
+  out.real.clear();
+  out.imag.clear();
+  for (int k = 1; k <= n; ++k) {
+    const double m = p.results.result_mag[k];
+    out.freq.push_back(d.frequency[k]);
+    out.mag.push_back(m);
+    out.phase.push_back(p.results.result_phase[k]);
+    out.phase_deg.push_back(d.second[k]);
+    if (out.kind == Kind::impedance) {
+      out.real.push_back(d.third[k]);
+      out.imag.push_back(d.fourth[k]);
+      continue;
+    }
+    const double x = std::fabs(m / p.state.reference_voltage);
+    out.db.push_back(x != 0.0 ? 20.0 * std::log10(x) : 0.0);
+    out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.third[k] : std::nan(""));
+  }
+}
+
+std::string describe_value(double v, const char* unit) {
+  std::string s = eng(v, 5);
+  std::size_t first = s.find_first_not_of(' ');
+  s = first == std::string::npos ? s : s.substr(first);
+  // "1.0000 K" -> "1.0000 K" + unit, "47.500  " -> "47.500 " + unit
+  s = zt::trim_right(s);
+  return s + (s.back() >= 'A' ? "" : " ") + unit;
+}
+
+std::string node_list(std::initializer_list<std::pair<const char*, int>> terminals) {
+  std::string s;
+  for (const auto& [label, node] : terminals) s += (s.empty() ? "" : ", ") + std::string(label) + " " + std::to_string(node);
+  return s;
+}
+
+void describe_branches(const zenta::Program& p, CircuitInfo& info) {
+  const zenta::BranchTable& t = p.branches;
+  for (int k = 1; k <= t.count;) {
+    const zenta::BranchRecord& b = t.slot[k];
+    const zenta::CodeParts parts = zenta::decompose_code(b.type_code);
+    const int size = zenta::group_size(parts.kind);
+    BranchLine line;
+    line.number = k;
+    line.name = zt::trim_right(b.name);
+    line.open = b.status < 0;
+    auto slot = [&](int pos) -> const zenta::BranchRecord& {
+      return k + pos <= t.count ? t.slot[k + pos] : b;
+    };
+    const int type = parts.kind == 0 ? parts.base : 13 + parts.kind;
+    if (type >= 1 && type <= 20) line.type = zt::trim_right(p.config.code3[static_cast<std::size_t>(type - 1)]);
+    if (parts.kind == 0 || parts.position != 0) {
+      line.nodes = std::to_string(b.plus_node) + ", " + std::to_string(b.minus_node);
+      const double v1 = b.value1, v2 = b.value2;
+      switch (parts.base) {
+        case 1: line.values = describe_value(v1, "Ohm"); break;
+        case 2: line.values = describe_value(v1, "Fd"); break;
+        case 3: line.values = describe_value(v1, "Hy"); break;
+        case 4: line.values = describe_value(v1, "Hy") + ", Q " + describe_value(v2, ""); break;
+        case 5: line.values = describe_value(v1, "Fd") + ", Q " + describe_value(v2, ""); break;
+        case 6: case 9: line.values = describe_value(v1, "Ohm") + ", " + describe_value(v2, "Hy"); break;
+        case 7: case 8: line.values = describe_value(v1, "Ohm") + ", " + describe_value(v2, "Fd"); break;
+        case 10: line.values = describe_value(v1, "Amp") + ", " + zt::trim_right(zt::format_f(v2, 8, 2)) + " Deg"; break;
+        case 11: line.values = describe_value(v1, "Amp"); break;
+        case 12: case 13: {
+          line.values = describe_value(v1, parts.base == 12 ? "mho" : "");
+          const int link = std::abs(b.status);
+          if (link >= 1 && link <= t.count)
+            line.values += ", controlled by branch " + std::to_string(link) + " (" + zt::trim_right(t.slot[link].name) + ")";
+          break;
+        }
+        default: line.values = describe_value(v1, ""); break;
+      }
+      for (std::string* s : {&line.values}) {
+        std::size_t pos;
+        while ((pos = s->find("  ")) != std::string::npos) s->erase(pos, 1);
+      }
+      info.branches.push_back(line);
+      ++k;
+      continue;
+    }
+    switch (parts.kind) {
+      case 1:
+        line.nodes = node_list({{"Pri.", b.plus_node}, {"Prtn", b.minus_node}, {"Srtn", slot(1).minus_node},
+                                {"Sec.", slot(1).plus_node}});
+        line.values = "Lp " + describe_value(b.value2, "Hy") + ", turns " + zt::trim_right(eng(slot(3).value2, 4)) +
+                      " : 1, k " + zt::trim_right(zt::format_f(slot(2).value2, 6, 3));
+        break;
+      case 2:
+        line.nodes = node_list({{"In", b.plus_node}, {"Out", slot(1).minus_node}, {"Comn", b.minus_node}});
+        line.values = "Zo " + describe_value(b.value1, "Ohm") + ", vel. prop. " +
+                      zt::trim_right(zt::format_f(b.value2, 6, 3)) + ", length " + describe_value(slot(1).value1, "Inch") +
+                      ", atten. " + describe_value(slot(2).value1, "db per 100 ft");
+        break;
+      case 3:
+        line.nodes = node_list({{"Base", b.plus_node}, {"Emit", b.minus_node}, {"Coll", slot(2).plus_node}});
+        line.values = "hfe " + describe_value(b.value2, "") + ", f-cutoff " + describe_value(slot(1).value2, "Hz") +
+                      ", Ic " + describe_value(slot(2).value2, "Amp") + ", hoe " + describe_value(slot(3).value2, "mho");
+        break;
+      default:
+        line.nodes = node_list({{"+In", b.plus_node}, {"-In", slot(1).plus_node}, {"Out", slot(2).plus_node},
+                                {"Comn", b.minus_node}});
+        line.values = "gain " + zt::trim_right(zt::format_f(b.value2, 7, 1)) + " db, corner " +
+                      describe_value(slot(1).value2, "Hz") + ", R-in " + describe_value(b.value1, "Ohm") +
+                      ", R-out " + describe_value(slot(2).value1, "Ohm");
+        break;
+    }
+    for (std::string* s : {&line.values}) {
+      std::size_t pos;
+      while ((pos = s->find("  ")) != std::string::npos) s->erase(pos, 1);
+    }
+    info.branches.push_back(line);
+    k += size;
+  }
+}
+
+}  // namespace
+
+std::string eng(double value, int style) { return zt::format_eng_value(value, style, zt::kStandardPrefixes); }
+
+double read_number(std::string_view text) {
+  return zt::read_value(zt::pad_right(text, zt::kFieldWidth), zt::kStandardPrefixes);
+}
+
+void read_three(std::string_view text, double& first, double& second, double& third) {
+  zt::LineBuffers buffers;
+  zt::read_three_values(zt::pad_right(text, zt::kFieldWidth), zt::kStandardPrefixes, buffers, first, second, third);
+}
+
+std::vector<Prefix> prefixes() {
+  std::vector<Prefix> out;
+  for (const zt::PrefixRow& row : zt::kStandardPrefixes) out.push_back({row.letter, row.power});
+  return out;
+}
+
+std::string read_solution(const std::string& path, Response& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return cannot_open(path);
+  static zenta::SolutionFile s;
+  s = zenta::SolutionFile{};
+  const int bad = zenta::parse_solution_file(in, s);
+  if (bad != 0) return damaged(path, bad, "solution file");
+  auto program = new_program();
+  zenta::Program& p = *program;
+  zenta::AnalysisLimits& lim = p.limits;
+  // As "bri" takes it over.
+  p.state.node_of_solution = s.node_of_solution;
+  lim.point_count = s.point_count;
+  lim.result_kind = s.result_kind;
+  p.state.reference_voltage = s.reference_voltage;
+  if (s.result_kind <= 2) {
+    lim.freq_min = s.limit1;
+    lim.freq_max = s.limit2;
+    lim.freq_step = s.limit3;
+  } else {
+    lim.band_low = s.limit1;
+    lim.band_high = s.limit2;
+    lim.line_spacing = s.limit3;
+    p.waveform.coefficient_count = s.coefficient_count;
+    p.waveform.carrier_index = s.coefficient_count / 2;
+  }
+  p.results = s.results;
+  if (zenta::points_of_kind(p) < 1) return path + ": the solution file holds no points";
+  out = Response{};
+  out.stored_kind = s.result_kind;
+  out.kind = s.result_kind == 1 ? Kind::response : s.result_kind == 2 ? Kind::impedance : Kind::spectrum;
+  out.circuit_name = zt::trim_right(s.circuit_name);
+  out.remarks = zt::trim_right(s.remarks);
+  out.node = s.node_of_solution;
+  out.reference_voltage = s.reference_voltage;
+  out.logarithmic = s.result_kind <= 2 && s.limit3 < 0.0;
+  fill_columns(p, out);
+  return "";
+}
+
+std::string read_waveform(const std::string& path, Waveform& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return cannot_open(path);
+  static zt::WaveformFile w;
+  w = zt::WaveformFile{};
+  const int bad = zt::parse_waveform_file(in, w);
+  if (bad != 0) return damaged(path, bad, "waveform file");
+  out = Waveform{};
+  out.name = upper_stem(path);
+  out.remark = zt::trim_right(w.remark);
+  out.count = w.coefficient_count;
+  out.carrier = w.carrier;
+  out.spacing = w.line_spacing;
+  out.low = w.low_frequency;
+  out.high = w.high_frequency;
+  for (int k = 1; k <= w.coefficient_count; ++k) {
+    out.a.push_back(w.cosine[static_cast<std::size_t>(k)]);
+    out.b.push_back(w.sine[static_cast<std::size_t>(k)]);
+  }
+  if (!(out.spacing > 0.0)) return path + ": the waveform file has no line spacing (line 2)";
+  return "";
+}
+
+std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return cannot_open(path);
+  static zenta::CircuitFile scratch;
+  scratch = zenta::CircuitFile{};
+  const int bad = zenta::parse_circuit_file(in, scratch);
+  if (bad != 0) return damaged(path, bad, "circuit file");
+  circuit.program = new_program();
+  zenta::Program& p = *circuit.program;
+  // As "rea" takes it over.
+  p.branches = scratch.table;
+  p.state.time_stamp = scratch.stamp;
+  p.state.remarks = scratch.remarks;
+  p.state.circuit_name = zt::pad_right(upper_stem(path), 8);
+  p.state.edit_mode = 1;
+  zenta::circuit_check(p, zenta::CheckEntry::full);
+  info = CircuitInfo{};
+  info.name = upper_stem(path);
+  info.remarks = zt::trim_right(p.state.remarks);
+  info.node_count = p.state.node_count;
+  info.node_of_solution = p.state.node_of_solution;
+  for (const std::string& line : screen_lines(take_screen(p)))
+    if (line.rfind("Node of Solution set at", 0) != 0) info.cautions.push_back(line);
+  describe_branches(p, info);
+  if (p.state.node_count < 1) return path + ": the circuit file describes no circuit";
+  return "";
+}
+
+std::string set_node(Circuit& circuit, int node) {
+  zenta::Program& p = *circuit.program;
+  if (node < 1 || node > p.state.node_count)
+    return "node " + std::to_string(node) + " is not in the circuit: the node must be in range 1 to " +
+           std::to_string(p.state.node_count);
+  p.state.node_of_solution = node;
+  p.state.circuit_changed = zenta::kChanged;
+  return "";
+}
+
+std::string set_sweep(Circuit& circuit, std::string_view text) {
+  zenta::Program& p = *circuit.program;
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  p.state.limits_changed = zenta::kUpToDate;
+  if (lower == "dc") zenta::set_dc_point(p);
+  else zenta::set_frequency_limits(p, zt::pad_right(text, zt::kFieldWidth));
+  std::string said = joined(screen_lines(take_screen(p)));
+  if (p.state.limits_changed != zenta::kChanged) {
+    return "--fre " + std::string(text) +
+           ": ZENTA refuses these limits (" + (said.empty() ? std::string("Error on Limits entry") : said) +
+           "): give MIN,MAX,STEP with 0 <= MIN < MAX, STEP > 0 in Hz or -N for N >= 3 points in equal "
+           "ratios (MIN > 0), at most 200 points; or dc";
+  }
+  return "";
+}
+
+std::string set_reference(Circuit& circuit, double volts) {
+  if (!(volts > 0.0) || !std::isfinite(volts)) return "--ref: the zero-dB reference voltage must be positive";
+  circuit.program->state.reference_voltage = volts;
+  return "";
+}
+
+std::string solve(Circuit& circuit, Kind kind, Response& out) {
+  zenta::Program& p = *circuit.program;
+  p.limits.result_kind = static_cast<int>(kind);
+  p.limits.output_form = 1;
+  p.state.circuit_changed = zenta::kChanged;
+  if (p.limits.point_count < 1) return "no sweep: give --fre MIN,MAX,STEP";
+  if (!zenta::solution_run(p)) {
+    std::string said = joined(screen_lines(take_screen(p)));
+    return "ZENTA cannot solve this circuit: " + said;
+  }
+  take_screen(p);
+  out = Response{};
+  out.kind = kind;
+  out.stored_kind = static_cast<int>(kind);
+  out.circuit_name = zt::trim_right(p.state.circuit_name);
+  out.remarks = zt::trim_right(p.state.remarks);
+  out.node = p.state.node_of_solution;
+  out.reference_voltage = p.state.reference_voltage;
+  out.logarithmic = p.limits.freq_step < 0.0;
+  fill_columns(p, out);
+  return "";
+}
+
+std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text, bool envelope,
+                          TimeSeries& out) {
+  zenta::Program& p = *circuit.program;
+  {
+    std::ifstream in(wave_path, std::ios::binary);
+    if (!in) return cannot_open(wave_path);
+    if (!zenta::read_waveform(p, in, wave_path)) {
+      std::string said = joined(screen_lines(take_screen(p)));
+      return wave_path + ": " + said;
+    }
+  }
+  take_screen(p);
+  p.state.time_stale = zenta::kUpToDate;
+  p.time_limits.point_count = 0;
+  zenta::set_time_limits(p, zt::pad_right(time_text, zt::kFieldWidth));
+  take_screen(p);
+  if (p.state.time_stale != zenta::kChanged || p.time_limits.point_count < 1) {
+    return "--tim " + std::string(time_text) +
+           ": ZENTA refuses these limits (Error on Limits entry): give MIN,MAX,STEP in seconds with MIN <= MAX, "
+           "STEP not 0, at most 802 points";
+  }
+  p.limits.result_kind = envelope ? 5 : 4;
+  p.limits.output_form = 1;
+  p.state.circuit_changed = zenta::kChanged;
+  if (!zenta::solution_run(p)) return "ZENTA cannot solve this circuit at the waveform's lines: " + joined(screen_lines(take_screen(p)));
+  if (!zenta::reconstruct_time_response(p)) return "the time response is not finite: " + joined(screen_lines(take_screen(p)));
+  take_screen(p);
+  out = TimeSeries{};
+  out.envelope = envelope && p.waveform.carrier_freq != 0.0;
+  for (int i = 1; i <= p.time_limits.point_count; ++i) {
+    out.time.push_back(p.time_response.time[static_cast<std::size_t>(i)]);
+    out.amplitude.push_back(p.time_response.amplitude[static_cast<std::size_t>(i)]);
+  }
+  return "";
+}
+
+Network network(const Circuit& circuit) {
+  const zenta::Program& p = *circuit.program;
+  const zenta::BranchTable& t = p.branches;
+  Network net;
+  net.node_count = p.state.node_count;
+  net.two_pi = p.config.constants[1];
+  net.slot.resize(static_cast<std::size_t>(t.count + 1));
+  for (int j = 1; j <= t.count; ++j) {
+    const zenta::BranchRecord& b = t.slot[j];
+    const zenta::CodeParts parts = zenta::decompose_code(b.type_code);
+    SolverSlot& s = net.slot[static_cast<std::size_t>(j)];
+    s.kind = parts.kind;
+    s.position = parts.position;
+    s.base = parts.base;
+    s.plus = b.plus_node;
+    s.minus = b.minus_node;
+    s.status = b.status;
+    s.coef1 = t.coef[j].coef1;
+    s.coef2 = t.coef[j].coef2;
+    const bool controlled = parts.base == zenta::kGms || parts.base == zenta::kHfs;
+    s.takes_part = b.status > 0 && (!controlled || (b.status <= t.count && t.slot[b.status].status > 0));
+  }
+  return net;
+}
+
+bool equations(const Circuit& circuit, double f, Kind kind, std::vector<Complex>& rows) {
+  zenta::Program& p = *circuit.program;
+  const int n = p.state.node_count;
+  zenta::PointContext point;
+  point.freq = f;
+  point.inverse_freq = f != 0.0 ? 1.0 / f : 0.0;
+  point.result_kind = static_cast<int>(kind);
+  point.node_of_solution = p.state.node_of_solution;
+  if (!zenta::build_equations(p.branches, n, point, p.matrix)) return false;
+  rows.assign(static_cast<std::size_t>(n * (n + 1)), Complex{});
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= n + 1; ++c)
+      rows[static_cast<std::size_t>((r - 1) * (n + 1) + (c - 1))] = {p.matrix.re[r][c], p.matrix.im[r][c]};
+  return true;
+}
+
+bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude, double& phase) {
+  zenta::Program& p = *circuit.program;
+  zenta::PointContext point;
+  point.freq = f;
+  point.inverse_freq = f != 0.0 ? 1.0 / f : 0.0;
+  point.result_kind = static_cast<int>(kind);
+  point.node_of_solution = p.state.node_of_solution;
+  return zenta::build_equations(p.branches, p.state.node_count, point, p.matrix) &&
+         zenta::solve_point(p.matrix, p.state.node_count, p.state.node_of_solution, f, p.config.constants[2],
+                            magnitude, phase);
+}
+
+}  // namespace zp::suite

@@ -1,0 +1,63 @@
+// The one place where zentaplot meets the circuit program's own code: its file readers,
+// circuit check, sweep entry, solution run, derived columns and time reconstruction, so that
+// every number is the one ZENTA prints. Everything is handed back in zentaplot's records.
+// Each function returns an empty string on success, else the message for the user.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zentaplot/data.h"
+#include "zentaplot/exact_delay.h"
+
+namespace zenta {
+struct Program;
+}
+
+namespace zp::suite {
+
+std::string read_solution(const std::string& path, Response& out);
+std::string read_waveform(const std::string& path, Waveform& out);
+
+// A circuit read from its file and checked, ready to be solved.
+struct Circuit {
+  std::shared_ptr<zenta::Program> program;
+};
+
+std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info);
+// The NOD command's range: 1 to the node count.
+std::string set_node(Circuit& circuit, int node);
+// The FRE command's limits text ("10,1M,-200"); refused as ZENTA refuses it.
+std::string set_sweep(Circuit& circuit, std::string_view text);
+// The DBR command's value (positive).
+std::string set_reference(Circuit& circuit, double volts);
+// Solves the sweep for a response or impedance run and derives the tables' columns.
+std::string solve(Circuit& circuit, Kind kind, Response& out);
+// Reads the waveform file, solves at its coefficients and rebuilds the time response
+// (or envelope) over the TIM limits text.
+std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text,
+                          bool envelope, TimeSeries& out);
+
+// The solver's view of the circuit, for the derivative of the equations.
+Network network(const Circuit& circuit);
+// The suite's own equations at f (n x (n + 1), row-major). False where it builds none.
+bool equations(const Circuit& circuit, double f, Kind kind, std::vector<Complex>& rows);
+// The suite's own solution of one point: magnitude and phase of V(node of solution).
+bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude, double& phase);
+
+// Numbers as ZENTA reads them (engineering prefixes, "10u", "1M"): one value, or up to
+// three separated by "," ";" or "/" (missing ones 0).
+double read_number(std::string_view text);
+void read_three(std::string_view text, double& first, double& second, double& third);
+
+// The suite's engineering value, style 4, 5 or 6, with its prefix letter.
+std::string eng(double value, int style);
+// The prefix letters and their powers, "TGMK munpfa".
+struct Prefix {
+  char letter;
+  int power;
+};
+std::vector<Prefix> prefixes();
+
+}  // namespace zp::suite

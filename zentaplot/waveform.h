@@ -1,0 +1,21 @@
+// A waveform rebuilt from its coefficients over a time interval: the video waveform, or
+// the RF waveform of an AM waveform with its envelope.
+#pragma once
+#include <vector>
+
+#include "zentaplot/data.h"
+
+namespace zp {
+
+struct Rebuilt {
+  std::vector<double> time;      // seconds
+  std::vector<double> value;     // the waveform (RF for an AM waveform)
+  std::vector<double> envelope;  // AM only: |sum of the coefficients about the carrier|
+  bool rf_resolved = true;       // the step samples the carrier at least 8 times a cycle
+};
+
+// Video: A(1) + sum Re{(A(k) + jB(k)) exp(j 2 pi (k - 1) f0 t)}; AM: sum Re{(A(k) + jB(k))
+// exp(j 2 pi f(k) t)} and its envelope |sum (A(k) + jB(k)) exp(j 2 pi (f(k) - fc) t)|.
+void rebuild_waveform(const Waveform& w, double t0, double t1, double step, Rebuilt& out);
+
+}  // namespace zp
