@@ -1,6 +1,6 @@
 // Cost of the waveform program's coefficient arithmetic: one segment added to 200
 // coefficients (a ramp on a flat block, and a flat block alone), and a whole "equ"
-// description of 500 increments typed into the program.
+// description of 500 segments typed into the program.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -39,10 +39,11 @@ void BM_AddSegmentFlat(benchmark::State& state) {
 }
 BENCHMARK(BM_AddSegmentFlat);
 
-// period 1m, increment 2u: 500 increments (the "that many?" question answered y),
-// amplitudes rising and falling so that every increment is a ramp on a flat block.
+// Period 1m, increment 1.998u: amplitudes are asked at 1.998u, 2 x 1.998u, ... while before
+// the period, so 500 of them, each a segment (the "that many?" question answered y).
+// Amplitudes rise and fall so that every segment is a ramp on a flat block.
 std::string equal_500_script() {
-  std::string typed = "equ\n1m\n2u\ny\n";
+  std::string typed = "equ\n1m\n1.998u\ny\n";
   for (int i = 0; i < 500; ++i) typed += std::to_string(0.1 + 0.8 * ((i % 20) / 19.0)) + "\n";
   return typed + "exi\n";
 }
@@ -58,6 +59,13 @@ void BM_EqualDescription500(benchmark::State& state) {
     program.con.screen = &screen;
     sigshape::run(program);
     benchmark::DoNotOptimize(program.wave.cosine.data());
+    // Each segment's amplitude was asked for once: the count the name claims.
+    const std::string shown = screen.str();
+    int asked = 0;
+    for (std::size_t at = shown.find("Amplitude-to-be at"); at != std::string::npos;
+         at = shown.find("Amplitude-to-be at", at + 1))
+      ++asked;
+    state.counters["segments"] = asked;
   }
 }
 BENCHMARK(BM_EqualDescription500)->Unit(benchmark::kMillisecond);
