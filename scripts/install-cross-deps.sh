@@ -11,5 +11,5 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   dpkg --add-architecture arm64
   apt-get update -qq
 fi
-exec sh "$(dirname "$0")/install-deps.sh" g++-aarch64-linux-gnu qemu-user \
+exec sh "$(dirname "$0")/install-deps.sh" g++-aarch64-linux-gnu qemu-user qemu-user-binfmt \
   libreadline-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
