@@ -75,18 +75,6 @@ int entry_size(int type) {
   return t != nullptr ? group_size(t->group_kind) : 1;
 }
 
-// Values that the conversion into coefficients would divide by.
-bool divides_by_zero(int type, double value1, double value2) {
-  const BranchTypeTraits* t = branch_traits(type);
-  if (t == nullptr) return false;
-  switch (t->zero_divisor) {
-    case ZeroDivisor::first: return value1 == 0.0;
-    case ZeroDivisor::second: return value2 == 0.0;
-    case ZeroDivisor::either: return value1 == 0.0 || value2 == 0.0;
-    default: return false;
-  }
-}
-
 // Plus and minus node of an ordinary branch: from the type line, or asked for. The
 // equal-node test is not made for an inserted branch.
 Step ordinary_nodes(Program& p, int position, bool inserting, const Fields& type_line, BranchRecord& b) {
@@ -205,9 +193,9 @@ void fill_group(Program& p, int type, int j0, const std::string& name, const std
                 double a2, double b1, double b2, Entry& e) {
   const int kind = type - kHfs;
   e.size = group_size(kind);
-  auto set = [&](int position, int base, int plus, int minus, double value1, double value2, int status) {
+  auto set = [&](int position, int plus, int minus, double value1, double value2, int status) {
     BranchRecord& s = e.slot[position];
-    s.type_code = 100 * (10 * kind + position) + base;
+    s.type_code = group_slot_code(kind, position);
     s.name = name;
     s.plus_node = plus;
     s.minus_node = minus;
@@ -220,34 +208,34 @@ void fill_group(Program& p, int type, int j0, const std::string& name, const std
     case kTrf: {
       const double lp = a1, turns = a2, k = b1;
       const double leakage = (1.0 - k * k) * lp;
-      set(0, kInd, n[0], n[1], leakage, lp, 1);
-      set(1, kInd, n[3], n[2], leakage / (turns * turns), lp / (turns * turns), 1);
-      set(2, kHfs, n[0], n[1], k / turns, k, j0 + 1);
-      set(3, kHfs, n[3], n[2], k * turns, turns, j0);
+      set(0, n[0], n[1], leakage, lp, 1);
+      set(1, n[3], n[2], leakage / (turns * turns), lp / (turns * turns), 1);
+      set(2, n[0], n[1], k / turns, k, j0 + 1);
+      set(3, n[3], n[2], k * turns, turns, j0);
       break;
     }
     case kZln:
-      set(0, kZln, n[0], n[2], a1, a2, 1);
-      set(1, kZln, n[0], n[1], b1, 0.0, 1);
-      set(2, kZln, n[1], n[2], b2, 0.0, 1);
+      set(0, n[0], n[2], a1, a2, 1);
+      set(1, n[0], n[1], b1, 0.0, 1);
+      set(2, n[1], n[2], b2, 0.0, 1);
       break;
     case kQtr: {
       const double hfe = a1, fc = a2, ic = b1, hoe = b2;
       const double hie = hfe * kThermalVoltage / ic;
-      set(0, kRes, n[0], n[1], hie, hfe, 1);
-      set(1, kCap, n[0], n[1], 1.0 / (p.config.constants[zcfg::kTwoPi] * fc * hie), fc, 1);
-      set(2, kHfs, n[2], n[1], -hfe, ic, j0);
-      set(3, kRes, n[2], n[1], 1.0 / hoe, hoe, 1);
+      set(0, n[0], n[1], hie, hfe, 1);
+      set(1, n[0], n[1], 1.0 / (p.config.constants[zcfg::kTwoPi] * fc * hie), fc, 1);
+      set(2, n[2], n[1], -hfe, ic, j0);
+      set(3, n[2], n[1], 1.0 / hoe, hoe, 1);
       break;
     }
     default: {  // operational amplifier
       const double gain_db = a1, fc = a2, rin = b1, rout = b2;
       const double gm = std::pow(10.0, gain_db / 20.0) / rout;
-      set(0, kRes, n[0], n[3], rin, gain_db, 1);
-      set(1, kRes, n[1], n[3], rin, fc, 1);
-      set(2, kRes, n[2], n[3], rout, 0.0, 1);
-      set(3, kGms, n[2], n[3], gm, -1.0 / fc, j0);
-      set(4, kGms, n[2], n[3], -gm, 1.0 / fc, j0 + 1);
+      set(0, n[0], n[3], rin, gain_db, 1);
+      set(1, n[1], n[3], rin, fc, 1);
+      set(2, n[2], n[3], rout, 0.0, 1);
+      set(3, n[2], n[3], gm, -1.0 / fc, j0);
+      set(4, n[2], n[3], -gm, 1.0 / fc, j0 + 1);
       break;
     }
   }

@@ -1,6 +1,6 @@
-// One row per branch type: what entry, the check, the files and the list need to know of
-// it. The solver's admittance rule of each base type stays in network.cpp and its
-// conversion into coefficients in coefficients.cpp: those are the type's equations.
+// One row per branch type: what entry, the check, the files, the list, the conversion into
+// coefficients and the solver need to know of it. The formulas of each conversion form
+// (coefficients.cpp) and of each point rule (network.cpp) are the types' equations.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -13,6 +13,44 @@ namespace zenta {
 // A value that the conversion into coefficients divides by must not be 0.
 enum class ZeroDivisor : unsigned char { none, first, second, either };
 
+// How an ordinary slot's values a, b become its coefficient pair (g, b) (coefficients.cpp);
+// w is 2 pi.
+enum class Conversion : unsigned char {
+  conductance,     // RES: (1/a, 0)
+  capacitance,     // CAP: (0, w a)
+  inductance,      // IND: (0, -1/(w a))
+  inductor_q,      // LQ: g = b/(w a (b^2 + 1)), (g, -g b)
+  capacitor_q,     // CQ: (w a / b, w a)
+  series_rl,       // SRL: (a, -w b)
+  series_rc,       // SRC: (a, w b)
+  parallel_rc,     // PRC: (1/a, w b)
+  parallel_rl,     // PRL: (1/a, -1/(w b))
+  phasor,          // SIG: a at b degrees
+  as_stored,       // IDC, GMS, HFS, and the macromodels, whose slots convert by their group
+};
+
+// How the solver values a slot at a point of frequency f from its coefficients (g, b)
+// (network.cpp); a macromodel slot takes the rule of its base type. The values are the
+// solver's group numbers: kNoPart marks a slot that takes no part, and the simple rules
+// kAsStored to kSrcRule need only the slot's own coefficients and f.
+enum PointRule : int {
+  kNoPart = 0,
+  kAsStored,        // RES: g + jb
+  kTimesF,          // CAP, PRC: g + j b f
+  kOverF,           // IND, PRL: g + j b/f; at 0 Hz an inductor's conductance for g
+  kLqRule,          // LQ: (g + jb)/f; at 0 Hz an inductor's conductance for g
+  kCqRule,          // CQ: (g + jb) f
+  kSrlRule,         // SRL: 1/(g + j b f); without resistance an inductor at 0 Hz
+  kSrcRule,         // SRC: 1/(g + 1/(j b f))
+  kOtherPassive,    // a line's slots by the line's equations; no admittance otherwise
+  kControlledRule,  // GMS, HFS: a factor on the controlling branch's voltage
+  kSignalRule,      // SIG: injected; none in an impedance run, the waveform's in its runs
+  kDirectRule,      // IDC: injected at 0 Hz only
+  kRuleCount,
+};
+
+constexpr bool is_simple_rule(int rule) { return rule >= kAsStored && rule <= kSrcRule; }
+
 constexpr std::size_t kNoUnit = 99;  // no unit name in the list: blanks
 
 struct BranchTypeTraits {
@@ -21,43 +59,80 @@ struct BranchTypeTraits {
   std::size_t value2_unit;  // ... of value 2, shown for two-value types
   bool two_values;          // the list shows value 2 after value 1 (LQ to PRL)
   bool passive;             // may control a dependent source
-  ZeroDivisor zero_divisor; // the entry refuses a 0 here
+  ZeroDivisor zero_divisor; // the entry refuses a 0 here; the conversion fails on it
   int group_kind;           // MacroKind: 0 ordinary, 1-4 the macromodel it enters
+  Conversion conversion;    // values into coefficients
+  PointRule point_rule;     // coefficients into an admittance or source at a point
 };
 
 using zcfg::kUnitAmp, zcfg::kUnitFd, zcfg::kUnitHy, zcfg::kUnitMho, zcfg::kUnitOhm;
 
 // Types 1 to 17 in order; LQ and CQ show "Q  " for their second value (kNoUnit there).
 constexpr std::array<BranchTypeTraits, 17> kBranchTypes{{
-    {kRes, kUnitOhm, kUnitFd, false, true, ZeroDivisor::first, kOrdinary},
-    {kCap, kUnitFd, kUnitFd, false, true, ZeroDivisor::none, kOrdinary},
-    {kInd, kUnitHy, kUnitFd, false, true, ZeroDivisor::first, kOrdinary},
-    {kLq, kUnitHy, kNoUnit, true, true, ZeroDivisor::first, kOrdinary},
-    {kCq, kUnitFd, kNoUnit, true, true, ZeroDivisor::second, kOrdinary},
-    {kSrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::none, kOrdinary},
-    {kSrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::none, kOrdinary},
-    {kPrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::first, kOrdinary},
-    {kPrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::either, kOrdinary},
-    {kSig, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary},
-    {kIdc, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary},
-    {kGms, kUnitMho, kUnitFd, false, false, ZeroDivisor::none, kOrdinary},
-    {kHfs, kNoUnit, kUnitFd, false, false, ZeroDivisor::none, kOrdinary},
-    {kTrf, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransformer},
-    {kZln, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kLine},
-    {kQtr, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransistor},
-    {kOpa, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kAmplifier},
+    {kRes, kUnitOhm, kUnitFd, false, true, ZeroDivisor::first, kOrdinary, Conversion::conductance, kAsStored},
+    {kCap, kUnitFd, kUnitFd, false, true, ZeroDivisor::none, kOrdinary, Conversion::capacitance, kTimesF},
+    {kInd, kUnitHy, kUnitFd, false, true, ZeroDivisor::first, kOrdinary, Conversion::inductance, kOverF},
+    {kLq, kUnitHy, kNoUnit, true, true, ZeroDivisor::first, kOrdinary, Conversion::inductor_q, kLqRule},
+    {kCq, kUnitFd, kNoUnit, true, true, ZeroDivisor::second, kOrdinary, Conversion::capacitor_q, kCqRule},
+    {kSrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::none, kOrdinary, Conversion::series_rl, kSrlRule},
+    {kSrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::none, kOrdinary, Conversion::series_rc, kSrcRule},
+    {kPrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::first, kOrdinary, Conversion::parallel_rc, kTimesF},
+    {kPrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::either, kOrdinary, Conversion::parallel_rl, kOverF},
+    {kSig, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::phasor, kSignalRule},
+    {kIdc, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::as_stored, kDirectRule},
+    {kGms, kUnitMho, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::as_stored, kControlledRule},
+    {kHfs, kNoUnit, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::as_stored, kControlledRule},
+    {kTrf, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransformer, Conversion::as_stored, kOtherPassive},
+    {kZln, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kLine, Conversion::as_stored, kOtherPassive},
+    {kQtr, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransistor, Conversion::as_stored, kOtherPassive},
+    {kOpa, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kAmplifier, Conversion::as_stored, kOtherPassive},
 }};
 
 // The slot codes of each macromodel group, position by position: 100*(10*kind + position)
 // + the base type whose rule the solver applies to the slot.
 constexpr std::array<int, 4> kTransformerSlots{1003, 1103, 1213, 1313};
 constexpr std::array<int, 3> kLineSlots{2015, 2115, 2215};
+// A line's slot 0 is the shunt at its input end, 1 the series branch and 2 the shunt at
+// its output end; their values are Zo and velocity, the length, the attenuation.
+constexpr int kLineSeriesSlot = 1;
 constexpr std::array<int, 4> kTransistorSlots{3001, 3102, 3213, 3301};
 constexpr std::array<int, 5> kAmplifierSlots{4001, 4101, 4201, 4312, 4412};
+
+// The code of slot `position` of a group of macromodel `kind` (1 to 4), 0 for none.
+constexpr int group_slot_code(int kind, int position) {
+  auto at = [position](const auto& slots) {
+    return position >= 0 && position < static_cast<int>(slots.size()) ? slots[static_cast<std::size_t>(position)] : 0;
+  };
+  switch (kind) {
+    case kTransformer: return at(kTransformerSlots);
+    case kLine: return at(kLineSlots);
+    case kTransistor: return at(kTransistorSlots);
+    case kAmplifier: return at(kAmplifierSlots);
+    default: return 0;
+  }
+}
 
 // Row of an entered type 1..17; nullptr for anything else.
 constexpr const BranchTypeTraits* branch_traits(int type) {
   return type >= kRes && type <= kOpa ? &kBranchTypes[static_cast<std::size_t>(type - 1)] : nullptr;
+}
+
+// Whether values 1 and 2 hold a 0 that the conversion of `type` would divide by.
+constexpr bool divides_by_zero(int type, double value1, double value2) {
+  const BranchTypeTraits* t = branch_traits(type);
+  if (t == nullptr) return false;
+  switch (t->zero_divisor) {
+    case ZeroDivisor::first: return value1 == 0.0;
+    case ZeroDivisor::second: return value2 == 0.0;
+    case ZeroDivisor::either: return value1 == 0.0 || value2 == 0.0;
+    default: return false;
+  }
+}
+
+// The solver's rule of a slot's base type; kOtherPassive for a code of no type.
+constexpr int point_rule_of(int base) {
+  const BranchTypeTraits* t = branch_traits(base);
+  return t != nullptr ? t->point_rule : kOtherPassive;
 }
 
 // The rows' types are their positions, and each group's slots number its positions.

@@ -64,6 +64,15 @@ constexpr bool is_dependent_type(int type_code) { return type_code == kGms || ty
 // HFS base; its status is the link to its controller.
 constexpr bool is_dependent_slot(int type_code) { return is_dependent_type(decompose_code(type_code).base); }
 
+// A slot takes part in the equations while it is closed; a controlled source also needs a
+// closed controller within the circuit.
+inline bool slot_takes_part(const BranchTable& table, int j) {
+  const BranchRecord& b = table.slot[j];
+  if (b.status <= 0) return false;
+  if (!is_dependent_slot(b.type_code)) return true;
+  return b.status <= table.count && table.slot[b.status].status > 0;
+}
+
 // Slots of a group: 4, 3, 4, 5 for the macromodels, 1 for an ordinary branch.
 constexpr int group_size(int kind) {
   constexpr std::array<int, 5> sizes{1, 4, 3, 4, 5};

@@ -1,6 +1,7 @@
 // Conversion of each slot's stored values into the solver's coefficient pair.
 #include <cmath>
 
+#include "circuit/branch_types.h"
 #include "circuit/circuit_model.h"
 
 namespace zenta {
@@ -12,50 +13,49 @@ constexpr double kRadiansPerInchHz = 5.323445611E-10; // 2 pi / speed of light i
 constexpr double kDefaultVelocity = 0.75;             // when the stored velocity is 0
 constexpr double kLeastAttenuation = 1.0E-18;         // keeps the line's loss above zero
 
-bool ordinary(BranchCoefficients& c, int base, double a, double b, double two_pi, double degrees_per_radian) {
-  switch (base) {
-    case kRes:
-      if (a == 0.0) return false;
+// The coefficients of a slot converted as ordinary type `type`. False when a value that the
+// conversion divides by is 0 (the type's zero-divisor rule).
+bool ordinary(BranchCoefficients& c, int type, double a, double b, double two_pi, double degrees_per_radian) {
+  if (divides_by_zero(type, a, b)) return false;
+  const BranchTypeTraits* t = branch_traits(type);
+  switch (t != nullptr ? t->conversion : Conversion::as_stored) {
+    case Conversion::conductance:
       c = {1.0 / a, 0.0};
-      return true;
-    case kCap:
+      break;
+    case Conversion::capacitance:
       c = {0.0, two_pi * a};
-      return true;
-    case kInd:
-      if (a == 0.0) return false;
+      break;
+    case Conversion::inductance:
       c = {0.0, -1.0 / (two_pi * a)};
-      return true;
-    case kLq: {
-      if (a == 0.0) return false;
+      break;
+    case Conversion::inductor_q: {
       double g = b / (two_pi * a * (b * b + 1.0));
       c = {g, -g * b};
-      return true;
+      break;
     }
-    case kCq:
-      if (b == 0.0) return false;
+    case Conversion::capacitor_q:
       c = {two_pi * a / b, two_pi * a};
-      return true;
-    case kSrl:
+      break;
+    case Conversion::series_rl:
       c = {a, -two_pi * b};
-      return true;
-    case kSrc:
+      break;
+    case Conversion::series_rc:
       c = {a, two_pi * b};
-      return true;
-    case kPrc:
-      if (a == 0.0) return false;
+      break;
+    case Conversion::parallel_rc:
       c = {1.0 / a, two_pi * b};
-      return true;
-    case kPrl:
-      if (a == 0.0 || b == 0.0) return false;
+      break;
+    case Conversion::parallel_rl:
       c = {1.0 / a, -1.0 / (two_pi * b)};
-      return true;
-    case kSig:
+      break;
+    case Conversion::phasor:
       c = {a * std::cos(b / degrees_per_radian), a * std::sin(b / degrees_per_radian)};
-      return true;
-    default:  // IDC, GMS, HFS
+      break;
+    case Conversion::as_stored:
       c = {a, 0.0};
-      return true;
+      break;
   }
+  return true;
 }
 
 }  // namespace
@@ -68,13 +68,15 @@ bool convert_branch_values(BranchTable& table, int k, double two_pi, double degr
   if (parts.kind == kLine && parts.position > 0) return true;
   c = {};
   bool ok = true;
+  // A macromodel slot converts its value 1 as its base type (kTransformerSlots and the
+  // others in branch_types.h), but where its group says otherwise.
   switch (parts.kind) {
     case kOrdinary:
       ok = ordinary(c, parts.base, b.value1, b.value2, two_pi, degrees_per_radian);
       break;
     case kTransformer:
-      if (parts.position <= 1) ok = ordinary(c, kInd, b.value1, 0.0, two_pi, degrees_per_radian);
-      else c = {-b.value1, 0.0};
+      if (parts.position <= 1) ok = ordinary(c, parts.base, b.value1, 0.0, two_pi, degrees_per_radian);
+      else c = {-b.value1, 0.0};  // the coupled currents oppose
       break;
     case kLine:
       {
@@ -90,14 +92,12 @@ bool convert_branch_values(BranchTable& table, int k, double two_pi, double degr
       }
       break;
     case kTransistor:
-      if (parts.position == 0) ok = ordinary(c, kRes, b.value1, 0.0, two_pi, degrees_per_radian);
-      else if (parts.position == 1) c = {0.0, two_pi * b.value1};
-      else if (parts.position == 2) c = {b.value1, 0.0};
-      else c = {b.value2, 0.0};
+      if (parts.position <= 2) ok = ordinary(c, parts.base, b.value1, 0.0, two_pi, degrees_per_radian);
+      else c = {b.value2, 0.0};  // the output conductance, as stored
       break;
     case kAmplifier:
-      if (parts.position <= 2) ok = ordinary(c, kRes, b.value1, 0.0, two_pi, degrees_per_radian);
-      else c = {b.value1, b.value2};
+      if (parts.position <= 2) ok = ordinary(c, parts.base, b.value1, 0.0, two_pi, degrees_per_radian);
+      else c = {b.value1, b.value2};  // gain over output resistance, and the pole
       break;
     default:
       ok = false;

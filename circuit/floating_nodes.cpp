@@ -6,20 +6,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include "circuit/branch_types.h"
+
 namespace zenta {
 
 namespace {
-
-bool is_controlled(int base) { return base == kGms || base == kHfs; }
-
-// The same rule as the equations: a controlled source takes part only while its
-// controller, within the circuit, does.
-bool takes_part(const BranchTable& table, int j) {
-  const BranchRecord& b = table.slot[j];
-  if (b.status <= 0) return false;
-  if (!is_controlled(decompose_code(b.type_code).base)) return true;
-  return b.status <= table.count && table.slot[b.status].status > 0;
-}
 
 bool zero_pair(const BranchCoefficients& c) { return c.coef1 == 0.0 && c.coef2 == 0.0; }
 
@@ -30,24 +21,23 @@ bool vanishes(const BranchTable& table, int j, bool dc, int depth = 0) {
   const BranchCoefficients& c = table.coef[j];
   if (parts.kind == kLine) return false;
   if (parts.kind == kAmplifier) return parts.position <= 2 ? zero_pair(c) : c.coef1 == 0.0;
-  switch (parts.base) {
-    case kCap: case kPrc:
+  switch (point_rule_of(parts.base)) {
+    case kTimesF:  // CAP, PRC
       return c.coef1 == 0.0 && (dc || c.coef2 == 0.0);
-    case kInd: case kPrl: case kLq:
+    case kOverF: case kLqRule:  // IND, PRL, LQ
       return !dc && zero_pair(c);  // an inductor at 0 Hz is 1.0E6
-    case kCq:
+    case kCqRule:
       return dc || zero_pair(c);
-    case kSrc:
+    case kSrcRule:
       return dc || c.coef2 == 0.0;
-    case kGms:
-      return zero_pair(c);
-    case kHfs: {
+    case kControlledRule: {
+      if (parts.base == kGms) return zero_pair(c);
       if (c.coef1 == 0.0) return true;
       const int d = table.slot[j].status;
       // A controller is passive (the check refuses others); the depth only guards a loop.
       return depth < 4 && d >= 1 && d <= table.count && vanishes(table, d, dc, depth + 1);
     }
-    default:  // RES, SRL
+    default:  // RES, SRL, and a source as a controller
       return zero_pair(c);
   }
 }
@@ -75,13 +65,14 @@ void find_floating_nodes(const BranchTable& table, int node_count, bool at_zero_
   auto in_range = [&](int n) { return n >= 0 && n <= node_count; };
   const int count = std::min(table.count, kBranchSlots);
   for (int j = 1; j <= count; ++j) {
-    if (!takes_part(table, j)) continue;
+    if (!slot_takes_part(table, j)) continue;
     const BranchRecord& b = table.slot[j];
     const CodeParts parts = decompose_code(b.type_code);
-    if (parts.kind == kOrdinary && (parts.base == kSig || parts.base == kIdc)) continue;
+    const int rule = point_rule_of(parts.base);
+    if (parts.kind == kOrdinary && (rule == kSignalRule || rule == kDirectRule)) continue;  // sources join nothing
     if (vanishes(table, j, at_zero_hz)) continue;
     int a = b.plus_node, m = b.minus_node;
-    if (is_controlled(parts.base)) {
+    if (rule == kControlledRule) {
       const BranchRecord& control = table.slot[b.status];
       a = control.plus_node;
       m = control.minus_node;

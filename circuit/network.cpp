@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "circuit/branch_types.h"
+#include "circuit/codes.h"
+
 // Processor-specific forms of the kernels exist for x86-64 only; every other target uses
 // the portable forms, which are also the reference that the tests hold the others to.
 #if defined(__x86_64__)
@@ -29,17 +32,6 @@ struct Admittance {
 };
 
 bool finite(Admittance y) { return std::isfinite(y.re) && std::isfinite(y.im); }
-
-bool is_controlled(int base) { return base == kGms || base == kHfs; }
-
-// A slot takes part while it is closed; a controlled source also needs a closed controller
-// within the circuit.
-bool takes_part(const BranchTable& table, int j) {
-  const BranchRecord& b = table.slot[j];
-  if (b.status <= 0) return false;
-  if (!is_controlled(decompose_code(b.type_code).base)) return true;
-  return b.status <= table.count && table.slot[b.status].status > 0;
-}
 
 // Series and shunt admittances of the line whose first slot is j0. False when the line
 // has no finite equivalent at this frequency (D of zero: no loss and a whole number of
@@ -71,35 +63,15 @@ bool line_admittances(const BranchTable& table, int j0, double freq, Admittance&
   return finite(series) && finite(shunt);
 }
 
-// How a taking part slot is valued at a point. The simple rules (kAsStored to kSrcRule)
-// need only the slot's own coefficients and the frequency.
-enum Rule : int {
-  kNoPart = 0,
-  kAsStored,       // RES, amplifier input and output resistances
-  kTimesF,         // CAP, PRC
-  kOverF,          // IND, PRL
-  kLqRule,
-  kCqRule,
-  kSrlRule,
-  kSrcRule,
-  kOtherPassive,   // lines and anything else by passive_admittance
-  kControlledRule,
-  kSignalRule,
-  kDirectRule,
-  kRuleCount,
-};
+// A taking part slot is valued at a point by its base type's PointRule (branch_types.h),
+// which numbers the plan's groups of slots.
+static_assert(kRuleCount < static_cast<int>(std::tuple_size_v<decltype(EquationPlan::rule_start)>));
 
-int base_rule(int base) {
-  switch (base) {
-    case kRes: return kAsStored;
-    case kCap: case kPrc: return kTimesF;
-    case kInd: case kPrl: return kOverF;
-    case kLq: return kLqRule;
-    case kCq: return kCqRule;
-    case kSrl: return kSrlRule;
-    case kSrc: return kSrcRule;
-    default: return kOtherPassive;
-  }
+// The rule of a slot valued as an admittance: its base type's where that is a simple rule,
+// else kOtherPassive (a line's slots, and a source as a controller: no admittance).
+int passive_rule(int base) {
+  const int rule = point_rule_of(base);
+  return is_simple_rule(rule) ? rule : kOtherPassive;
 }
 
 // Admittance by a simple rule from the slot's coefficients g = coef1, b = coef2.
@@ -159,14 +131,10 @@ bool passive_admittance(const BranchTable& table, int j, const PointContext& poi
   if (parts.kind == kLine) {
     Admittance series, shunt;
     if (!line_admittances(table, j - parts.position, f, series, shunt)) return false;
-    y = parts.position == 1 ? series : shunt;
+    y = parts.position == kLineSeriesSlot ? series : shunt;
     return true;
   }
-  if (parts.kind == kAmplifier) {
-    if (parts.position <= 2) y = {g, b};
-    return true;
-  }
-  const int rule = base_rule(parts.base);
+  const int rule = passive_rule(parts.base);
   if (rule == kOtherPassive) return true;
   y = simple_rule(rule, g, b, f, inverse_f);
   return true;
@@ -198,13 +166,6 @@ bool controlled_factor(const BranchTable& table, int j, const PointContext& poin
 }
 
 bool node_in_range(int node, int node_count) { return node >= 0 && node <= node_count; }
-
-// Rule of a slot valued as an admittance.
-int passive_rule(CodeParts parts) {
-  if (parts.kind == kLine) return kOtherPassive;
-  if (parts.kind == kAmplifier) return parts.position <= 2 ? kAsStored : kOtherPassive;
-  return base_rule(parts.base);
-}
 
 // Per slot j, (re, im, -re, -im) at 4 * j: term t of the plan at 2 * t, as one pair.
 using SignedValues = std::array<double, 4 * (kBranchSlots + 1)>;
@@ -364,27 +325,25 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
     steps[step_count++] = {row, col, 2 * j + (sign < 0.0 ? 1 : 0)};
   };
   for (int j = 1; j <= count; ++j) {
-    if (!takes_part(table, j)) continue;
+    if (!slot_takes_part(table, j)) continue;
     const BranchRecord& b = table.slot[j];
     const int plus = b.plus_node, minus = b.minus_node;
     if (!node_in_range(plus, node_count) || !node_in_range(minus, node_count)) return false;
     const CodeParts parts = decompose_code(b.type_code);
-    int rule;
-    if ((parts.base == kSig || parts.base == kIdc) && parts.kind == kOrdinary) {
-      rule = parts.base == kSig ? kSignalRule : kDirectRule;
+    int rule = point_rule_of(parts.base);
+    if ((rule == kSignalRule || rule == kDirectRule) && parts.kind == kOrdinary) {
       step(plus, rhs, 1.0, j);
       step(minus, rhs, -1.0, j);
-    } else if (is_controlled(parts.base)) {
+    } else if (rule == kControlledRule) {
       const BranchRecord& control = table.slot[b.status];
       const int control_plus = control.plus_node, control_minus = control.minus_node;
       if (!node_in_range(control_plus, node_count) || !node_in_range(control_minus, node_count)) return false;
-      rule = kControlledRule;
       step(minus, control_plus, 1.0, j);
       step(plus, control_plus, -1.0, j);
       step(plus, control_minus, 1.0, j);
       step(minus, control_minus, -1.0, j);
     } else {
-      rule = passive_rule(parts);
+      rule = passive_rule(parts.base);
       step(minus, minus, 1.0, j);
       step(plus, minus, -1.0, j);
       step(plus, plus, 1.0, j);
@@ -451,8 +410,8 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   const int node_count = plan.node_count;
   const int rhs = node_count + 1;
   clear_table(y);
-  const bool impedance_run = point.result_kind == 2;
-  const bool waveform_run = point.result_kind >= 3;
+  const bool impedance_run = point.result_kind == kImpedance;
+  const bool waveform_run = is_waveform_kind(point.result_kind);
   if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return false;
   const double f = point.freq;
   const double inverse_f = point.inverse_freq;

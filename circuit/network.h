@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "circuit/circuit_model.h"
+#include "circuit/codes.h"
 
 namespace zenta {
 
@@ -30,11 +31,11 @@ static_assert(kMatrixColumns % 8 == 0 && kMatrixColumns >= kMaxNodes + 2);
 
 // What a point of a run needs besides the circuit.
 struct PointContext {
-  double freq = 0.0;          // Hz
-  double inverse_freq = 0.0;  // 1/freq, 0 at 0 Hz
-  int result_kind = 1;        // 1 response, 2 impedance, 3-5 waveform runs
+  double freq = 0.0;            // Hz
+  double inverse_freq = 0.0;    // 1/freq, 0 at 0 Hz
+  int result_kind = kResponse;  // a ResultKind: impedance injects 1 A, 3-5 are waveform runs
   int node_of_solution = 1;
-  double wave_a = 0.0;        // waveform runs: coefficient pair of this point
+  double wave_a = 0.0;          // waveform runs: coefficient pair of this point
   double wave_b = 0.0;
 };
 
