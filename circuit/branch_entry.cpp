@@ -107,7 +107,7 @@ Step ordinary_nodes(Program& p, int position, bool inserting, const Fields& type
 // them (`type_line` null: always asked). A dependent source takes its controlling
 // branch from the second field, to be resolved by the circuit check.
 Step ordinary_values(Program& p, int type, const Fields* type_line, BranchRecord& b) {
-  const bool dependent = type == kGms || type == kHfs;
+  const bool dependent = is_dependent_type(type);
   bool from_line = type_line != nullptr && !is_blank((*type_line)[3]);
   for (;;) {
     std::string first, second;
@@ -116,7 +116,7 @@ Step ordinary_values(Program& p, int type, const Fields* type_line, BranchRecord
       second = (*type_line)[4];
       from_line = false;
     } else {
-      write_value_prompt(p, type);
+      write_value_prompt(p, branch_traits(type)->prompt);
       if (!read_fields(p, zt::kFieldWidth)) return Step::input_ended;
       first = p.buffers.field[0];
       second = p.buffers.field[1];
@@ -153,7 +153,7 @@ Step macro_nodes(Program& p, int type, const Fields& type_line, std::array<int, 
       for (int i = 0; i < 4; ++i) text[i] = type_line[i + 1];
       from_line = false;
     } else {
-      write_value_prompt(p, type);
+      write_value_prompt(p, branch_traits(type)->prompt);
       if (!read_fields(p, zt::kInputLineWidth)) return Step::input_ended;
       for (int i = 0; i < 4; ++i) text[i] = p.buffers.field[i];
     }
@@ -191,7 +191,7 @@ Step macro_values(Program& p, int prompt, bool coupling, double& first, double& 
 // lines (a1, a2) and (b1, b2). Links point at slots of the same group.
 void fill_group(Program& p, int type, int j0, const std::string& name, const std::array<int, 4>& n, double a1,
                 double a2, double b1, double b2, Entry& e) {
-  const int kind = type - kHfs;
+  const int kind = branch_traits(type)->group_kind;
   e.size = group_size(kind);
   auto set = [&](int position, int plus, int minus, double value1, double value2, int status) {
     BranchRecord& s = e.slot[position];
@@ -268,7 +268,7 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
       continue;
     }
     e = Entry{};
-    if (type <= kHfs) {
+    if (is_ordinary_type(type)) {
       BranchRecord& b = e.slot[0];
       b.type_code = type;
       b.name = name;
@@ -280,8 +280,9 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
     std::array<int, 4> nodes{};
     double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
     if (macro_nodes(p, type, type_line, nodes) != Step::done) return Step::input_ended;
-    if (macro_values(p, 2 * (type - 5), false, a1, a2) != Step::done) return Step::input_ended;
-    if (macro_values(p, 2 * (type - 5) + 1, type == kTrf, b1, b2) != Step::done) return Step::input_ended;
+    const int value_prompt = branch_traits(type)->value_line_prompt;
+    if (macro_values(p, value_prompt, false, a1, a2) != Step::done) return Step::input_ended;
+    if (macro_values(p, value_prompt + 1, type == kTrf, b1, b2) != Step::done) return Step::input_ended;
     fill_group(p, type, position, name, nodes, a1, a2, b1, b2, e);
     return Step::done;
   }
@@ -356,7 +357,7 @@ void shift_links(BranchTable& table, int from, int shift) {
 
 int recognise_type(const zcfg::Configuration& config, std::string_view name) {
   const std::string key = zt::pad_right(name, 3);
-  for (int t = kEndN; t >= kRes; --t) {
+  for (int t = static_cast<int>(config.code3.size()); t >= kRes; --t) {
     if (zt::pad_right(config.code3[t - 1], 3) == key.substr(0, 3) ||
         zt::pad_right(config.code2[t - 1], 2) == key.substr(0, 2) ||
         zt::pad_right(config.code1[t - 1], 1) == key.substr(0, 1))
@@ -386,7 +387,7 @@ void command_modify(Program& p) {
   int k = prompt_argument(p);
   if (k == kNoBranch) return;
   BranchRecord& b = p.branches.slot[k];
-  if (b.type_code > kHfs || b.type_code < kRes) {
+  if (!is_ordinary_type(b.type_code)) {
     zt::screen_message(p.con, " Cannot MODify a Macromodel, DELete it, then INSert new Macromodel");
     zt::screen_text(p.con, kDisregarded);
     return;

@@ -63,29 +63,50 @@ struct BranchTypeTraits {
   int group_kind;           // MacroKind: 0 ordinary, 1-4 the macromodel it enters
   Conversion conversion;    // values into coefficients
   PointRule point_rule;     // coefficients into an admittance or source at a point
+  int prompt;               // configuration prompt (1-25) of its values; a macromodel's nodes
+  int value_line_prompt;    // a macromodel's prompt of its first value line (the second follows)
 };
 
 using zcfg::kUnitAmp, zcfg::kUnitFd, zcfg::kUnitHy, zcfg::kUnitMho, zcfg::kUnitOhm;
 
-// Types 1 to 17 in order; LQ and CQ show "Q  " for their second value (kNoUnit there).
+// Types 1 to 17 in order (a type added after the entry keywords, from 21, follows them);
+// LQ and CQ show "Q  " for their second value (kNoUnit there). Each row: type, units,
+// two values, passive, zero divisor, group; conversion, point rule, prompts.
 constexpr std::array<BranchTypeTraits, 17> kBranchTypes{{
-    {kRes, kUnitOhm, kUnitFd, false, true, ZeroDivisor::first, kOrdinary, Conversion::conductance, kAsStored},
-    {kCap, kUnitFd, kUnitFd, false, true, ZeroDivisor::none, kOrdinary, Conversion::capacitance, kTimesF},
-    {kInd, kUnitHy, kUnitFd, false, true, ZeroDivisor::first, kOrdinary, Conversion::inductance, kOverF},
-    {kLq, kUnitHy, kNoUnit, true, true, ZeroDivisor::first, kOrdinary, Conversion::inductor_q, kLqRule},
-    {kCq, kUnitFd, kNoUnit, true, true, ZeroDivisor::second, kOrdinary, Conversion::capacitor_q, kCqRule},
-    {kSrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::none, kOrdinary, Conversion::series_rl, kSrlRule},
-    {kSrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::none, kOrdinary, Conversion::series_rc, kSrcRule},
-    {kPrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::first, kOrdinary, Conversion::parallel_rc, kTimesF},
-    {kPrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::either, kOrdinary, Conversion::parallel_rl, kOverF},
-    {kSig, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::phasor, kSignalRule},
-    {kIdc, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::as_stored, kDirectRule},
-    {kGms, kUnitMho, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::as_stored, kControlledRule},
-    {kHfs, kNoUnit, kUnitFd, false, false, ZeroDivisor::none, kOrdinary, Conversion::as_stored, kControlledRule},
-    {kTrf, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransformer, Conversion::as_stored, kOtherPassive},
-    {kZln, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kLine, Conversion::as_stored, kOtherPassive},
-    {kQtr, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransistor, Conversion::as_stored, kOtherPassive},
-    {kOpa, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kAmplifier, Conversion::as_stored, kOtherPassive},
+    {kRes, kUnitOhm, kUnitFd, false, true, ZeroDivisor::first, kOrdinary,
+     Conversion::conductance, kAsStored, 1, 0},
+    {kCap, kUnitFd, kUnitFd, false, true, ZeroDivisor::none, kOrdinary,
+     Conversion::capacitance, kTimesF, 2, 0},
+    {kInd, kUnitHy, kUnitFd, false, true, ZeroDivisor::first, kOrdinary,
+     Conversion::inductance, kOverF, 3, 0},
+    {kLq, kUnitHy, kNoUnit, true, true, ZeroDivisor::first, kOrdinary,
+     Conversion::inductor_q, kLqRule, 4, 0},
+    {kCq, kUnitFd, kNoUnit, true, true, ZeroDivisor::second, kOrdinary,
+     Conversion::capacitor_q, kCqRule, 5, 0},
+    {kSrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::none, kOrdinary,
+     Conversion::series_rl, kSrlRule, 6, 0},
+    {kSrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::none, kOrdinary,
+     Conversion::series_rc, kSrcRule, 7, 0},
+    {kPrc, kUnitOhm, kUnitFd, true, true, ZeroDivisor::first, kOrdinary,
+     Conversion::parallel_rc, kTimesF, 8, 0},
+    {kPrl, kUnitOhm, kUnitHy, true, true, ZeroDivisor::either, kOrdinary,
+     Conversion::parallel_rl, kOverF, 9, 0},
+    {kSig, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary,
+     Conversion::phasor, kSignalRule, 10, 0},
+    {kIdc, kUnitAmp, kUnitFd, false, false, ZeroDivisor::none, kOrdinary,
+     Conversion::as_stored, kDirectRule, 11, 0},
+    {kGms, kUnitMho, kUnitFd, false, false, ZeroDivisor::none, kOrdinary,
+     Conversion::as_stored, kControlledRule, 12, 0},
+    {kHfs, kNoUnit, kUnitFd, false, false, ZeroDivisor::none, kOrdinary,
+     Conversion::as_stored, kControlledRule, 13, 0},
+    {kTrf, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransformer,
+     Conversion::as_stored, kOtherPassive, 14, 18},
+    {kZln, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kLine,
+     Conversion::as_stored, kOtherPassive, 15, 20},
+    {kQtr, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kTransistor,
+     Conversion::as_stored, kOtherPassive, 16, 22},
+    {kOpa, kNoUnit, kNoUnit, false, false, ZeroDivisor::none, kAmplifier,
+     Conversion::as_stored, kOtherPassive, 17, 24},
 }};
 
 // The slot codes of each macromodel group, position by position: 100*(10*kind + position)
@@ -112,9 +133,18 @@ constexpr int group_slot_code(int kind, int position) {
   }
 }
 
-// Row of an entered type 1..17; nullptr for anything else.
+// Row of a type; nullptr for anything else (the entry keywords included).
 constexpr const BranchTypeTraits* branch_traits(int type) {
-  return type >= kRes && type <= kOpa ? &kBranchTypes[static_cast<std::size_t>(type - 1)] : nullptr;
+  if (type >= kRes && type <= kOpa) return &kBranchTypes[static_cast<std::size_t>(type - 1)];
+  for (std::size_t i = kOpa; i < kBranchTypes.size(); ++i)
+    if (kBranchTypes[i].type == type) return &kBranchTypes[i];
+  return nullptr;
+}
+
+// An ordinary type: one slot, entered and modified as it is, stored under its number.
+constexpr bool is_ordinary_type(int type) {
+  const BranchTypeTraits* t = branch_traits(type);
+  return t != nullptr && t->group_kind == kOrdinary;
 }
 
 // Whether values 1 and 2 hold a 0 that the conversion of `type` would divide by.
@@ -135,10 +165,16 @@ constexpr int point_rule_of(int base) {
   return t != nullptr ? t->point_rule : kOtherPassive;
 }
 
-// The rows' types are their positions, and each group's slots number its positions.
+// Types 1 to 17 are the first rows' positions, later types come after the entry keywords,
+// and each group's slots number its positions.
 constexpr bool traits_in_order() {
   for (std::size_t i = 0; i < kBranchTypes.size(); ++i)
-    if (kBranchTypes[i].type != static_cast<int>(i) + 1) return false;
+    if (i < kOpa ? kBranchTypes[i].type != static_cast<int>(i) + 1 : kBranchTypes[i].type <= kEndN) return false;
+  for (const BranchTypeTraits& t : kBranchTypes) {
+    // Configuration prompts are 1 to 25; a macromodel asks two value lines.
+    if (t.prompt < 1 || t.prompt > 25) return false;
+    if ((t.group_kind == kOrdinary) != (t.value_line_prompt == 0) || t.value_line_prompt + 1 > 25) return false;
+  }
   return kTransformerSlots.size() == static_cast<std::size_t>(group_size(kTransformer)) &&
          kLineSlots.size() == static_cast<std::size_t>(group_size(kLine)) &&
          kTransistorSlots.size() == static_cast<std::size_t>(group_size(kTransistor)) &&
@@ -149,7 +185,7 @@ static_assert(traits_in_order());
 // A code that a circuit file may hold: an ordinary type or a slot of a known group at its
 // position.
 constexpr bool known_slot_code(int code) {
-  if (code >= kRes && code <= kHfs) return true;
+  if (is_ordinary_type(code)) return true;
   for (int c : kTransformerSlots) if (c == code) return true;
   for (int c : kLineSlots) if (c == code) return true;
   for (int c : kTransistorSlots) if (c == code) return true;

@@ -26,7 +26,7 @@ struct CodeTriple {
 };
 
 // Branch types 1 to 20; "-" and "--" stand for no abbreviation.
-constexpr std::array<CodeTriple, 20> kBranchCodes{{
+constexpr std::array<CodeTriple, kBranchCodeTypes> kBranchCodes{{
     {"RES", "RE", "R"}, {"CAP", "CA", "C"}, {"IND", "IN", "L"}, {"LQ ", "LQ", "-"},
     {"CQ ", "CQ", "-"}, {"SRL", "RL", "-"}, {"SRC", "RC", "-"}, {"PRC", "PR", "P"},
     {"PRL", "--", "-"}, {"SIG", "SI", "-"}, {"IDC", "DC", "-"}, {"GMS", "GM", "G"},
@@ -76,7 +76,7 @@ struct FieldReader {
 
 void parse_code_line(std::string_view line, Configuration& config) {
   FieldReader reader{line};
-  for (int t = 0; t < 20; ++t) {
+  for (std::size_t t = 0; t < kBranchCodeTypes; ++t) {
     config.code3[t] = reader.text(3);
     config.code2[t] = reader.text(2);
     config.code1[t] = reader.text(1);
@@ -145,7 +145,7 @@ std::array<std::string, kFileLines> format_configuration(const Configuration& co
   for (int i = 0; i < kTextLines; ++i) lines[i] = stored[i];
 
   std::string& codes = lines[48];
-  for (int t = 0; t < 20; ++t) {
+  for (std::size_t t = 0; t < kBranchCodeTypes; ++t) {
     codes += zt::format_a(config.code3[t], 3);
     codes += zt::format_a(config.code2[t], 2);
     codes += zt::format_a(config.code1[t], 1);

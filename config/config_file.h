@@ -11,7 +11,8 @@ namespace zcfg {
 constexpr int kTextLines = 48;     // lines 1-48: the text block
 constexpr int kTextWidth = 80;     // columns of a text line
 constexpr int kFileLines = 51;
-constexpr int kCodeLineWidth = 206;       // line 49
+constexpr int kCodeLineWidth = 206;       // line 49: 6 columns of codes a type, then the rest
+constexpr std::size_t kBranchCodeTypes = 20;  // types 1 to 20 have codes on line 49
 constexpr int kSettingsLineWidth = 342;   // line 50
 constexpr int kConstantsLineWidth = 179;  // line 51
 constexpr int kValuePromptCount = 25;     // text lines 1-25
@@ -37,7 +38,7 @@ enum UnitIndex : std::size_t {
 // The file's contents, plain (the text block unscrambled), all texts at their full width.
 struct Configuration {
   std::array<std::string, kTextLines> text;        // 80 columns: prompts 1-25, banner 27-47
-  std::array<std::string, 20> code3, code2, code1; // branch-type codes of types 1 to 20
+  std::array<std::string, kBranchCodeTypes> code3, code2, code1;  // branch-type codes of types 1 to 20
   std::array<std::string, 10> unit_names;          // 3 columns each
   std::string caution_word;                        // 8 columns
   std::array<std::string, 3> prompts;              // 8 columns, by output unit

@@ -1,18 +1,19 @@
-// The nodal equations and their frequency derivative, branch type by branch type, with
-// the same rules as the circuit program's network code; and the exact group delay.
+// The nodal equations and their frequency derivative, point rule by point rule, with the
+// same rules as the circuit program's network code; and the exact group delay.
 #include "zentaplot/exact_delay.h"
 
 #include <cmath>
 #include <cstdlib>
+
+#include "circuit/branch_types.h"
 
 namespace zp {
 
 namespace {
 
 constexpr double kInductorAtDc = 1.0E6;  // conductance of an inductor at 0 Hz
-constexpr int kRes = 1, kCap = 2, kInd = 3, kLq = 4, kCq = 5, kSrl = 6, kSrc = 7, kPrc = 8, kPrl = 9;
-constexpr int kSig = 10, kIdc = 11, kGms = 12, kHfs = 13;
-constexpr int kLine = 2, kAmplifier = 4;
+using zenta::kAmplifier, zenta::kGms, zenta::kLine, zenta::kOrdinary;
+using zenta::point_rule_of;
 
 const Complex kJ{0.0, 1.0};
 
@@ -60,15 +61,15 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
     if (b.position <= 2) v.y = {g, c2};
     return true;
   }
-  switch (b.base) {
-    case kRes:
+  switch (point_rule_of(b.base)) {
+    case zenta::kAsStored:  // RES
       v.y = {g, c2};
       return true;
-    case kCap: case kPrc:
+    case zenta::kTimesF:  // CAP, PRC
       v.y = {g, c2 * f};
       v.dy = {0.0, c2};
       return true;
-    case kInd: case kPrl:
+    case zenta::kOverF:  // IND, PRL
       if (f == 0.0) {
         v.y = {kInductorAtDc, 0.0};
         return !derivative;
@@ -76,7 +77,7 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
       v.y = {g, c2 / f};
       v.dy = {0.0, -c2 / (f * f)};
       return true;
-    case kLq:
+    case zenta::kLqRule:
       if (f == 0.0) {
         v.y = {kInductorAtDc, 0.0};
         return !derivative;
@@ -84,18 +85,18 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
       v.y = Complex{g, c2} / f;
       v.dy = -Complex{g, c2} / (f * f);
       return true;
-    case kCq:
+    case zenta::kCqRule:
       v.y = Complex{g, c2} * f;
       v.dy = {g, c2};
       return true;
-    case kSrl: {
+    case zenta::kSrlRule: {
       // (g + j x) / (g^2 + x^2) with x = c2 f, that is 1 / (g - j x).
       const Complex den{g, -c2 * f};
       v.y = 1.0 / den;
       v.dy = kJ * c2 / (den * den);
       return true;
     }
-    case kSrc: {
+    case zenta::kSrcRule: {
       // j x / (1 + j g x) with x = c2 f.
       const Complex den{1.0, g * c2 * f};
       v.y = kJ * (c2 * f) / den;
@@ -130,8 +131,6 @@ bool controlled_value(const Network& net, int j, double f, bool derivative, Valu
   return true;
 }
 
-bool is_controlled(int base) { return base == kGms || base == kHfs; }
-
 }  // namespace
 
 bool build_network_equations(const Network& net, double f, Kind kind, int node, bool derivative,
@@ -152,14 +151,15 @@ bool build_network_equations(const Network& net, double f, Kind kind, int node, 
     const int p = b.plus, m = b.minus;
     if (p < 0 || p > n || m < 0 || m > n) return false;
     Value v;
-    if (b.kind == 0 && (b.base == kSig || b.base == kIdc)) {
+    const int rule = point_rule_of(b.base);
+    if (b.kind == kOrdinary && (rule == zenta::kSignalRule || rule == zenta::kDirectRule)) {
       // Sources do not change with frequency: no part in the derivative.
-      if (derivative || impedance || (b.base == kIdc && f > 0.0)) continue;
+      if (derivative || impedance || (rule == zenta::kDirectRule && f > 0.0)) continue;
       add(p, cols, {b.coef1, b.coef2});
       add(m, cols, -Complex{b.coef1, b.coef2});
       continue;
     }
-    if (is_controlled(b.base)) {
+    if (rule == zenta::kControlledRule) {
       if (!controlled_value(net, j, f, derivative, v)) return false;
       const Complex y = derivative ? v.dy : v.y;
       if (!finite(y)) return false;

@@ -30,8 +30,6 @@ struct QuietProgram {
   }
 };
 
-bool is_dependent_base(int base) { return base == zenta::kGms || base == zenta::kHfs; }
-
 }  // namespace
 
 bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::string& error) {
@@ -80,9 +78,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
     s.coef1 = table.coef[k].coef1;
     s.coef2 = table.coef[k].coef2;
     s.status = b.status;
-    s.takes_part = b.status > 0;
-    if (s.takes_part && is_dependent_base(parts.base))
-      s.takes_part = b.status <= table.count && table.slot[b.status].status > 0;
+    s.takes_part = zenta::slot_takes_part(table, k);
     s.convertible = zenta::convert_branch_values(*scratch, k, p.config.constants[zcfg::kTwoPi], p.config.constants[zcfg::kDegreesPerRadian]);
   }
   return true;

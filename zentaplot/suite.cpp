@@ -435,8 +435,7 @@ Network network(const Circuit& circuit) {
     s.status = b.status;
     s.coef1 = t.coef[j].coef1;
     s.coef2 = t.coef[j].coef2;
-    const bool controlled = parts.base == zenta::kGms || parts.base == zenta::kHfs;
-    s.takes_part = b.status > 0 && (!controlled || (b.status <= t.count && t.slot[b.status].status > 0));
+    s.takes_part = zenta::slot_takes_part(t, j);
   }
   return net;
 }
