@@ -37,6 +37,13 @@ const fs::path& scratch() {
     fs::create_directories(d);
     std::string setup = "cd '" + d.string() + "' && '" + kBin + "/zentacfg' >/dev/null";
     if (std::system(setup.c_str()) != 0) std::abort();
+    // Removed at exit by a copy of its name: the path itself is gone by then.
+    static char name[4096];
+    d.string().copy(name, sizeof name - 1);
+    std::atexit([] {
+      std::error_code unused;
+      fs::remove_all(fs::path(name), unused);
+    });
     return d;
   }();
   return dir;
