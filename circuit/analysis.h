@@ -34,13 +34,17 @@ struct ResultTable {
   std::array<double, kMaxPoints + 1> result_phase{};  // phase of point p, radians
 };
 
-// The columns that a table or plot shows, derived afresh from the stored results.
+// The columns that a table or plot shows, derived afresh from the stored results. Each
+// result kind fills its own: impedance the four in ohms and degrees, the others the rest.
 struct DerivedColumns {
-  std::array<double, kMaxPoints + 1> frequency{};  // Hz, from point 1
-  std::array<double, kMaxPoints + 1> first{};      // dB, or impedance magnitude
-  std::array<double, kMaxPoints + 1> second{};     // phase angle in degrees
-  std::array<double, kMaxPoints + 1> third{};      // group delay (from point 2), or real part
-  std::array<double, kMaxPoints + 1> fourth{};     // output voltage, or imaginary part
+  std::array<double, kMaxPoints + 1> frequency{};       // Hz, from point 1
+  std::array<double, kMaxPoints + 1> phase_deg{};       // phase angle, degrees (0 at 0 Hz but for impedance)
+  std::array<double, kMaxPoints + 1> output_voltage{};  // |V|, V, signed at 0 Hz
+  std::array<double, kMaxPoints + 1> level_db{};        // |V| over the reference voltage, dB, cut to 0.01
+  std::array<double, kMaxPoints + 1> group_delay{};     // s, from point 2
+  std::array<double, kMaxPoints + 1> impedance{};       // |Z|, ohms, signed at 0 Hz
+  std::array<double, kMaxPoints + 1> resistance{};      // real part of Z, ohms
+  std::array<double, kMaxPoints + 1> reactance{};       // imaginary part of Z, ohms
 };
 
 // The point sequence of a run: the sweep for kinds 1 and 2, the waveform's lines for 3 to 5.

@@ -25,23 +25,23 @@ void derive_columns(Program& p, DerivedColumns& d) {
     double phi = p.results.result_phase[k];
     d.frequency[k] = f;
     if (lim.result_kind == kImpedance) {
-      d.first[k] = m;
-      d.second[k] = phi * degrees;
+      d.impedance[k] = m;
+      d.phase_deg[k] = phi * degrees;
       // At 0 Hz the magnitude is stored signed and its phase is then +-pi: the sign is
       // already in the cosine, so the rectangular parts take the plain magnitude.
-      d.third[k] = std::fabs(m) * std::cos(phi);
-      d.fourth[k] = std::fabs(m) * std::sin(phi);
+      d.resistance[k] = std::fabs(m) * std::cos(phi);
+      d.reactance[k] = std::fabs(m) * std::sin(phi);
       continue;
     }
     double x = std::fabs(m / p.state.reference_voltage);
     if (x != 0.0) x = 20.0 * std::log10(x);
-    d.first[k] = std::trunc(x * 100.0) / 100.0;
-    d.second[k] = f == 0.0 ? 0.0 : phi * degrees;
-    d.fourth[k] = m;
+    d.level_db[k] = std::trunc(x * 100.0) / 100.0;
+    d.phase_deg[k] = f == 0.0 ? 0.0 : phi * degrees;
+    d.output_voltage[k] = m;
     if (k >= 2) {
       double step = std::fabs(phi - p.results.result_phase[k - 1]);
       if (step > pi) step = two_pi - step;
-      d.third[k] = step / ((f - previous) * two_pi);
+      d.group_delay[k] = step / ((f - previous) * two_pi);
     }
   }
 }

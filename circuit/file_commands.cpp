@@ -129,6 +129,14 @@ void bring_in_solution(Program& p) {
     report_damaged(p, file.path, bad);
     return;
   }
+  take_over_solution(p, s);
+  zt::screen_text(p.con, " New " + p.state.file_kind_names[1] + " read in, displaces old one...");
+  zt::screen_message(p.con, " Filename for circuit that was solved is \"" + zt::trim_right(s.circuit_name) + "\"");
+}
+
+}  // namespace
+
+void take_over_solution(Program& p, const SolutionFile& s) {
   ProgramState& st = p.state;
   AnalysisLimits& lim = p.limits;
   st.node_of_solution = s.node_of_solution;
@@ -159,12 +167,8 @@ void bring_in_solution(Program& p) {
   }
   p.results = s.results;
   st.time_stale = kChanged;  // the time response belonged to the results just replaced
-  zt::screen_text(p.con, " New " + st.file_kind_names[1] + " read in, displaces old one...");
   st.last_kind = s.result_kind;
-  zt::screen_message(p.con, " Filename for circuit that was solved is \"" + zt::trim_right(s.circuit_name) + "\"");
 }
-
-}  // namespace
 
 zt::FileDialogue circuit_file_dialogue(const Program& p) {
   zt::FileDialogue d;

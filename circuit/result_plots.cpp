@@ -60,9 +60,11 @@ bool choose_limits(Program& p, FrequencyPlot& plot, int points) {
   const double big = p.config.constants[zcfg::kLargeValue];
   const DerivedColumns& d = plot.columns;
   const bool rect = plot.rect_form == 1;
-  plot.first = PlotQuantity{rect ? &d.third : &d.first, plot.kind == kImpedance ? "Ohm" : "db", zt::kStar, 1, 0.0, 0.0};
-  plot.second = PlotQuantity{rect ? &d.fourth : &d.second, rect ? "Ohm" : "Deg", zt::kColon, 1, 0.0, 0.0};
-  plot.delay = PlotQuantity{&d.third, "Sec", zt::kCaret, 2, 0.0, 0.0};
+  const auto* magnitude = plot.kind == kImpedance ? &d.impedance : &d.level_db;
+  plot.first = PlotQuantity{rect ? &d.resistance : magnitude, plot.kind == kImpedance ? "Ohm" : "db", zt::kStar, 1, 0.0,
+                            0.0};
+  plot.second = PlotQuantity{rect ? &d.reactance : &d.phase_deg, rect ? "Ohm" : "Deg", zt::kColon, 1, 0.0, 0.0};
+  plot.delay = PlotQuantity{&d.group_delay, "Sec", zt::kCaret, 2, 0.0, 0.0};
   if (plot.kind == kImpedance) find_extremes(plot.first, points, big, -big);
   else find_extremes(plot.first, points, 180.0, -180.0);
   find_extremes(plot.second, points, big, -big);

@@ -52,12 +52,13 @@ void table_row(Program& p, const DerivedColumns& d, int k) {
   auto eng = [&](double v, int style) { return zt::format_eng_value(v, style, prefixes); };
   std::string row = eng(d.frequency[k], 6) + "Hz ";
   if (p.limits.result_kind == kImpedance) {
-    row += eng(d.first[k], 4) + "Ohm " + zt::format_f(d.second[k], 8, 2) + " Deg ";
-    row += eng(d.third[k], 4) + "Ohm" + " " + eng(d.fourth[k], 4) + "Ohm";
+    row += eng(d.impedance[k], 4) + "Ohm " + zt::format_f(d.phase_deg[k], 8, 2) + " Deg ";
+    row += eng(d.resistance[k], 4) + "Ohm" + " " + eng(d.reactance[k], 4) + "Ohm";
   } else {
-    row += eng(d.fourth[k], 5) + "V  " + zt::format_f(d.first[k], 8, 2) + " db" + zt::format_f(d.second[k], 10, 2) +
+    row += eng(d.output_voltage[k], 5) + "V  " + zt::format_f(d.level_db[k], 8, 2) + " db" +
+           zt::format_f(d.phase_deg[k], 10, 2) +
            " Deg";
-    if (p.limits.result_kind == kResponse && k >= 2) row += eng(d.third[k], 5) + "Sec";
+    if (p.limits.result_kind == kResponse && k >= 2) row += eng(d.group_delay[k], 5) + "Sec";
     else row += "  ";
   }
   zt::write_margin(p.con);

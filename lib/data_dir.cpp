@@ -13,8 +13,6 @@
 
 namespace zt {
 
-namespace {
-
 std::string running_program_directory() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -23,8 +21,6 @@ std::string running_program_directory() {
   std::size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
-
-}  // namespace
 
 std::string installed_data_file(std::string_view name) {
   constexpr std::string_view kDataDir = ZENTA_DATA_DIR;

@@ -13,4 +13,8 @@ namespace zt {
 // directory is unknown.
 std::string installed_data_file(std::string_view name);
 
+// The directory of the running program's own file (the suite's bin directory when
+// installed); empty when it is unknown.
+std::string running_program_directory();
+
 }  // namespace zt

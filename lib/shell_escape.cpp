@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib/data_dir.h"
 #include "lib/fd_input.h"
 
 namespace zt {
@@ -26,15 +26,6 @@ std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return r;
-}
-
-std::string own_bin_directory() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string p(path, static_cast<std::size_t>(n));
-  std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
 
 int shell_runner(const std::string& line) {
@@ -57,7 +48,7 @@ int shell_runner(const std::string& line) {
   if (pid == 0) {
     // An ignored signal stays ignored across exec: the command gets the usual file-size limit.
     std::signal(SIGXFSZ, SIG_DFL);
-    std::string bin = own_bin_directory();
+    std::string bin = running_program_directory();
     const char* old_path = std::getenv("PATH");
     std::string path = old_path ? old_path : "/usr/bin:/bin";
     if (!bin.empty()) path = bin + ":" + path;

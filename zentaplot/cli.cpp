@@ -202,7 +202,8 @@ Options:
 
 SPICE netlists (--spice):
   --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis
-  --fre MIN,MAX,STEP  the sweep of the .ac line (default: ZENTA's start-up sweep)
+  --fre MIN,MAX,STEP  the sweep of the .ac line; without it the netlist has no .ac
+                      line, as ZENTA starts with no frequency points
   --node N            the node whose voltage is printed
   --impedance         a 1 A test current into the node instead of the circuit's sources
   -o OUT.cir          the netlist's file name

@@ -11,12 +11,7 @@
 
 namespace zp {
 
-namespace {
-
-constexpr std::array<const char*, 6> kPalette{"#1f4e9c", "#c0392b", "#2e7d32", "#7b1fa2", "#d35400", "#00838f"};
-constexpr double kLeft = 92.0, kRight = 30.0;
-
-std::string fixed(double v) {
+std::string two_decimals(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", v);
   std::string s(buf);
@@ -24,7 +19,7 @@ std::string fixed(double v) {
   return s;
 }
 
-std::string escape(const std::string& text) {
+std::string xml_escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -37,6 +32,11 @@ std::string escape(const std::string& text) {
   }
   return out;
 }
+
+namespace {
+
+constexpr std::array<const char*, 6> kPalette{"#1f4e9c", "#c0392b", "#2e7d32", "#7b1fa2", "#d35400", "#00838f"};
+constexpr double kLeft = 92.0, kRight = 30.0;
 
 std::string axis_title(const Axis& a) { return a.unit.empty() ? a.title : a.title + " [" + a.unit + "]"; }
 
@@ -99,15 +99,15 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
     for (std::size_t i = 0; i < n; ++i) {
       if (!usable(i)) continue;
       const double base = ys.log || s.stems_from_foot ? foot : std::clamp(ys.at(0.0), std::min(ys.from, ys.to), std::max(ys.from, ys.to));
-      d += (d.empty() ? "M" : " M") + fixed(xs.at(s.x[i])) + " " + fixed(base) + " V" + fixed(ys.at(s.y[i]));
+      d += (d.empty() ? "M" : " M") + two_decimals(xs.at(s.x[i])) + " " + two_decimals(base) + " V" + two_decimals(ys.at(s.y[i]));
     }
-    if (!d.empty()) out += "<path class=\"stems\" data-label=\"" + escape(s.label) + "\" d=\"" + d + "\"" + stroke + "/>\n";
+    if (!d.empty()) out += "<path class=\"stems\" data-label=\"" + xml_escape(s.label) + "\" d=\"" + d + "\"" + stroke + "/>\n";
     return;
   }
   std::string points;
   auto flush = [&]() {
     if (!points.empty() && s.line)
-      out += "<polyline class=\"curve\" data-label=\"" + escape(s.label) + "\" points=\"" + points + "\"" + stroke +
+      out += "<polyline class=\"curve\" data-label=\"" + xml_escape(s.label) + "\" points=\"" + points + "\"" + stroke +
              " stroke-linejoin=\"round\"/>\n";
     points.clear();
   };
@@ -116,13 +116,13 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
       flush();
       continue;
     }
-    points += (points.empty() ? "" : " ") + fixed(xs.at(s.x[i])) + "," + fixed(ys.at(s.y[i]));
+    points += (points.empty() ? "" : " ") + two_decimals(xs.at(s.x[i])) + "," + two_decimals(ys.at(s.y[i]));
   }
   flush();
   if (s.markers) {
     for (std::size_t i = 0; i < n; ++i)
       if (usable(i))
-        out += "<circle cx=\"" + fixed(xs.at(s.x[i])) + "\" cy=\"" + fixed(ys.at(s.y[i])) + "\" r=\"2.2\" fill=\"" +
+        out += "<circle cx=\"" + two_decimals(xs.at(s.x[i])) + "\" cy=\"" + two_decimals(ys.at(s.y[i])) + "\" r=\"2.2\" fill=\"" +
                color + "\"/>\n";
   }
 }
@@ -133,47 +133,47 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   const Scale ys = make_scale(p, false, bottom, top);
   const std::string id = "plot" + std::to_string(index);
   out += "<g class=\"panel\" id=\"" + id + "\">\n";
-  out += "<clipPath id=\"" + id + "-clip\"><rect x=\"" + fixed(left) + "\" y=\"" + fixed(top) + "\" width=\"" +
-         fixed(right - left) + "\" height=\"" + fixed(bottom - top) + "\"/></clipPath>\n";
-  out += "<rect class=\"area\" x=\"" + fixed(left) + "\" y=\"" + fixed(top) + "\" width=\"" + fixed(right - left) +
-         "\" height=\"" + fixed(bottom - top) + "\" fill=\"#ffffff\"/>\n";
+  out += "<clipPath id=\"" + id + "-clip\"><rect x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" +
+         two_decimals(right - left) + "\" height=\"" + two_decimals(bottom - top) + "\"/></clipPath>\n";
+  out += "<rect class=\"area\" x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" + two_decimals(right - left) +
+         "\" height=\"" + two_decimals(bottom - top) + "\" fill=\"#ffffff\"/>\n";
   // Grid: minor lines first, then the labelled ones.
   for (double v : xs.ticks.minor)
-    out += "<line class=\"grid minor\" x1=\"" + fixed(xs.at(v)) + "\" y1=\"" + fixed(top) + "\" x2=\"" + fixed(xs.at(v)) +
-           "\" y2=\"" + fixed(bottom) + "\"/>\n";
+    out += "<line class=\"grid minor\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(top) + "\" x2=\"" + two_decimals(xs.at(v)) +
+           "\" y2=\"" + two_decimals(bottom) + "\"/>\n";
   for (double v : ys.ticks.minor)
-    out += "<line class=\"grid minor\" x1=\"" + fixed(left) + "\" y1=\"" + fixed(ys.at(v)) + "\" x2=\"" + fixed(right) +
-           "\" y2=\"" + fixed(ys.at(v)) + "\"/>\n";
+    out += "<line class=\"grid minor\" x1=\"" + two_decimals(left) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" + two_decimals(right) +
+           "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
   for (double v : xs.ticks.major)
-    out += "<line class=\"grid\" x1=\"" + fixed(xs.at(v)) + "\" y1=\"" + fixed(top) + "\" x2=\"" + fixed(xs.at(v)) +
-           "\" y2=\"" + fixed(bottom) + "\"/>\n";
+    out += "<line class=\"grid\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(top) + "\" x2=\"" + two_decimals(xs.at(v)) +
+           "\" y2=\"" + two_decimals(bottom) + "\"/>\n";
   for (double v : ys.ticks.major)
-    out += "<line class=\"grid\" x1=\"" + fixed(left) + "\" y1=\"" + fixed(ys.at(v)) + "\" x2=\"" + fixed(right) +
-           "\" y2=\"" + fixed(ys.at(v)) + "\"/>\n";
+    out += "<line class=\"grid\" x1=\"" + two_decimals(left) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" + two_decimals(right) +
+           "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
   // Ticks and their labels.
   const double xstep = xs.ticks.step;
   for (double v : xs.ticks.major) {
-    out += "<line class=\"tick\" x1=\"" + fixed(xs.at(v)) + "\" y1=\"" + fixed(bottom) + "\" x2=\"" + fixed(xs.at(v)) +
-           "\" y2=\"" + fixed(bottom + 5) + "\"/>\n";
-    out += "<text class=\"xtick\" x=\"" + fixed(xs.at(v)) + "\" y=\"" + fixed(bottom + 18) +
-           "\" text-anchor=\"middle\">" + escape(tick_label(v, xs.log && xs.ticks.step == 0.0 ? v : xstep)) + "</text>\n";
+    out += "<line class=\"tick\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(bottom) + "\" x2=\"" + two_decimals(xs.at(v)) +
+           "\" y2=\"" + two_decimals(bottom + 5) + "\"/>\n";
+    out += "<text class=\"xtick\" x=\"" + two_decimals(xs.at(v)) + "\" y=\"" + two_decimals(bottom + 18) +
+           "\" text-anchor=\"middle\">" + xml_escape(tick_label(v, xs.log && xs.ticks.step == 0.0 ? v : xstep)) + "</text>\n";
   }
   for (double v : ys.ticks.major) {
-    out += "<line class=\"tick\" x1=\"" + fixed(left - 5) + "\" y1=\"" + fixed(ys.at(v)) + "\" x2=\"" + fixed(left) +
-           "\" y2=\"" + fixed(ys.at(v)) + "\"/>\n";
-    out += "<text class=\"ytick\" x=\"" + fixed(left - 8) + "\" y=\"" + fixed(ys.at(v) + 4) + "\" text-anchor=\"end\">" +
-           escape(tick_label(v, ys.log && ys.ticks.step == 0.0 ? v : ys.ticks.step)) + "</text>\n";
+    out += "<line class=\"tick\" x1=\"" + two_decimals(left - 5) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" + two_decimals(left) +
+           "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
+    out += "<text class=\"ytick\" x=\"" + two_decimals(left - 8) + "\" y=\"" + two_decimals(ys.at(v) + 4) + "\" text-anchor=\"end\">" +
+           xml_escape(tick_label(v, ys.log && ys.ticks.step == 0.0 ? v : ys.ticks.step)) + "</text>\n";
   }
-  out += "<text class=\"xtitle\" x=\"" + fixed((left + right) / 2) + "\" y=\"" + fixed(bottom + 36) +
-         "\" text-anchor=\"middle\">" + escape(axis_title(p.x)) + "</text>\n";
+  out += "<text class=\"xtitle\" x=\"" + two_decimals((left + right) / 2) + "\" y=\"" + two_decimals(bottom + 36) +
+         "\" text-anchor=\"middle\">" + xml_escape(axis_title(p.x)) + "</text>\n";
   const double ymid = (top + bottom) / 2;
-  out += "<text class=\"ytitle\" x=\"22\" y=\"" + fixed(ymid) + "\" text-anchor=\"middle\" transform=\"rotate(-90 22 " +
-         fixed(ymid) + ")\">" + escape(axis_title(p.y)) + "</text>\n";
+  out += "<text class=\"ytitle\" x=\"22\" y=\"" + two_decimals(ymid) + "\" text-anchor=\"middle\" transform=\"rotate(-90 22 " +
+         two_decimals(ymid) + ")\">" + xml_escape(axis_title(p.y)) + "</text>\n";
   out += "<g clip-path=\"url(#" + id + "-clip)\">\n";
   for (const Series& s : p.series) curve(out, s, xs, ys, bottom);
   out += "</g>\n";
-  out += "<rect class=\"frame\" x=\"" + fixed(left) + "\" y=\"" + fixed(top) + "\" width=\"" + fixed(right - left) +
-         "\" height=\"" + fixed(bottom - top) + "\" fill=\"none\"/>\n";
+  out += "<rect class=\"frame\" x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" + two_decimals(right - left) +
+         "\" height=\"" + two_decimals(bottom - top) + "\" fill=\"none\"/>\n";
   // Legend in the upper right corner.
   std::size_t widest = 0;
   for (const Series& s : p.series) widest = std::max(widest, s.label.size());
@@ -212,19 +212,19 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
     }
     if (hidden == 0) break;
   }
-  out += "<g class=\"legend\">\n<rect x=\"" + fixed(lx) + "\" y=\"" + fixed(ly) + "\" width=\"" + fixed(width) +
-         "\" height=\"" + fixed(height) + "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#999999\"/>\n";
+  out += "<g class=\"legend\">\n<rect x=\"" + two_decimals(lx) + "\" y=\"" + two_decimals(ly) + "\" width=\"" + two_decimals(width) +
+         "\" height=\"" + two_decimals(height) + "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#999999\"/>\n";
   for (std::size_t i = 0; i < p.series.size(); ++i) {
     const Series& s = p.series[i];
     const double y = ly + 14.0 + 17.0 * static_cast<double>(i);
     const std::string color = kPalette[static_cast<std::size_t>(s.color) % kPalette.size()];
     if (s.line)
-      out += "<line x1=\"" + fixed(lx + 8) + "\" y1=\"" + fixed(y - 4) + "\" x2=\"" + fixed(lx + 34) + "\" y2=\"" +
-             fixed(y - 4) + "\" stroke=\"" + color + "\" stroke-width=\"2\"" +
+      out += "<line x1=\"" + two_decimals(lx + 8) + "\" y1=\"" + two_decimals(y - 4) + "\" x2=\"" + two_decimals(lx + 34) + "\" y2=\"" +
+             two_decimals(y - 4) + "\" stroke=\"" + color + "\" stroke-width=\"2\"" +
              (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
     if (s.markers)
-      out += "<circle cx=\"" + fixed(lx + 21) + "\" cy=\"" + fixed(y - 4) + "\" r=\"2.6\" fill=\"" + color + "\"/>\n";
-    out += "<text x=\"" + fixed(lx + 40) + "\" y=\"" + fixed(y) + "\">" + escape(s.label) + "</text>\n";
+      out += "<circle cx=\"" + two_decimals(lx + 21) + "\" cy=\"" + two_decimals(y - 4) + "\" r=\"2.6\" fill=\"" + color + "\"/>\n";
+    out += "<text x=\"" + two_decimals(lx + 40) + "\" y=\"" + two_decimals(y) + "\">" + xml_escape(s.label) + "</text>\n";
   }
   out += "</g>\n</g>\n";
 }
@@ -343,13 +343,13 @@ std::string render_svg(const Page& page, bool standalone) {
          ".frame{stroke:#333333;stroke-width:1.2}.xtick,.ytick{fill:#222222}.xtitle,.ytitle{fill:#111111;font-size:13px}"
          "</style>\n";
   out += "<rect class=\"page\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  out += "<text class=\"title\" x=\"" + fixed(kLeft) + "\" y=\"38\" font-size=\"19\" font-weight=\"bold\">" +
-         escape(page.title) + "</text>\n";
+  out += "<text class=\"title\" x=\"" + two_decimals(kLeft) + "\" y=\"38\" font-size=\"19\" font-weight=\"bold\">" +
+         xml_escape(page.title) + "</text>\n";
   double y = 38.0;
   for (const std::string& line : page.lines) {
     y += 19.0;
-    out += "<text class=\"subtitle\" x=\"" + fixed(kLeft) + "\" y=\"" + fixed(y) + "\" font-size=\"13\" fill=\"#333333\">" +
-           escape(line) + "</text>\n";
+    out += "<text class=\"subtitle\" x=\"" + two_decimals(kLeft) + "\" y=\"" + two_decimals(y) + "\" font-size=\"13\" fill=\"#333333\">" +
+           xml_escape(line) + "</text>\n";
   }
   const double area_top = y + 26.0;
   const double area_bottom = kPageHeight - 20.0 - 15.0 * static_cast<double>(page.notes.size());
@@ -361,9 +361,9 @@ std::string render_svg(const Page& page, bool standalone) {
     panel(out, page.panels[static_cast<std::size_t>(i)], i + 1, top, bottom);
   }
   for (std::size_t i = 0; i < page.notes.size(); ++i)
-    out += "<text class=\"note\" x=\"" + fixed(kLeft) + "\" y=\"" +
-           fixed(kPageHeight - 14.0 - 15.0 * static_cast<double>(page.notes.size() - 1 - i)) +
-           "\" font-size=\"11\" fill=\"#555555\">" + escape(page.notes[i]) + "</text>\n";
+    out += "<text class=\"note\" x=\"" + two_decimals(kLeft) + "\" y=\"" +
+           two_decimals(kPageHeight - 14.0 - 15.0 * static_cast<double>(page.notes.size() - 1 - i)) +
+           "\" font-size=\"11\" fill=\"#555555\">" + xml_escape(page.notes[i]) + "</text>\n";
   out += "</svg>\n";
   return out;
 }

@@ -40,6 +40,12 @@ struct Page {
 constexpr int kPageWidth = 794;    // A4 at 96 per inch
 constexpr int kPageHeight = 1123;
 
+// `v` with two decimals, "0.00" for a negative value that rounds to it: the coordinates
+// of the SVG and the figures of the HTML page.
+std::string two_decimals(double v);
+// `text` with & < > " written as entities, for XML and HTML text and attributes.
+std::string xml_escape(const std::string& text);
+
 // The <svg> element, with an XML declaration in front when standalone.
 std::string render_svg(const Page& page, bool standalone);
 

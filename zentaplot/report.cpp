@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "circuit/codes.h"
 #include "zentaplot/suite.h"
 
 namespace zp {
@@ -165,28 +166,7 @@ void waveform_panels(const Report& rep, Page& page) {
   page.panels.push_back(time);
 }
 
-std::string html_escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
-
-std::string fixed2(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  std::string s(buf);
-  return s == "-0.00" ? "0.00" : s;
-}
-
-std::string td(const std::string& s) { return "<td>" + html_escape(s) + "</td>"; }
+std::string td(const std::string& s) { return "<td>" + xml_escape(s) + "</td>"; }
 
 std::string values_table(const Report& rep) {
   std::string out = "<table class=\"values\">\n<thead><tr>";
@@ -201,7 +181,7 @@ std::string values_table(const Report& rep) {
       const double a = w.a[static_cast<std::size_t>(k - 1)], b = w.b[static_cast<std::size_t>(k - 1)];
       const double m = std::hypot(a, b);
       out += "<tr>" + td(std::to_string(k)) + td(hz(w.low + (k - 1) * w.spacing)) + td(volts(a)) + td(volts(b)) +
-             td(volts(m)) + td(fixed2(m != 0.0 ? std::atan2(b, a) * kDegrees : 0.0) + " Deg") + "</tr>\n";
+             td(volts(m)) + td(two_decimals(m != 0.0 ? std::atan2(b, a) * kDegrees : 0.0) + " Deg") + "</tr>\n";
     }
     return out + "</tbody>\n</table>\n";
   }
@@ -209,7 +189,7 @@ std::string values_table(const Report& rep) {
   if (r.kind == Kind::impedance) {
     head({"Frequency", "Magnitude", "Phase Angle", "Z Real", "Z Imaginary"});
     for (std::size_t i = 0; i < r.freq.size(); ++i)
-      out += "<tr>" + td(hz(r.freq[i])) + td(eng_unit(r.mag[i], 4, "Ohm")) + td(fixed2(r.phase_deg[i]) + " Deg") +
+      out += "<tr>" + td(hz(r.freq[i])) + td(eng_unit(r.mag[i], 4, "Ohm")) + td(two_decimals(r.phase_deg[i]) + " Deg") +
              td(eng_unit(r.real[i], 4, "Ohm")) + td(eng_unit(r.imag[i], 4, "Ohm")) + "</tr>\n";
     return out + "</tbody>\n</table>\n";
   }
@@ -220,8 +200,8 @@ std::string values_table(const Report& rep) {
   else head({"Frequency", "Output", "db", "Phase Angle"});
   for (std::size_t i = 0; i < r.freq.size(); ++i) {
     // dB as the table prints it: truncated towards zero to hundredths.
-    out += "<tr>" + td(hz(r.freq[i])) + td(volts(r.mag[i])) + td(fixed2(std::trunc(r.db[i] * 100.0) / 100.0) + " db") +
-           td(fixed2(r.phase_deg[i]) + " Deg");
+    out += "<tr>" + td(hz(r.freq[i])) + td(volts(r.mag[i])) + td(two_decimals(std::trunc(r.db[i] * 100.0) / 100.0) + " db") +
+           td(two_decimals(r.phase_deg[i]) + " Deg");
     if (delays) out += td(i == 0 ? std::string() : eng_unit(r.delay[i], 5, "Sec"));
     if (exact) out += td(std::isfinite(r.exact_delay[i]) ? eng_unit(r.exact_delay[i], 5, "Sec") : std::string("-"));
     out += "</tr>\n";
@@ -267,8 +247,8 @@ Page report_page(const Report& rep) {
                " at node " + std::to_string(r.node);
   page.lines.push_back("Remarks: " + (r.remarks.empty() ? std::string("(none)") : r.remarks));
   std::string plan = sweep_text(r);
-  if (r.stored_kind == 4) plan += " (saved from a time response)";
-  if (r.stored_kind == 5) plan += " (saved from an envelope)";
+  if (r.stored_kind == zenta::kTimeResponse) plan += " (saved from a time response)";
+  if (r.stored_kind == zenta::kEnvelopeResponse) plan += " (saved from an envelope)";
   if (r.kind != Kind::impedance) plan += ", zero-dB reference " + volts(r.reference_voltage);
   page.lines.push_back(plan);
   response_panels(rep, page);
@@ -284,7 +264,7 @@ std::string report_svg(const Report& report) { return render_svg(report_page(rep
 std::string report_html(const Report& rep) {
   const Page page = report_page(rep);
   std::string out = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-                    "<meta charset=\"utf-8\"/>\n<title>" + html_escape(page.title) + "</title>\n";
+                    "<meta charset=\"utf-8\"/>\n<title>" + xml_escape(page.title) + "</title>\n";
   out += "<style>\n"
          "body{font-family:'DejaVu Sans',Verdana,Arial,sans-serif;color:#111;background:#f4f4f1;margin:0;padding:24px}\n"
          "main{max-width:860px;margin:0 auto;background:#fff;padding:24px 32px;box-shadow:0 1px 4px rgba(0,0,0,.15)}\n"
@@ -297,13 +277,13 @@ std::string report_html(const Report& rep) {
          "table.branches td{text-align:left;white-space:normal}tr.open td{color:#999;text-decoration:line-through}\n"
          "ul.cautions{color:#8a4b00}\n"
          "</style>\n</head>\n<body>\n<main>\n";
-  out += "<h1>" + html_escape(page.title) + "</h1>\n";
-  for (const std::string& line : page.lines) out += "<p class=\"meta\">" + html_escape(line) + "</p>\n";
+  out += "<h1>" + xml_escape(page.title) + "</h1>\n";
+  for (const std::string& line : page.lines) out += "<p class=\"meta\">" + xml_escape(line) + "</p>\n";
   if (rep.has_circuit) {
-    out += "<h2>Circuit " + html_escape(rep.circuit.name) + ": branch list</h2>\n" + branch_table(rep.circuit);
+    out += "<h2>Circuit " + xml_escape(rep.circuit.name) + ": branch list</h2>\n" + branch_table(rep.circuit);
     if (!rep.circuit.cautions.empty()) {
       out += "<ul class=\"cautions\">\n";
-      for (const std::string& c : rep.circuit.cautions) out += "<li>" + html_escape(c) + "</li>\n";
+      for (const std::string& c : rep.circuit.cautions) out += "<li>" + xml_escape(c) + "</li>\n";
       out += "</ul>\n";
     }
   }

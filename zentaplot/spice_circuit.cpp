@@ -61,7 +61,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
   circuit.count = table.count;
   circuit.node_count = p.state.node_count;
   circuit.remarks = zt::trim_right(p.state.remarks);
-  circuit.two_pi = p.config.constants[1];
+  circuit.two_pi = p.config.constants[zcfg::kTwoPi];
   // Whether each slot's values convert, on a copy: the check leaves a failed pair at zero.
   auto scratch = std::make_unique<zenta::BranchTable>(table);
   for (int k = 1; k <= table.count; ++k) {
@@ -83,7 +83,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
     s.takes_part = b.status > 0;
     if (s.takes_part && is_dependent_base(parts.base))
       s.takes_part = b.status <= table.count && table.slot[b.status].status > 0;
-    s.convertible = zenta::convert_branch_values(*scratch, k, p.config.constants[1], p.config.constants[0]);
+    s.convertible = zenta::convert_branch_values(*scratch, k, p.config.constants[zcfg::kTwoPi], p.config.constants[zcfg::kDegreesPerRadian]);
   }
   return true;
 }
@@ -102,7 +102,7 @@ bool read_spice_sweep(std::string_view text, SpiceSweep& sweep, std::string& err
     return false;
   }
   zenta::AnalysisLimits lim = p.limits;
-  lim.result_kind = 1;
+  lim.result_kind = zenta::kResponse;
   sweep = SpiceSweep{};
   sweep.freq_min = lim.freq_min;
   sweep.freq_max = lim.freq_max;

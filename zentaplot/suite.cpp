@@ -16,6 +16,7 @@
 #include "circuit/network.h"
 #include "circuit/program.h"
 #include "circuit/derived_columns.h"
+#include "circuit/file_commands.h"
 #include "circuit/limits.h"
 #include "circuit/solution_run.h"
 #include "circuit/time_response.h"
@@ -121,15 +122,15 @@ void fill_columns(zenta::Program& p, Response& out) {
     out.freq.push_back(d.frequency[k]);
     out.mag.push_back(m);
     out.phase.push_back(p.results.result_phase[k]);
-    out.phase_deg.push_back(d.second[k]);
+    out.phase_deg.push_back(d.phase_deg[k]);
     if (out.kind == Kind::impedance) {
-      out.real.push_back(d.third[k]);
-      out.imag.push_back(d.fourth[k]);
+      out.real.push_back(d.resistance[k]);
+      out.imag.push_back(d.reactance[k]);
       continue;
     }
     const double x = std::fabs(m / p.state.reference_voltage);
     out.db.push_back(x != 0.0 ? 20.0 * std::log10(x) : 0.0);
-    out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.third[k] : std::nan(""));
+    out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.group_delay[k] : std::nan(""));
   }
 }
 
@@ -256,33 +257,18 @@ std::string read_solution(const std::string& path, Response& out) {
   if (bad != 0) return damaged(path, bad, "solution file");
   auto program = new_program();
   zenta::Program& p = *program;
-  zenta::AnalysisLimits& lim = p.limits;
-  // As "bri" takes it over.
-  p.state.node_of_solution = s.node_of_solution;
-  lim.point_count = s.point_count;
-  lim.result_kind = s.result_kind;
-  p.state.reference_voltage = s.reference_voltage;
-  if (s.result_kind <= 2) {
-    lim.freq_min = s.limit1;
-    lim.freq_max = s.limit2;
-    lim.freq_step = s.limit3;
-  } else {
-    lim.band_low = s.limit1;
-    lim.band_high = s.limit2;
-    lim.line_spacing = s.limit3;
-    p.waveform.coefficient_count = s.coefficient_count;
-    p.waveform.carrier_index = s.coefficient_count / 2;
-  }
-  p.results = s.results;
+  zenta::take_over_solution(p, s);  // as bri takes it over
   if (zenta::points_of_kind(p) < 1) return path + ": the solution file holds no points";
   out = Response{};
   out.stored_kind = s.result_kind;
-  out.kind = s.result_kind == 1 ? Kind::response : s.result_kind == 2 ? Kind::impedance : Kind::spectrum;
+  out.kind = s.result_kind == zenta::kResponse    ? Kind::response
+             : s.result_kind == zenta::kImpedance ? Kind::impedance
+                                                   : Kind::spectrum;
   out.circuit_name = zt::trim_right(s.circuit_name);
   out.remarks = zt::trim_right(s.remarks);
   out.node = s.node_of_solution;
   out.reference_voltage = s.reference_voltage;
-  out.logarithmic = s.result_kind <= 2 && s.limit3 < 0.0;
+  out.logarithmic = zenta::is_sweep_kind(s.result_kind) && s.limit3 < 0.0;
   fill_columns(p, out);
   return "";
 }
@@ -435,7 +421,7 @@ Network network(const Circuit& circuit) {
   const zenta::BranchTable& t = p.branches;
   Network net;
   net.node_count = p.state.node_count;
-  net.two_pi = p.config.constants[1];
+  net.two_pi = p.config.constants[zcfg::kTwoPi];
   net.slot.resize(static_cast<std::size_t>(t.count + 1));
   for (int j = 1; j <= t.count; ++j) {
     const zenta::BranchRecord& b = t.slot[j];
@@ -479,7 +465,7 @@ bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude,
   point.result_kind = static_cast<int>(kind);
   point.node_of_solution = p.state.node_of_solution;
   return zenta::build_equations(p.branches, p.state.node_count, point, p.matrix) &&
-         zenta::solve_point(p.matrix, p.state.node_count, p.state.node_of_solution, f, p.config.constants[2],
+         zenta::solve_point(p.matrix, p.state.node_count, p.state.node_of_solution, f, p.config.constants[zcfg::kHalfPi],
                             magnitude, phase);
 }
 

@@ -33,8 +33,8 @@ TEST_F(Columns, PhaseStepAcrossHalfATurnIsFolded) {
   p.results.result_phase[2] = -170.0 * kPi / 180.0;
   zenta::derive_columns(p, d);
   // 20 degrees over 100 Hz, not 340.
-  EXPECT_NEAR(d.third[2], (20.0 / 360.0) / 100.0, 1e-15);
-  EXPECT_DOUBLE_EQ(d.second[1], 170.0);
+  EXPECT_NEAR(d.group_delay[2], (20.0 / 360.0) / 100.0, 1e-15);
+  EXPECT_DOUBLE_EQ(d.phase_deg[1], 170.0);
 }
 
 TEST_F(Columns, DecibelsTruncateTowardZeroAndZeroVoltsShowZero) {
@@ -43,12 +43,12 @@ TEST_F(Columns, DecibelsTruncateTowardZeroAndZeroVoltsShowZero) {
   p.results.result_mag[2] = 0.0;     // no level at all
   p.results.result_mag[3] = 1.4454;  // +3.1999 db
   zenta::derive_columns(p, d);
-  EXPECT_DOUBLE_EQ(d.first[1], -6.02);
-  EXPECT_DOUBLE_EQ(d.first[2], 0.0);
-  EXPECT_DOUBLE_EQ(d.first[3], 3.19);
+  EXPECT_DOUBLE_EQ(d.level_db[1], -6.02);
+  EXPECT_DOUBLE_EQ(d.level_db[2], 0.0);
+  EXPECT_DOUBLE_EQ(d.level_db[3], 3.19);
   p.state.reference_voltage = 0.5;
   zenta::derive_columns(p, d);
-  EXPECT_DOUBLE_EQ(d.first[1], 0.0);
+  EXPECT_DOUBLE_EQ(d.level_db[1], 0.0);
 }
 
 TEST_F(Columns, LogSweepDelayUsesEachStepsOwnWidth) {
@@ -59,8 +59,8 @@ TEST_F(Columns, LogSweepDelayUsesEachStepsOwnWidth) {
   p.results.result_phase[3] = -0.3;
   zenta::derive_columns(p, d);
   EXPECT_NEAR(d.frequency[3], 1000.0, 1e-9);
-  EXPECT_NEAR(d.third[2], 0.1 / (90.0 * 2 * kPi), 1e-15);
-  EXPECT_NEAR(d.third[3], 0.2 / (900.0 * 2 * kPi), 1e-15);
+  EXPECT_NEAR(d.group_delay[2], 0.1 / (90.0 * 2 * kPi), 1e-15);
+  EXPECT_NEAR(d.group_delay[3], 0.2 / (900.0 * 2 * kPi), 1e-15);
 }
 
 TEST_F(Columns, ZeroHertzPhaseIsZeroedForTheResponseOnly) {
@@ -68,16 +68,16 @@ TEST_F(Columns, ZeroHertzPhaseIsZeroedForTheResponseOnly) {
   p.results.result_mag[1] = -2.0;
   p.results.result_phase[1] = kPi;
   zenta::derive_columns(p, d);
-  EXPECT_DOUBLE_EQ(d.second[1], 0.0);
-  EXPECT_DOUBLE_EQ(d.fourth[1], -2.0);
+  EXPECT_DOUBLE_EQ(d.phase_deg[1], 0.0);
+  EXPECT_DOUBLE_EQ(d.output_voltage[1], -2.0);
   p.limits.result_kind = 2;
   zenta::derive_columns(p, d);
-  EXPECT_NEAR(d.second[1], 180.0, 1e-12);
+  EXPECT_NEAR(d.phase_deg[1], 180.0, 1e-12);
   // The magnitude keeps its sign; the real part of -2 takes it once, not from both the
   // sign and the cosine of pi.
-  EXPECT_DOUBLE_EQ(d.first[1], -2.0);
-  EXPECT_NEAR(d.third[1], -2.0, 1e-12);
-  EXPECT_NEAR(d.fourth[1], 0.0, 1e-12);
+  EXPECT_DOUBLE_EQ(d.impedance[1], -2.0);
+  EXPECT_NEAR(d.resistance[1], -2.0, 1e-12);
+  EXPECT_NEAR(d.reactance[1], 0.0, 1e-12);
 }
 
 // A negative resistance seen at the node: the same real part at 0 Hz as above it.
@@ -90,11 +90,11 @@ TEST_F(Columns, NegativeImpedanceHasOneRealPartAtEveryFrequency) {
   zenta::derive_columns(p, d);
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_NEAR(d.third[k], -1000.0, 1e-9);
-    EXPECT_NEAR(d.fourth[k], 0.0, 1e-9);
+    EXPECT_NEAR(d.resistance[k], -1000.0, 1e-9);
+    EXPECT_NEAR(d.reactance[k], 0.0, 1e-9);
   }
-  EXPECT_DOUBLE_EQ(d.first[1], -1000.0);
-  EXPECT_DOUBLE_EQ(d.first[2], 1000.0);
+  EXPECT_DOUBLE_EQ(d.impedance[1], -1000.0);
+  EXPECT_DOUBLE_EQ(d.impedance[2], 1000.0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/transcript_support.h"
+#include "tests/zentaplot/zentaplot_support.h"
 #include "zentaplot/spice.h"
 
 namespace spice_test {
@@ -20,18 +21,8 @@ namespace fs = std::filesystem;
 
 inline std::string bin(const std::string& program) { return std::string(BIN_DIR) + "/" + program; }
 
-// A fresh directory with the circuit program's configuration file.
-struct Scratch {
-  fs::path dir;
-  explicit Scratch(const std::string& name) {
-    dir = fs::temp_directory_path() / ("zp-spice-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    transcript::run_in(dir, "'" + bin("zentacfg") + "' </dev/null >/dev/null");
-  }
-  ~Scratch() { fs::remove_all(dir); }
-  fs::path operator/(const std::string& name) const { return dir / name; }
-};
+// A scratch directory with the circuit program's configuration file.
+using zptest::Scratch;
 
 inline void write_text(const fs::path& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary);

@@ -22,7 +22,7 @@ struct Scratch {
     dir = std::filesystem::temp_directory_path() / ("zentaplot-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    transcript::run_in(dir, std::string(BIN_DIR) + "/zentacfg");
+    transcript::run_in(dir, "'" + std::string(BIN_DIR) + "/zentacfg' </dev/null >/dev/null");
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   Scratch(const Scratch&) = delete;
