@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "circuit/program.h"
@@ -50,8 +51,8 @@ TEST(TimeResponsePaths, KernelAgreesWithTheLibrarySums) {
   std::mt19937_64 random(17);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (const Case& c : cases) {
-    static zenta::Program p;
-    p = zenta::Program{};
+    const auto program = std::make_unique<zenta::Program>();
+    zenta::Program& p = *program;
     p.con.screen = &screen;
     p.config = zcfg::standard_configuration(false);
     p.waveform.coefficient_count = c.coefficients;
