@@ -17,6 +17,7 @@
 #include "circuit/program.h"
 #include "circuit/time_response.h"
 #include "config/config_file.h"
+#include "lib/fast_trig.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,10 @@ struct NullBuffer : std::streambuf {
   int overflow(int c) override { return c; }
 };
 
-void BM_reconstruction(benchmark::State& state) {
+// The 802-point reconstruction with the sines and cosines of `path`: the batch kernel as
+// the program uses it, and the C library's one call per term as the reference measured in
+// the same run (the machine is shared, so the ratio is what compares across runs).
+void reconstruction(benchmark::State& state, zt::TrigPath path) {
   static zenta::Program p;
   static NullBuffer sink;
   static std::ostream screen(&sink);
@@ -42,14 +46,21 @@ void BM_reconstruction(benchmark::State& state) {
   }
   p.limits.result_kind = 4;
   p.time_limits = {0.0, 801.0e-6, 1.0e-6, 802};
+  const zt::TrigPath before = zt::trig_path();
+  zt::set_trig_path(path);
   for (auto _ : state) {
     bool ok = zenta::reconstruct_time_response(p);
     benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(p.time_response.amplitude[802]);
   }
+  zt::set_trig_path(before);
   state.counters["terms"] = 802.0 * 199.0;
 }
+
+void BM_reconstruction(benchmark::State& state) { reconstruction(state, zt::TrigPath::automatic); }
 BENCHMARK(BM_reconstruction)->Unit(benchmark::kMicrosecond);
+void BM_reconstruction_reference(benchmark::State& state) { reconstruction(state, zt::TrigPath::reference); }
+BENCHMARK(BM_reconstruction_reference)->Unit(benchmark::kMicrosecond);
 
 // The session script: a 30-branch RC ladder driven at node 1, a log sweep, prf and plf.
 std::string session_script() {

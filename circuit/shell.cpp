@@ -25,7 +25,10 @@ constexpr int kPageLines = 57;  // printer lines of a page: body lines = this - 
 void set_start_values(Program& p) {
   ProgramState& st = p.state;
   const zcfg::Configuration& cfg = p.config;
-  st = ProgramState{};
+  // Copied from a fresh record rather than moved from a temporary: g++ 12 at -O3 reports
+  // the temporary's strings as maybe uninitialized.
+  static const ProgramState kStartState;
+  st = kStartState;
   for (int i = 0; i < 3; ++i) {
     st.prompts[i] = cfg.prompts[i];
     st.file_kind_names[i] = cfg.file_kind_names[i];

@@ -9,7 +9,7 @@ sh "$top/scripts/install-cross-deps.sh"
 grep -q '^ZENTA_WERROR:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null ||
   cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTA_WERROR=ON
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target all benchmarks
 
 # The tests also start the suite's programs through /bin/sh, so the kernel itself has to
 # hand an aarch64 program to qemu: a binfmt_misc entry, made for this run where none is.

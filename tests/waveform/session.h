@@ -13,7 +13,10 @@ namespace sigshape_test {
 // The program is large: one static instance, reset for every session.
 inline sigshape::Program& fresh_program() {
   static sigshape::Program program;
-  program = sigshape::Program{};
+  // Copied from a fresh record rather than moved from a temporary: g++ 12 at -O3 reports
+  // the temporary's strings as maybe uninitialized.
+  static const sigshape::Program kFresh;
+  program = kFresh;
   return program;
 }
 

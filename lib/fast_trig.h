@@ -1,0 +1,29 @@
+// Sines and cosines of many angles at once, for the sums of harmonics that both programs
+// evaluate by the tens of thousands (time responses, envelopes, the coefficients of each
+// waveform segment). The same angles as before go in; only the evaluation is faster.
+#pragma once
+
+namespace zt {
+
+// How the sines and cosines are evaluated:
+// - reference: the C library, one call per angle (what the programs always did);
+// - portable: this module's own kernel in plain C++, which the compilers vectorise;
+// - avx2: the same kernel compiled for 256-bit vectors (x86-64 processors with AVX2).
+// The kernel agrees with the C library within one unit in the last place; angles of
+// magnitude 1E6 or more, zeros, infinities and NaN go to the C library on every path.
+enum class TrigPath { automatic, reference, portable, avx2 };
+
+bool trig_path_available(TrigPath path);
+// Chooses the path (tests and benchmarks); false, and nothing changed, if not available.
+bool set_trig_path(TrigPath path);
+// The path in use; the fastest available unless one was chosen.
+TrigPath trig_path();
+
+// c[i] = cos(x[i]) for i < n.
+void cos_many(const double* x, double* c, int n);
+// s[i] = sin(x[i]) for i < n.
+void sin_many(const double* x, double* s, int n);
+// s[i] = sin(x[i]), c[i] = cos(x[i]) for i < n.
+void sincos_many(const double* x, double* s, double* c, int n);
+
+}  // namespace zt

@@ -1,0 +1,131 @@
+// The batch sines and cosines against the C library: within one unit in the last place on
+// every path, the same bits on every kernel path, and the library's own values outside the
+// range of the reduction.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "lib/fast_trig.h"
+
+namespace {
+
+// Distance in representable doubles; 0 for two NaN.
+std::int64_t ulps_apart(double a, double b) {
+  if (std::isnan(a) && std::isnan(b)) return 0;
+  auto ordered = [](double v) {
+    const std::int64_t i = std::bit_cast<std::int64_t>(v);
+    return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
+  };
+  const std::int64_t d = ordered(a) - ordered(b);
+  return d < 0 ? -d : d;
+}
+
+struct PathChoice {
+  explicit PathChoice(zt::TrigPath path) : before(zt::trig_path()) { ok = zt::set_trig_path(path); }
+  ~PathChoice() { zt::set_trig_path(before); }
+  zt::TrigPath before;
+  bool ok = false;
+};
+
+struct Results {
+  std::vector<double> sine, cosine, cosine_alone, sine_alone;
+};
+
+Results evaluate(zt::TrigPath path, const std::vector<double>& x) {
+  PathChoice choice(path);
+  EXPECT_TRUE(choice.ok);
+  const int n = static_cast<int>(x.size());
+  Results r{std::vector<double>(x.size()), std::vector<double>(x.size()), std::vector<double>(x.size()),
+            std::vector<double>(x.size())};
+  zt::sincos_many(x.data(), r.sine.data(), r.cosine.data(), n);
+  zt::cos_many(x.data(), r.cosine_alone.data(), n);
+  zt::sin_many(x.data(), r.sine_alone.data(), n);
+  return r;
+}
+
+// Angles over the ranges the programs use (harmonic phases, coefficients times angular
+// frequency times time), odd counts so that the part block is used too.
+std::vector<double> angles(double range, int count, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> spread(-range, range);
+  std::vector<double> x(static_cast<std::size_t>(count));
+  for (double& v : x) v = spread(random);
+  return x;
+}
+
+TEST(FastTrig, WithinOneUnitOfTheLibraryOnEveryPath) {
+  const struct {
+    double range;
+    int count;
+  } cases[] = {{1e-9, 37}, {0.5, 1001}, {3.2, 4099}, {100.0, 4099}, {1000.0, 20011}, {2.0e5, 4099}, {9.9e5, 4099}};
+  for (const auto& c : cases) {
+    const std::vector<double> x = angles(c.range, c.count, static_cast<std::uint64_t>(c.count));
+    for (zt::TrigPath path : {zt::TrigPath::portable, zt::TrigPath::avx2}) {
+      if (!zt::trig_path_available(path)) continue;
+      const Results r = evaluate(path, x);
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_LE(ulps_apart(r.sine[i], std::sin(x[i])), 1) << x[i];
+        ASSERT_LE(ulps_apart(r.cosine[i], std::cos(x[i])), 1) << x[i];
+        ASSERT_EQ(r.cosine_alone[i], r.cosine[i]) << x[i];
+        ASSERT_EQ(r.sine_alone[i], r.sine[i]) << x[i];
+      }
+    }
+  }
+}
+
+// Near multiples of pi/2 the reduced angle is small and its rounding matters most.
+TEST(FastTrig, NearMultiplesOfHalfPi) {
+  std::vector<double> x;
+  for (int k = -2000; k <= 2000; k += 7)
+    for (double d : {-1e-9, -1e-13, 0.0, 1e-13, 1e-9}) x.push_back(k * 1.57079632679489661923 + d);
+  const Results r = evaluate(zt::TrigPath::portable, x);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    EXPECT_LE(ulps_apart(r.sine[i], std::sin(x[i])), 1) << x[i];
+    EXPECT_LE(ulps_apart(r.cosine[i], std::cos(x[i])), 1) << x[i];
+  }
+}
+
+TEST(FastTrig, KernelPathsGiveTheSameBits) {
+  if (!zt::trig_path_available(zt::TrigPath::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<double> x = angles(5000.0, 30011, 7);
+  const Results portable = evaluate(zt::TrigPath::portable, x);
+  const Results avx2 = evaluate(zt::TrigPath::avx2, x);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(portable.sine[i]), std::bit_cast<std::uint64_t>(avx2.sine[i])) << x[i];
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(portable.cosine[i]), std::bit_cast<std::uint64_t>(avx2.cosine[i])) << x[i];
+  }
+}
+
+// Outside the reduction's range, and for infinities and NaN, the library's own values;
+// signed zeros and exact zero stay as the library gives them.
+TEST(FastTrig, LibraryValuesOutsideTheRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> x = {1.0e6, -1.0e6, 3.7e6, 1.0e15, -2.5e300, inf, -inf,
+                                 std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0, 5e-324};
+  for (zt::TrigPath path : {zt::TrigPath::portable, zt::TrigPath::avx2}) {
+    if (!zt::trig_path_available(path)) continue;
+    const Results r = evaluate(path, x);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_EQ(ulps_apart(r.sine[i], std::sin(x[i])), 0) << x[i];
+      EXPECT_EQ(ulps_apart(r.cosine[i], std::cos(x[i])), 0) << x[i];
+      EXPECT_EQ(std::signbit(r.sine[i]), std::signbit(std::sin(x[i]))) << x[i];
+    }
+  }
+}
+
+TEST(FastTrig, PathChoice) {
+  EXPECT_TRUE(zt::trig_path_available(zt::TrigPath::reference));
+  EXPECT_TRUE(zt::trig_path_available(zt::TrigPath::portable));
+  PathChoice choice(zt::TrigPath::reference);
+  EXPECT_EQ(zt::trig_path(), zt::TrigPath::reference);
+  const std::vector<double> x = angles(1000.0, 101, 3);
+  const Results r = evaluate(zt::TrigPath::reference, x);
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(r.cosine[i], std::cos(x[i]));
+}
+
+}  // namespace
