@@ -3,6 +3,7 @@
 // description of 500 segments typed into the program.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -53,12 +54,12 @@ std::string equal_500_script() {
 // the program uses it, or the C library's one call per term as the reference measured in
 // the same run (the machine is shared, so the ratio is what compares across runs).
 void equal_description(benchmark::State& state, zt::TrigPath path) {
-  static sigshape::Program program;
   const std::string typed = equal_500_script();
   const zt::TrigPath before = zt::trig_path();
   zt::set_trig_path(path);
   for (auto _ : state) {
-    program = sigshape::Program{};
+    const auto fresh = std::make_unique<sigshape::Program>();
+    sigshape::Program& program = *fresh;
     std::istringstream input(typed);
     std::ostringstream screen;
     program.con.input = &input;
