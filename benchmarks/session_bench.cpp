@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -31,10 +32,10 @@ struct NullBuffer : std::streambuf {
 // the program uses it, and the C library's one call per term as the reference measured in
 // the same run (the machine is shared, so the ratio is what compares across runs).
 void reconstruction(benchmark::State& state, zt::TrigPath path) {
-  static zenta::Program p;
   static NullBuffer sink;
   static std::ostream screen(&sink);
-  p = zenta::Program{};
+  const auto program = std::make_unique<zenta::Program>();
+  zenta::Program& p = *program;
   p.con.screen = &screen;
   p.config = zcfg::standard_configuration(false);
   p.waveform.coefficient_count = 200;

@@ -3,9 +3,11 @@
 // description of 500 segments typed into the program.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "lib/fast_trig.h"
 #include "waveform/coefficients.h"
 #include "waveform/program.h"
 
@@ -48,11 +50,16 @@ std::string equal_500_script() {
   return typed + "exi\n";
 }
 
-void BM_EqualDescription500(benchmark::State& state) {
-  static sigshape::Program program;
+// `path` gives the sines and cosines of the double-precision terms: the batch kernel as
+// the program uses it, or the C library's one call per term as the reference measured in
+// the same run (the machine is shared, so the ratio is what compares across runs).
+void equal_description(benchmark::State& state, zt::TrigPath path) {
   const std::string typed = equal_500_script();
+  const zt::TrigPath before = zt::trig_path();
+  zt::set_trig_path(path);
   for (auto _ : state) {
-    program = sigshape::Program{};
+    const auto fresh = std::make_unique<sigshape::Program>();
+    sigshape::Program& program = *fresh;
     std::istringstream input(typed);
     std::ostringstream screen;
     program.con.input = &input;
@@ -67,8 +74,13 @@ void BM_EqualDescription500(benchmark::State& state) {
       ++asked;
     state.counters["segments"] = asked;
   }
+  zt::set_trig_path(before);
 }
+
+void BM_EqualDescription500(benchmark::State& state) { equal_description(state, zt::TrigPath::automatic); }
 BENCHMARK(BM_EqualDescription500)->Unit(benchmark::kMillisecond);
+void BM_EqualDescription500_reference(benchmark::State& state) { equal_description(state, zt::TrigPath::reference); }
+BENCHMARK(BM_EqualDescription500_reference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -120,7 +120,9 @@ inline __attribute__((always_inline)) void many(const double* x, double* s, doub
   for (; i + kLanes <= n; i += kLanes) block<kSin, kCos>(x + i, kSin ? s + i : s, kCos ? c + i : c);
   if (i == n) return;
   const std::size_t rest = sizeof(double) * static_cast<std::size_t>(n - i);
-  double in[kLanes] = {}, so[kLanes], co[kLanes];
+  // The unused lanes hold 1, which the kernel takes itself (a 0 would go to the library).
+  double in[kLanes], so[kLanes], co[kLanes];
+  for (double& v : in) v = 1.0;
   std::memcpy(in, x + i, rest);
   block<kSin, kCos>(in, so, co);
   if (kSin) std::memcpy(s + i, so, rest);

@@ -1,7 +1,11 @@
 // Closed-form Fourier integrals of ramps and flat blocks.
 #include "waveform/coefficients.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "lib/fast_trig.h"
 
 namespace sigshape {
 
@@ -11,19 +15,40 @@ namespace {
 // forms that do not, a longer one keeps the plain differences.
 constexpr double kShortRampAngle = 0.5;
 
-double one_less_cos(double x) {
-  if (std::fabs(x) >= kShortRampAngle) return 1.0 - std::cos(x);
-  const double s = std::sin(0.5 * x);
-  return 2.0 * s * s;
+// The sines and cosines that a ramp's harmonics k = 2..N need, taken together by the
+// batch kernel: of x = n omega0 duration, of x/2 and of y = n omega0 phase time (n = k - 1).
+struct RampAngles {
+  std::array<double, kMaxCoefficients> x, half_x, y;
+  std::array<double, kMaxCoefficients> sin_x, cos_x, sin_half_x, sin_y, cos_y;
+  std::array<double, kMaxCoefficients> series;  // x^3/3! - x^5/5! + ... where x is short
+  std::array<double, kMaxCoefficients> u, v;     // 1 - cos x, and +-(x - sin x)
+};
+
+double one_less_cos(double x, double cos_x, double sin_half_x) {
+  if (std::fabs(x) >= kShortRampAngle) return 1.0 - cos_x;
+  return 2.0 * sin_half_x * sin_half_x;
+}
+
+double x_less_sin(double x, double sin_x, double series) {
+  if (std::fabs(x) >= kShortRampAngle) return x - sin_x;
+  return series;
 }
 
 // x^3/3! - x^5/5! + ... + x^19/19!, nested: below 0.5 its nine terms reach rounding.
-double x_less_sin(double x) {
-  if (std::fabs(x) >= kShortRampAngle) return x - std::sin(x);
-  const double x2 = x * x;
-  double sum = 1.0;
-  for (int j = 8; j >= 1; --j) sum = 1.0 - sum * x2 / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
-  return x * x2 / 6.0 * sum;
+// Four harmonics side by side, so that their divisions overlap.
+void short_ramp_series(RampAngles& a, int count) {
+  constexpr int kSide = 4;
+  for (int first = 0; first < count; first += kSide) {
+    double x[kSide], x2[kSide], sum[kSide];
+    for (int i = 0; i < kSide; ++i) {
+      x[i] = first + i < count ? a.x[first + i] : 0.0;
+      x2[i] = x[i] * x[i];
+      sum[i] = 1.0;
+    }
+    for (int j = 8; j >= 1; --j)
+      for (int i = 0; i < kSide; ++i) sum[i] = 1.0 - sum[i] * x2[i] / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
+    for (int i = 0; i < kSide && first + i < count; ++i) a.series[first + i] = x[i] * x2[i] / 6.0 * sum[i];
+  }
 }
 
 // The triangle of a ramp above its lower end. `ramp_end` is the time at which the phase
@@ -38,15 +63,32 @@ bool add_ramp(WaveformRecord& w, double height, double duration, double phase_ti
   const double omega0 = w.two_pi / T;
   w.cosine[1] += mean;
   w.sine[1] = 0.0;
-  for (int k = 2; k <= w.coefficient_count; ++k) {
+  static RampAngles a;
+  const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
+  int short_count = 0;  // x grows with n: the short ramps come first
+  for (int i = 0; i < count; ++i) {
+    const double n = i + 1;
+    a.x[i] = n * omega0 * duration;
+    a.half_x[i] = 0.5 * a.x[i];
+    a.y[i] = n * omega0 * phase_time;
+    if (!(std::fabs(a.x[i]) >= kShortRampAngle)) short_count = i + 1;
+  }
+  zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), count);
+  zt::sin_many(a.half_x.data(), a.sin_half_x.data(), short_count);
+  zt::sincos_many(a.y.data(), a.sin_y.data(), a.cos_y.data(), count);
+  short_ramp_series(a, short_count);
+  for (int i = 0; i < count; ++i) {
+    const double x = a.x[i];
+    a.u[i] = one_less_cos(x, a.cos_x[i], a.sin_half_x[i]);
+    a.v[i] = towards * x_less_sin(x, a.sin_x[i], a.series[i]);
+  }
+  // Branch-free, so that it vectorises.
+  for (int i = 0; i < count; ++i) {
+    const int k = i + 2;
     const double n = k - 1;
-    const double x = n * omega0 * duration;
-    const double y = n * omega0 * phase_time;
-    const double u = one_less_cos(x);
-    const double v = towards * x_less_sin(x);
     const double c = K / (n * n);
-    w.cosine[k] += c * (u * std::cos(y) + v * std::sin(y));
-    w.sine[k] += c * (v * std::cos(y) - u * std::sin(y));
+    w.cosine[k] += c * (a.u[i] * a.cos_y[i] + a.v[i] * a.sin_y[i]);
+    w.sine[k] += c * (a.v[i] * a.cos_y[i] - a.u[i] * a.sin_y[i]);
   }
   return true;
 }

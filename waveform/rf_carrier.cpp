@@ -2,10 +2,13 @@
 // to video, and the envelope of an AM waveform.
 #include "waveform/rf_carrier.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "lib/console.h"
+#include "lib/fast_trig.h"
 #include "lib/fixed_format.h"
 #include "waveform/descriptions.h"
 #include "waveform/program.h"
@@ -146,12 +149,19 @@ void prepare_envelope(WaveformRecord& w) {
 double sample_envelope(const WaveformRecord& w) {
   const double t = w.time_cursor;
   double value = w.envelope_magnitude[1];
+  // The angles first, their cosines together, then the sum in order as before.
+  const int lines = std::max(half_count(w) - 1, 0);
+  std::array<double, kMaxEnvelope> angle{}, cosine{};
   double frequency = 0.0;
-  for (int k = 2; k <= half_count(w); ++k) {
+  for (int j = 0; j < lines; ++j) {
     frequency += w.line_spacing;
-    if (std::fabs(w.envelope_magnitude[k]) < kSmallestEnvelopeLine) continue;
-    const float e = static_cast<float>(w.envelope_magnitude[k]);
-    value += e * std::cos(w.two_pi * frequency * t + w.envelope_phase[k] + w.envelope_phase[1]);
+    angle[j] = w.two_pi * frequency * t + w.envelope_phase[j + 2] + w.envelope_phase[1];
+  }
+  zt::cos_many(angle.data(), cosine.data(), lines);
+  for (int j = 0; j < lines; ++j) {
+    if (std::fabs(w.envelope_magnitude[j + 2]) < kSmallestEnvelopeLine) continue;
+    const float e = static_cast<float>(w.envelope_magnitude[j + 2]);
+    value += e * cosine[j];
   }
   return value;
 }

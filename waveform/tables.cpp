@@ -1,6 +1,7 @@
 // Spectrum, time and envelope tables and plots of the waveform program.
 #include "waveform/tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "lib/console.h"
 #include "lib/eng_number.h"
+#include "lib/fast_trig.h"
 #include "lib/fixed_format.h"
 #include "lib/pages.h"
 #include "lib/plot_routines.h"
@@ -195,12 +197,19 @@ double sample_waveform(const WaveformRecord& w, double start_frequency) {
     value = w.magnitude[1];  // the mean value; harmonics from coefficient 2
     first = 2;
   }
-  // Coefficient k sits at start frequency + (k - first + 1) line spacings.
+  // Coefficient k sits at start frequency + (k - first + 1) line spacings. The angles are
+  // formed first and their cosines taken together; the sum then goes in order as before.
+  const int terms = std::max(w.coefficient_count - first + 1, 0);
+  std::array<double, kMaxCoefficients> angle{}, cosine{};
   double accumulator = start_frequency * t;
-  for (int k = first; k <= w.coefficient_count; ++k) {
+  for (int j = 0; j < terms; ++j) {
     accumulator += t * w.line_spacing;
-    if (std::fabs(w.magnitude[k]) < kSmallestLine) continue;
-    value += w.magnitude[k] * std::cos(w.two_pi * accumulator + w.phase[k]);
+    angle[j] = w.two_pi * accumulator + w.phase[first + j];
+  }
+  zt::cos_many(angle.data(), cosine.data(), terms);
+  for (int j = 0; j < terms; ++j) {
+    if (std::fabs(w.magnitude[first + j]) < kSmallestLine) continue;
+    value += w.magnitude[first + j] * cosine[j];
   }
   return value;
 }
