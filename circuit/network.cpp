@@ -653,38 +653,59 @@ __attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int 
     pattern.fill(0);
     for (int r = 1; r <= nn; ++r) pattern[r] = Forms::nonzero_columns(y.re[r].data(), y.im[r].data(), nc);
   }
-  // Bit r of rows_of[c]: entry (r, c) may be nonzero, for rows 1..nn; kept with the pattern.
+  // Bit r of rows_of[c]: entry (r, c) may be nonzero, for rows 1..nn; kept with the pattern
+  // until the dense part.
   std::array<Bits, 64> rows_of{};
   for (int r = 1; r <= nn; ++r)
     for (Bits bits = pattern[r]; bits != 0; bits &= bits - 1) rows_of[std::countr_zero(bits)] |= Bits{1} << r;
-  auto widen = [&](int r, Bits columns) {
-    for (Bits added = columns & ~pattern[r]; added != 0; added &= added - 1)
-      rows_of[std::countr_zero(added)] |= Bits{1} << r;
-    pattern[r] |= columns;
+  auto widen = [&](Bits rows, Bits columns) {
+    for (; columns != 0; columns &= columns - 1) rows_of[std::countr_zero(columns)] |= rows;
   };
   std::array<RowUpdate, kMaxNodes> rows;
+  // From `dense` on, every row at or below the pivot may be nonzero in every column beyond
+  // its own diagonal, and stays so (patterns only grow): each pivot row's live groups are
+  // then all its groups beyond k, as for a non-finite multiplier, and the pattern needs no
+  // more upkeep until the end.
+  int dense = nn + 1;
   for (int k = 1; k <= nn; ++k) {
     const double p_re = y.re[k][k];
     const double p_im = y.im[k][k];
+    if (dense > nn) {
+      int r = k;
+      while (r <= nn && (~pattern[r] & in_table & beyond(r)) == 0) ++r;
+      if (r > nn) dense = k;
+    }
     if (p_re == 0.0 && p_im == 0.0) continue;
     const double t = p_re * p_re + p_im * p_im;
     const double g = p_re / t;
     const double h = p_im / t;
+    // Every column beyond k, for a multiplier that is not finite; the lanes of its groups
+    // beyond nc may take NaN too.
+    const PivotRow every{y.re[k].data(), y.im[k].data(), k, (k + 1) / 4, nc / 4};
+    // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
+    if (dense <= k) {
+      int n = 0;
+      for (int r = s < k ? s : k + 1; r <= nn; r = r == s && s < k ? k + 1 : r + 1) {
+        const double q_re = y.re[r][k];
+        const double q_im = y.im[r][k];
+        if (q_re == 0.0 && q_im == 0.0) continue;
+        rows[n++] = {y.re[r].data(), y.im[r].data(), {-(q_re * g + q_im * h), q_re * h - q_im * g}};
+      }
+      if (n > 0) Forms::update_rows(rows.data(), n, every);
+      continue;
+    }
     const Bits pivot_columns = pattern[k] & in_table & beyond(k);
     // The live groups: from the pivot row's first to its last nonzero column beyond k.
     const PivotRow live{y.re[k].data(), y.im[k].data(), k, std::countr_zero(pivot_columns) / 4,
                         (63 - std::countl_zero(pivot_columns | 1)) / 4};
-    // Every column beyond k, for a multiplier that is not finite; the lanes of its groups
-    // beyond nc may take NaN too.
-    const PivotRow every{live.re, live.im, k, (k + 1) / 4, nc / 4};
     const Bits every_columns = beyond(k) & ((Bits{1} << (4 * every.hi + 4)) - 1);
     // What a finite multiplier can make nonzero: the pivot row's bits in the live groups
     // (padding lanes included, which a non-finite multiplier may have filled).
     const Bits live_columns = pattern[k] & beyond(k) & ((Bits{1} << (4 * live.hi + 4)) - 1);
-    // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
-    Bits candidates = rows_of[k] & (beyond(k) | (s < k ? Bits{1} << s : 0));
     int n = 0;
-    for (; candidates != 0; candidates &= candidates - 1) {
+    Bits batch = 0;
+    for (Bits candidates = rows_of[k] & (beyond(k) | (s < k ? Bits{1} << s : 0)); candidates != 0;
+         candidates &= candidates - 1) {
       const int r = std::countr_zero(candidates);
       const double q_re = y.re[r][k];
       const double q_im = y.im[r][k];
@@ -693,13 +714,24 @@ __attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int 
       if (std::isfinite(u.m.re) && std::isfinite(u.m.im)) {
         if (pivot_columns == 0) continue;
         rows[n++] = u;
-        widen(r, live_columns);
+        pattern[r] |= live_columns;
+        batch |= Bits{1} << r;
       } else {
         Forms::update_rows(&u, 1, every);
-        widen(r, every_columns);
+        pattern[r] |= every_columns;
+        widen(Bits{1} << r, every_columns);
       }
     }
-    if (n > 0) Forms::update_rows(rows.data(), n, live);
+    if (n > 0) {
+      Forms::update_rows(rows.data(), n, live);
+      widen(batch, live_columns);
+    }
+  }
+  // The dense part's updates reach every lane of the groups beyond its first pivot.
+  if (dense <= nn) {
+    const Bits reached = ~((Bits{1} << (4 * ((dense + 1) / 4))) - 1) & ((Bits{1} << (4 * (nc / 4) + 4)) - 1);
+    for (int r = dense; r <= nn; ++r) pattern[r] |= reached;
+    pattern[s] |= reached;
   }
 }
 
