@@ -571,8 +571,8 @@ struct PortableForms {
 };
 
 #if ZENTA_X86_64
-// The same in 256-bit vectors, with the same arithmetic (no fused multiply-add). Two rows
-// at a time share the loads of the pivot row.
+// The same in 256-bit vectors, with the same arithmetic (no fused multiply-add). Up to four
+// rows at a time share the loads of the pivot row.
 struct Avx2Forms {
   __attribute__((target("avx2"))) static Bits nonzero_columns(const double* re, const double* im, int nc) {
     const __m256d zero = _mm256_setzero_pd();
@@ -591,54 +591,45 @@ struct Avx2Forms {
     nr = _mm256_add_pd(yr, _mm256_sub_pd(_mm256_mul_pd(mr, a), _mm256_mul_pd(mi, b)));
     ni = _mm256_add_pd(yi, _mm256_add_pd(_mm256_mul_pd(mr, b), _mm256_mul_pd(mi, a)));
   }
-  __attribute__((target("avx2"))) static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
-    const int head = p.k / 4;
-    // Lanes up to k of the head group keep their values.
-    alignas(32) static constexpr std::int64_t kKeep[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
-    const __m256d keep = _mm256_load_pd(reinterpret_cast<const double*>(kKeep[p.k - 4 * head]));
-    for (int i = 0; i < n; i += 2) {
-      const RowUpdate& u = rows[i];
-      const RowUpdate& v = rows[i + 1 < n ? i + 1 : i];  // an odd last row goes alone
-      const bool two = i + 1 < n;
-      const __m256d umr = _mm256_set1_pd(u.m.re), umi = _mm256_set1_pd(u.m.im);
-      const __m256d vmr = _mm256_set1_pd(v.m.re), vmi = _mm256_set1_pd(v.m.im);
-      int g = p.lo;
-      __m256d nr, ni;
-      if (g == head) {
-        const int c = 4 * g;
-        const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
-        const __m256d ur = _mm256_load_pd(u.re + c), ui = _mm256_load_pd(u.im + c);
-        updated(umr, umi, a, b, ur, ui, nr, ni);
-        _mm256_store_pd(u.re + c, _mm256_blendv_pd(nr, ur, keep));
-        _mm256_store_pd(u.im + c, _mm256_blendv_pd(ni, ui, keep));
-        if (two) {
-          const __m256d vr = _mm256_load_pd(v.re + c), vi = _mm256_load_pd(v.im + c);
-          updated(vmr, vmi, a, b, vr, vi, nr, ni);
-          _mm256_store_pd(v.re + c, _mm256_blendv_pd(nr, vr, keep));
-          _mm256_store_pd(v.im + c, _mm256_blendv_pd(ni, vi, keep));
-        }
-        ++g;
+  // R rows that share the loads of the pivot row.
+  template <int R>
+  __attribute__((target("avx2"), always_inline)) static inline void update_block(const RowUpdate* u, const PivotRow& p,
+                                                                                __m256d keep) {
+    __m256d mr[R], mi[R];
+#pragma GCC unroll 4
+    for (int j = 0; j < R; ++j) mr[j] = _mm256_set1_pd(u[j].m.re), mi[j] = _mm256_set1_pd(u[j].m.im);
+    int c = 4 * p.lo;
+    if (p.lo == p.k / 4) {
+      const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+#pragma GCC unroll 4
+      for (int j = 0; j < R; ++j) {
+        const __m256d yr = _mm256_load_pd(u[j].re + c), yi = _mm256_load_pd(u[j].im + c);
+        __m256d nr, ni;
+        updated(mr[j], mi[j], a, b, yr, yi, nr, ni);
+        _mm256_store_pd(u[j].re + c, _mm256_blendv_pd(nr, yr, keep));
+        _mm256_store_pd(u[j].im + c, _mm256_blendv_pd(ni, yi, keep));
       }
-      if (two) {
-        for (int c = 4 * g; c <= 4 * p.hi; c += 4) {
-          const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
-          __m256d vr2, vi2;
-          updated(umr, umi, a, b, _mm256_load_pd(u.re + c), _mm256_load_pd(u.im + c), nr, ni);
-          updated(vmr, vmi, a, b, _mm256_load_pd(v.re + c), _mm256_load_pd(v.im + c), vr2, vi2);
-          _mm256_store_pd(u.re + c, nr);
-          _mm256_store_pd(u.im + c, ni);
-          _mm256_store_pd(v.re + c, vr2);
-          _mm256_store_pd(v.im + c, vi2);
-        }
-      } else {
-        for (int c = 4 * g; c <= 4 * p.hi; c += 4) {
-          const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
-          updated(umr, umi, a, b, _mm256_load_pd(u.re + c), _mm256_load_pd(u.im + c), nr, ni);
-          _mm256_store_pd(u.re + c, nr);
-          _mm256_store_pd(u.im + c, ni);
-        }
+      c += 4;
+    }
+    for (; c <= 4 * p.hi; c += 4) {
+      const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+#pragma GCC unroll 4
+      for (int j = 0; j < R; ++j) {
+        __m256d nr, ni;
+        updated(mr[j], mi[j], a, b, _mm256_load_pd(u[j].re + c), _mm256_load_pd(u[j].im + c), nr, ni);
+        _mm256_store_pd(u[j].re + c, nr);
+        _mm256_store_pd(u[j].im + c, ni);
       }
     }
+  }
+  __attribute__((target("avx2"))) static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
+    // Lanes up to k of the head group keep their values.
+    alignas(32) static constexpr std::int64_t kKeep[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    const __m256d keep = _mm256_load_pd(reinterpret_cast<const double*>(kKeep[p.k % 4]));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) update_block<4>(rows + i, p, keep);
+    if (i + 2 <= n) update_block<2>(rows + i, p, keep), i += 2;
+    if (i < n) update_block<1>(rows + i, p, keep);
   }
 };
 #endif
