@@ -184,4 +184,12 @@ inline ProcessResult run_in(const std::filesystem::path& dir, const std::string&
   return r;
 }
 
+// An empty scratch directory of this test process under the system's temporary directory.
+inline std::filesystem::path fresh_directory(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 }  // namespace transcript

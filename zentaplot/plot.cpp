@@ -138,18 +138,14 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   out += "<rect class=\"area\" x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" + two_decimals(right - left) +
          "\" height=\"" + two_decimals(bottom - top) + "\" fill=\"#ffffff\"/>\n";
   // Grid: minor lines first, then the labelled ones.
-  for (double v : xs.ticks.minor)
-    out += "<line class=\"grid minor\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(top) + "\" x2=\"" + two_decimals(xs.at(v)) +
-           "\" y2=\"" + two_decimals(bottom) + "\"/>\n";
-  for (double v : ys.ticks.minor)
-    out += "<line class=\"grid minor\" x1=\"" + two_decimals(left) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" + two_decimals(right) +
-           "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
-  for (double v : xs.ticks.major)
-    out += "<line class=\"grid\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(top) + "\" x2=\"" + two_decimals(xs.at(v)) +
-           "\" y2=\"" + two_decimals(bottom) + "\"/>\n";
-  for (double v : ys.ticks.major)
-    out += "<line class=\"grid\" x1=\"" + two_decimals(left) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" + two_decimals(right) +
-           "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
+  auto grid_line = [&out](const char* cls, double x1, double y1, double x2, double y2) {
+    out += std::string("<line class=\"") + cls + "\" x1=\"" + two_decimals(x1) + "\" y1=\"" + two_decimals(y1) + "\" x2=\"" +
+           two_decimals(x2) + "\" y2=\"" + two_decimals(y2) + "\"/>\n";
+  };
+  for (double v : xs.ticks.minor) grid_line("grid minor", xs.at(v), top, xs.at(v), bottom);
+  for (double v : ys.ticks.minor) grid_line("grid minor", left, ys.at(v), right, ys.at(v));
+  for (double v : xs.ticks.major) grid_line("grid", xs.at(v), top, xs.at(v), bottom);
+  for (double v : ys.ticks.major) grid_line("grid", left, ys.at(v), right, ys.at(v));
   // Ticks and their labels.
   const double xstep = xs.ticks.step;
   for (double v : xs.ticks.major) {

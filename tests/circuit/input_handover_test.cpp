@@ -25,9 +25,7 @@ class InputHandover : public ::testing::Test {
   fs::path dir_;
   const std::string bin_ = BIN_DIR;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zenta-handover-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = transcript::fresh_directory("zenta-handover");
     ASSERT_EQ(transcript::run_in(dir_, bin_ + "/zentacfg").status, 0);
   }
   void TearDown() override { fs::remove_all(dir_); }

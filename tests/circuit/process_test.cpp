@@ -25,9 +25,7 @@ class ProcessTest : public ::testing::Test {
   fs::path dir_;
   const std::string bin_ = BIN_DIR;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zenta-process-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = transcript::fresh_directory("zenta-process");
   }
   void TearDown() override { fs::remove_all(dir_); }
 };

@@ -19,9 +19,7 @@ namespace zptest {
 struct Scratch {
   std::filesystem::path dir;
   explicit Scratch(const std::string& name) {
-    dir = std::filesystem::temp_directory_path() / ("zentaplot-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = transcript::fresh_directory("zentaplot-" + name);
     transcript::run_in(dir, "'" + std::string(BIN_DIR) + "/zentacfg' </dev/null >/dev/null");
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
