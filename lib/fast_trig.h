@@ -9,8 +9,9 @@ namespace zt {
 // - reference: the C library, one call per angle (what the programs always did);
 // - portable: this module's own kernel in plain C++, which the compilers vectorise;
 // - avx2: the same kernel compiled for 256-bit vectors (x86-64 processors with AVX2).
-// The kernel agrees with the C library within one unit in the last place; angles of
-// magnitude 1E6 or more, zeros, infinities and NaN go to the C library on every path.
+// The kernel's values are within about 1.1E-16 of the true sines and cosines (an absolute
+// bound: near a zero the relative error is larger), within 2^-52 of the C library's; angles
+// of magnitude 1E6 or more, zeros, infinities and NaN go to the C library on every path.
 enum class TrigPath { automatic, reference, portable, avx2 };
 
 bool trig_path_available(TrigPath path);
