@@ -7,6 +7,7 @@
 // every path gives the same bits on every host.
 #include "lib/fast_trig.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -234,6 +235,53 @@ inline __attribute__((always_inline)) void many(const double* x, double* s, doub
   if (kCos) std::memcpy(c + i, co, rest);
 }
 
+// Sums of harmonics at up to kLanes points in one pass, with no arrays of angles or
+// cosines: for each term in order the angles of all the points, their cosines, and each
+// point's running sum. The angle is f w + phase, or (f w + shift) + phase when kShifted;
+// each angle and each sum rounded exactly as the reference path does, term by term.
+template <bool kShifted>
+inline __attribute__((always_inline)) void sums_block(const double* w, const CosineTerms& terms, double* sums) {
+  double sum[kLanes], angle[kLanes], cosine[kLanes];
+  for (double& v : sum) v = terms.start;
+  for (int t = 0; t < terms.count; ++t) {
+    const double f = terms.frequency[t], phase = terms.phase[t], m = terms.magnitude[t];
+    for (int i = 0; i < kLanes; ++i) angle[i] = kShifted ? (f * w[i] + terms.shift) + phase : f * w[i] + phase;
+    block<false, true>(angle, nullptr, cosine);
+    for (int i = 0; i < kLanes; ++i) sum[i] += m * cosine[i];
+  }
+  std::memcpy(sums, sum, sizeof sum);
+}
+
+// Whole blocks of points, then the last part block with its unused lanes at the last point.
+template <bool kShifted>
+inline __attribute__((always_inline)) void sums(const double* w, int points, const CosineTerms& terms, double* out) {
+  int i = 0;
+  for (; i + kLanes <= points; i += kLanes) sums_block<kShifted>(w + i, terms, out + i);
+  if (i >= points) return;
+  double at[kLanes], value[kLanes];
+  for (int k = 0; k < kLanes; ++k) at[k] = w[i + std::min(k, points - i - 1)];
+  sums_block<kShifted>(at, terms, value);
+  std::memcpy(out + i, value, sizeof(double) * static_cast<std::size_t>(points - i));
+}
+
+template <bool kShifted>
+void sums_portable(const double* w, int points, const CosineTerms& terms, double* out) {
+  sums<kShifted>(w, points, terms, out);
+}
+
+template <bool kShifted>
+void sums_reference(const double* w, int points, const CosineTerms& terms, double* out) {
+  for (int i = 0; i < points; ++i) {
+    double sum = terms.start;
+    for (int t = 0; t < terms.count; ++t) {
+      const double f = terms.frequency[t];
+      const double angle = kShifted ? (f * w[i] + terms.shift) + terms.phase[t] : f * w[i] + terms.phase[t];
+      sum += terms.magnitude[t] * std::cos(angle);
+    }
+    out[i] = sum;
+  }
+}
+
 template <bool kSin, bool kCos>
 void many_portable(const double* x, double* s, double* c, int n) {
   many<kSin, kCos>(x, s, c, n);
@@ -244,6 +292,10 @@ void many_portable(const double* x, double* s, double* c, int n) {
 template <bool kSin, bool kCos>
 __attribute__((target("avx2"))) void many_avx2(const double* x, double* s, double* c, int n) {
   many<kSin, kCos>(x, s, c, n);
+}
+template <bool kShifted>
+__attribute__((target("avx2"))) void sums_avx2(const double* w, int points, const CosineTerms& terms, double* out) {
+  sums<kShifted>(w, points, terms, out);
 }
 #else
 #define ZT_TRIG_X86_64 0
@@ -280,6 +332,18 @@ void dispatch(const double* x, double* s, double* c, int n) {
   }
 }
 
+template <bool kShifted>
+void dispatch_sums(const double* w, int points, const CosineTerms& terms, double* out) {
+  if (points <= 0) return;
+  switch (active_path()) {
+    case TrigPath::reference: sums_reference<kShifted>(w, points, terms, out); return;
+#if ZT_TRIG_X86_64
+    case TrigPath::avx2: sums_avx2<kShifted>(w, points, terms, out); return;
+#endif
+    default: sums_portable<kShifted>(w, points, terms, out); return;
+  }
+}
+
 }  // namespace
 
 bool trig_path_available(TrigPath path) {
@@ -309,5 +373,12 @@ TrigPath trig_path() { return active_path(); }
 void cos_many(const double* x, double* c, int n) { dispatch<false, true>(x, nullptr, c, n); }
 void sin_many(const double* x, double* s, int n) { dispatch<true, false>(x, s, nullptr, n); }
 void sincos_many(const double* x, double* s, double* c, int n) { dispatch<true, true>(x, s, c, n); }
+
+void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
+  dispatch_sums<false>(w, points, terms, sums);
+}
+void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
+  dispatch_sums<true>(w, points, terms, sums);
+}
 
 }  // namespace zt

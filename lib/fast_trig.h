@@ -27,4 +27,20 @@ void sin_many(const double* x, double* s, int n);
 // s[i] = sin(x[i]), c[i] = cos(x[i]) for i < n.
 void sincos_many(const double* x, double* s, double* c, int n);
 
+// Terms of a sum of harmonics: magnitude[t] cos(frequency[t] w + phase[t]) for t < count.
+struct CosineTerms {
+  const double* frequency;
+  const double* phase;
+  const double* magnitude;
+  int count;
+  double start;        // the value the sum starts from
+  double shift = 0.0;  // added to frequency times w first, by shifted_cos_sums
+};
+
+// sums[i] = start + the terms at w[i], added in order, for i < points; each angle is
+// frequency[t] * w[i] + phase[t], rounded as written.
+void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums);
+// The same with the angles (frequency[t] * w[i] + shift) + phase[t].
+void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums);
+
 }  // namespace zt

@@ -142,3 +142,53 @@ TEST(FastTrig, PathChoice) {
 }
 
 }  // namespace
+
+// The sums of harmonics in one pass: the reference path is the plain loop with the C
+// library's cosine, bit for bit; the kernel paths agree with each other bit for bit and
+// with it within the kernel's bound times the sum of the magnitudes, plus the roundings of
+// the additions (each partial sum may round the other way). Point counts that
+// leave a part block, a term count of 0, and an angle beyond the kernel's range.
+TEST(FastTrig, SumsOfHarmonics) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const int points : {1, 15, 16, 37, 64}) {
+    for (const int count : {0, 1, 199}) {
+      std::vector<double> w(static_cast<std::size_t>(points)), f(static_cast<std::size_t>(count) + 1),
+          phase(f.size()), mag(f.size());
+      for (double& v : w) v = unit(random) * 6.3e-3;
+      double scale = 0.0;
+      for (int t = 0; t < count; ++t) {
+        f[t] = 1000.0 * (t + 1);
+        phase[t] = (unit(random) - 0.5) * 6.3;
+        mag[t] = (unit(random) - 0.5) / (t + 1);
+        scale += std::fabs(mag[t]);
+      }
+      if (count > 1) f[1] = 3.0e8;  // beyond 1E6 rad: the library's cosine on every path
+      for (const bool shifted : {false, true}) {
+        const zt::CosineTerms terms{f.data(), phase.data(), mag.data(), count, 0.25, shifted ? -1.75 : 0.0};
+        auto run = [&](zt::TrigPath path) {
+          PathChoice choice(path);
+          EXPECT_TRUE(choice.ok);
+          std::vector<double> out(w.size());
+          if (shifted) zt::shifted_cos_sums(w.data(), points, terms, out.data());
+          else zt::cos_sums(w.data(), points, terms, out.data());
+          return out;
+        };
+        const std::vector<double> reference = run(zt::TrigPath::reference);
+        const std::vector<double> portable = run(zt::TrigPath::portable);
+        for (int i = 0; i < points; ++i) {
+          double sum = 0.25;
+          for (int t = 0; t < count; ++t)
+            sum += mag[t] * std::cos(shifted ? (f[t] * w[i] + -1.75) + phase[t] : f[t] * w[i] + phase[t]);
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(reference[i]), std::bit_cast<std::uint64_t>(sum)) << points << " " << i;
+          ASSERT_LE(std::fabs(portable[i] - sum), kBound * (scale + count * (0.25 + scale))) << points << " " << i;
+        }
+        if (zt::trig_path_available(zt::TrigPath::avx2)) {
+          const std::vector<double> avx2 = run(zt::TrigPath::avx2);
+          for (int i = 0; i < points; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(avx2[i]), std::bit_cast<std::uint64_t>(portable[i])) << i;
+        }
+      }
+    }
+  }
+}
