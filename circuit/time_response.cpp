@@ -21,18 +21,15 @@ namespace zenta {
 
 namespace {
 
-// The sums are taken for four time points together: their cosines go to the batch kernel
-// in one call, and the four running sums are independent chains. Each angle and each sum
-// is formed exactly as for one point alone, term by term in order. Terms are stored point
-// by point within a term (angle[4 t + i]), so the work on the four points is side by side.
-constexpr int kPointsAtOnce = 4;
-constexpr int kTermsPerPoint = 2 * kMaxPoints;  // two per sideband pair of an envelope
+// The sums are taken for a group of time points together, in one pass of the batch kernel
+// over the terms. Each angle and each sum is formed exactly as for one point alone, term by
+// term in order.
+constexpr int kPointsAtOnce = 32;
 
 struct PointGroup {
   double w[kPointsAtOnce] = {};      // 2 pi t of each point
   double value[kPointsAtOnce] = {};  // the sums
-  double angle[kPointsAtOnce * kTermsPerPoint];
-  double cosine[kPointsAtOnce * kTermsPerPoint];
+  double lower[kPointsAtOnce] = {};  // an envelope's lower sidebands
 };
 
 // Frequencies of the terms, accumulated line by line as the sums always did.
@@ -40,83 +37,43 @@ using LineFrequencies = std::array<double, kMaxPoints + 1>;
 
 // The sum over lines first..last of magnitude times the cosine of frequency times w plus
 // phase, from `start`.
-void line_sums(const ResultTable& r, const LineFrequencies& freq, int first, int last, double start, PointGroup& g) {
-  const int terms = std::max(last - first + 1, 0);
-  const double w0 = g.w[0], w1 = g.w[1], w2 = g.w[2], w3 = g.w[3];
-  for (int t = 0; t < terms; ++t) {
-    const double f = freq[first + t];
-    const double phase = r.result_phase[first + t];
-    double* angle = g.angle + kPointsAtOnce * t;
-    angle[0] = f * w0 + phase;
-    angle[1] = f * w1 + phase;
-    angle[2] = f * w2 + phase;
-    angle[3] = f * w3 + phase;
-  }
-  zt::cos_many(g.angle, g.cosine, kPointsAtOnce * terms);
-  double v0 = start, v1 = start, v2 = start, v3 = start;
-  for (int t = 0; t < terms; ++t) {
-    const double mag = r.result_mag[first + t];
-    const double* cosine = g.cosine + kPointsAtOnce * t;
-    v0 += mag * cosine[0];
-    v1 += mag * cosine[1];
-    v2 += mag * cosine[2];
-    v3 += mag * cosine[3];
-  }
-  g.value[0] = v0;
-  g.value[1] = v1;
-  g.value[2] = v2;
-  g.value[3] = v3;
+void line_sums(const ResultTable& r, const LineFrequencies& freq, int first, int last, double start, int points,
+               PointGroup& g) {
+  const zt::CosineTerms terms{freq.data() + first, r.result_phase.data() + first, r.result_mag.data() + first,
+                              std::max(last - first + 1, 0), start};
+  zt::cos_sums(g.w, points, terms, g.value);
 }
 
 // Baseband waveform: coefficient 1 is the signed 0 Hz response, m at (m - 1) line spacings.
-void baseband_sums(const Program& p, const LineFrequencies& freq, PointGroup& g) {
-  line_sums(p.results, freq, 2, p.waveform.coefficient_count, p.results.result_mag[1], g);
+void baseband_sums(const Program& p, const LineFrequencies& freq, int points, PointGroup& g) {
+  line_sums(p.results, freq, 2, p.waveform.coefficient_count, p.results.result_mag[1], points, g);
 }
 
 // RF waveform, time response: coefficient m at band_low + (m - 1) line spacings.
-void rf_sums(const Program& p, const LineFrequencies& freq, PointGroup& g) {
-  line_sums(p.results, freq, 1, p.waveform.coefficient_count, 0.0, g);
+void rf_sums(const Program& p, const LineFrequencies& freq, int points, PointGroup& g) {
+  line_sums(p.results, freq, 1, p.waveform.coefficient_count, 0.0, points, g);
 }
 
 // RF waveform, envelope: each sideband pair around the carrier c, the upper one with the
 // carrier phase added and the lower one with its own phase taken off, on half the carrier.
 // The pairs mirror about c; for an odd count N - m would pair each line with the wrong one.
-void envelope_sums(const Program& p, const LineFrequencies& freq, PointGroup& g) {
+// theta - phase is theta + (-phase), to the bit, so both go through the shifted sums.
+void envelope_sums(const Program& p, const LineFrequencies& freq, int points, PointGroup& g) {
   const ResultTable& r = p.results;
   const int c = p.waveform.carrier_index;
-  const double carrier_phase = r.result_phase[c];
   const int pairs = std::max(c - 1, 0);
-  const double w0 = g.w[0], w1 = g.w[1], w2 = g.w[2], w3 = g.w[3];
-  for (int j = 1; j <= pairs; ++j) {
-    const double f = freq[j];
-    const double theta[kPointsAtOnce] = {f * w0 + carrier_phase, f * w1 + carrier_phase, f * w2 + carrier_phase,
-                                         f * w3 + carrier_phase};
-    double* angle = g.angle + kPointsAtOnce * 2 * (j - 1);
-    for (int i = 0; i < kPointsAtOnce; ++i) {
-      angle[i] = r.result_phase[c + j] + theta[i];
-      angle[kPointsAtOnce + i] = theta[i] - r.result_phase[c - j];
-    }
-  }
-  zt::cos_many(g.angle, g.cosine, kPointsAtOnce * 2 * pairs);
   const double half = r.result_mag[c] / 2.0;
-  double u0 = half, u1 = half, u2 = half, u3 = half, l0 = half, l1 = half, l2 = half, l3 = half;
+  std::array<double, kMaxPoints> lower_phase{}, lower_mag{};
   for (int j = 1; j <= pairs; ++j) {
-    const double upper = r.result_mag[c + j];
-    const double lower = r.result_mag[c - j];
-    const double* cosine = g.cosine + kPointsAtOnce * 2 * (j - 1);
-    u0 += upper * cosine[0];
-    u1 += upper * cosine[1];
-    u2 += upper * cosine[2];
-    u3 += upper * cosine[3];
-    l0 += lower * cosine[4];
-    l1 += lower * cosine[5];
-    l2 += lower * cosine[6];
-    l3 += lower * cosine[7];
+    lower_phase[j - 1] = -r.result_phase[c - j];
+    lower_mag[j - 1] = r.result_mag[c - j];
   }
-  g.value[0] = std::fabs(u0) + std::fabs(l0);
-  g.value[1] = std::fabs(u1) + std::fabs(l1);
-  g.value[2] = std::fabs(u2) + std::fabs(l2);
-  g.value[3] = std::fabs(u3) + std::fabs(l3);
+  const zt::CosineTerms upper{freq.data() + 1, r.result_phase.data() + c + 1, r.result_mag.data() + c + 1, pairs, half,
+                              r.result_phase[c]};
+  const zt::CosineTerms lower{freq.data() + 1, lower_phase.data(), lower_mag.data(), pairs, half, r.result_phase[c]};
+  zt::shifted_cos_sums(g.w, points, upper, g.value);
+  zt::shifted_cos_sums(g.w, points, lower, g.lower);
+  for (int i = 0; i < points; ++i) g.value[i] = std::fabs(g.value[i]) + std::fabs(g.lower[i]);
 }
 
 // Largest and smallest amplitude and their times; on ties the last point wins.
@@ -212,10 +169,9 @@ bool reconstruct_time_response(Program& p) {
       times[i] = t;
       group.w[i] = two_pi * t;
     }
-    for (int i = count; i < kPointsAtOnce; ++i) group.w[i] = group.w[count - 1];  // not stored
-    if (envelope) envelope_sums(p, freq, group);
-    else if (baseband) baseband_sums(p, freq, group);
-    else rf_sums(p, freq, group);
+    if (envelope) envelope_sums(p, freq, count, group);
+    else if (baseband) baseband_sums(p, freq, count, group);
+    else rf_sums(p, freq, count, group);
     for (int i = 0; i < count; ++i) {
       zt::show_progress(p.con, first + i);
       const double v = group.value[i];

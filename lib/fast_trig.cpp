@@ -1,11 +1,13 @@
-// Sines and cosines of blocks of angles: reduction by pi/2 in three parts (Cody and Waite)
-// with the rounding error of the reduction carried along, then the classic minimax
-// polynomials on [-pi/4, pi/4]. Every lane takes the same branch-free steps, so g++ and
-// clang turn each block loop into vector code (SSE2 or NEON, or AVX2 in the x86-64 copy)
-// without intrinsics. No step may be fused into a multiply-add (the build forbids
-// contraction), so every path gives the same bits on every host.
+// Sines and cosines of blocks of angles, to an absolute accuracy of about 1E-16, which is
+// what the sums of harmonics need: x = n pi/64 + r with |r| <= pi/128 (reduction in two
+// parts, Cody and Waite), then cos x and sin x from a table at n pi/64 and short Taylor
+// polynomials of r. Every lane takes the same branch-free steps, so g++ and clang turn each
+// block loop into vector code (SSE2 or NEON, or AVX2 in the x86-64 copy) without
+// intrinsics. No step may be fused into a multiply-add (the build forbids contraction), so
+// every path gives the same bits on every host.
 #include "lib/fast_trig.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -18,94 +20,198 @@ namespace {
 
 constexpr int kLanes = 16;  // angles of one block
 
-// Below this magnitude n = round(x * 2/pi) has at most 20 bits, so n times the 33-bit
-// first and second parts of pi/2 are exact products and the reduction keeps its accuracy.
+// Below this magnitude n = round(x * 64/pi) has at most 25 bits, so n times the 28-bit
+// first part of pi/64 is exact and the reduced angle keeps an absolute accuracy of 1E-18.
 constexpr double kReducible = 1.0E6;
 
 constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer, in the low bits
-constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-constexpr double kPiOver2Part1 = 1.57079632673412561417e+00;  // first 33 bits of pi/2
-constexpr double kPiOver2Part2 = 6.07710050630396597660e-11;  // next 33 bits
-constexpr double kPiOver2Part3 = 2.02226624879595063154e-21;  // the rest, to 53 bits
+constexpr double kSixtyFourOverPi = 0x1.45f306dc9c883p+4;
+constexpr double kPiOver64Part1 = 0x1.921fb54p-5;         // first 28 bits of pi/64
+constexpr double kPiOver64Part2 = 0x1.10b4611a62633p-35;  // the next 53 (5E-28 short)
 
-// sin r = r + r^3 (S1 + r^2 S2 + ... + r^10 S6) on |r| <= pi/4.
-constexpr double kS1 = -1.66666666666666324348e-01;
-constexpr double kS2 = 8.33333333332248946124e-03;
-constexpr double kS3 = -1.98412698298579493134e-04;
-constexpr double kS4 = 2.75573137070700676789e-06;
-constexpr double kS5 = -2.50507602534068634195e-08;
-constexpr double kS6 = 1.58969099521155010221e-10;
-// cos r = 1 - r^2/2 + r^4 (C1 + r^2 C2 + ... + r^10 C6) on |r| <= pi/4.
-constexpr double kC1 = 4.16666666666666019037e-02;
-constexpr double kC2 = -1.38888888888741095749e-03;
-constexpr double kC3 = 2.48015872894767294178e-05;
-constexpr double kC4 = -2.75573143513906633035e-07;
-constexpr double kC5 = 2.08757232129817482790e-09;
-constexpr double kC6 = -1.13596475577881948265e-11;
+// sin r = r + r^3 (S1 + r^2 S2 + r^4 S3) and cos r - 1 = r^2 (-1/2 + r^2 C2 + r^4 C3) on
+// |r| <= pi/128: Taylor series, the first term left out below 1E-20 and 4E-18.
+constexpr double kS1 = -1.0 / 6.0;
+constexpr double kS2 = 1.0 / 120.0;
+constexpr double kS3 = -1.0 / 5040.0;
+constexpr double kC2 = 1.0 / 24.0;
+constexpr double kC3 = -1.0 / 720.0;
 
-// `when_odd` where bit 0 of q is set, else `when_even`, with the sign flipped where bit
-// bit 1 of q + `offset` is set: masks rather than branches, so that it vectorises.
-double choose(std::uint64_t q, double when_odd, double when_even, std::uint64_t offset) {
-  const std::uint64_t odd = std::uint64_t{0} - (q & 1);
-  const std::uint64_t bits = (std::bit_cast<std::uint64_t>(when_odd) & odd) |
-                             (std::bit_cast<std::uint64_t>(when_even) & ~odd);
-  return std::bit_cast<double>(bits ^ (((q + offset) >> 1) << 63));
-}
+constexpr int kSteps = 128;  // of pi/64, round the circle
 
-// Sine and cosine of one block. `kSin` and `kCos` say which are wanted; both come from the
-// same reduced angle r = hi + lo and quadrant q, with x = q pi/2 + r:
-//   q:       0       1       2       3
-//   sin x   sin r   cos r  -sin r  -cos r
-//   cos x   cos r  -sin r  -cos r   sin r
+// cos and sin of j pi/64, correctly rounded.
+struct CosSin {
+  double cos, sin;
+};
+constexpr CosSin kTable[kSteps] = {
+    {1.0, 0.0},
+    {0.9987954562051724, 0.049067674327418015},
+    {0.9951847266721969, 0.0980171403295606},
+    {0.989176509964781, 0.14673047445536175},
+    {0.9807852804032304, 0.19509032201612828},
+    {0.970031253194544, 0.2429801799032639},
+    {0.9569403357322088, 0.2902846772544624},
+    {0.9415440651830208, 0.33688985339222005},
+    {0.9238795325112867, 0.3826834323650898},
+    {0.9039892931234433, 0.4275550934302821},
+    {0.881921264348355, 0.47139673682599764},
+    {0.8577286100002721, 0.5141027441932218},
+    {0.8314696123025452, 0.5555702330196022},
+    {0.8032075314806449, 0.5956993044924334},
+    {0.773010453362737, 0.6343932841636455},
+    {0.7409511253549591, 0.6715589548470184},
+    {0.7071067811865476, 0.7071067811865476},
+    {0.6715589548470184, 0.7409511253549591},
+    {0.6343932841636455, 0.773010453362737},
+    {0.5956993044924334, 0.8032075314806449},
+    {0.5555702330196022, 0.8314696123025452},
+    {0.5141027441932218, 0.8577286100002721},
+    {0.47139673682599764, 0.881921264348355},
+    {0.4275550934302821, 0.9039892931234433},
+    {0.3826834323650898, 0.9238795325112867},
+    {0.33688985339222005, 0.9415440651830208},
+    {0.2902846772544624, 0.9569403357322088},
+    {0.2429801799032639, 0.970031253194544},
+    {0.19509032201612828, 0.9807852804032304},
+    {0.14673047445536175, 0.989176509964781},
+    {0.0980171403295606, 0.9951847266721969},
+    {0.049067674327418015, 0.9987954562051724},
+    {0.0, 1.0},
+    {-0.049067674327418015, 0.9987954562051724},
+    {-0.0980171403295606, 0.9951847266721969},
+    {-0.14673047445536175, 0.989176509964781},
+    {-0.19509032201612828, 0.9807852804032304},
+    {-0.2429801799032639, 0.970031253194544},
+    {-0.2902846772544624, 0.9569403357322088},
+    {-0.33688985339222005, 0.9415440651830208},
+    {-0.3826834323650898, 0.9238795325112867},
+    {-0.4275550934302821, 0.9039892931234433},
+    {-0.47139673682599764, 0.881921264348355},
+    {-0.5141027441932218, 0.8577286100002721},
+    {-0.5555702330196022, 0.8314696123025452},
+    {-0.5956993044924334, 0.8032075314806449},
+    {-0.6343932841636455, 0.773010453362737},
+    {-0.6715589548470184, 0.7409511253549591},
+    {-0.7071067811865476, 0.7071067811865476},
+    {-0.7409511253549591, 0.6715589548470184},
+    {-0.773010453362737, 0.6343932841636455},
+    {-0.8032075314806449, 0.5956993044924334},
+    {-0.8314696123025452, 0.5555702330196022},
+    {-0.8577286100002721, 0.5141027441932218},
+    {-0.881921264348355, 0.47139673682599764},
+    {-0.9039892931234433, 0.4275550934302821},
+    {-0.9238795325112867, 0.3826834323650898},
+    {-0.9415440651830208, 0.33688985339222005},
+    {-0.9569403357322088, 0.2902846772544624},
+    {-0.970031253194544, 0.2429801799032639},
+    {-0.9807852804032304, 0.19509032201612828},
+    {-0.989176509964781, 0.14673047445536175},
+    {-0.9951847266721969, 0.0980171403295606},
+    {-0.9987954562051724, 0.049067674327418015},
+    {-1.0, 0.0},
+    {-0.9987954562051724, -0.049067674327418015},
+    {-0.9951847266721969, -0.0980171403295606},
+    {-0.989176509964781, -0.14673047445536175},
+    {-0.9807852804032304, -0.19509032201612828},
+    {-0.970031253194544, -0.2429801799032639},
+    {-0.9569403357322088, -0.2902846772544624},
+    {-0.9415440651830208, -0.33688985339222005},
+    {-0.9238795325112867, -0.3826834323650898},
+    {-0.9039892931234433, -0.4275550934302821},
+    {-0.881921264348355, -0.47139673682599764},
+    {-0.8577286100002721, -0.5141027441932218},
+    {-0.8314696123025452, -0.5555702330196022},
+    {-0.8032075314806449, -0.5956993044924334},
+    {-0.773010453362737, -0.6343932841636455},
+    {-0.7409511253549591, -0.6715589548470184},
+    {-0.7071067811865476, -0.7071067811865476},
+    {-0.6715589548470184, -0.7409511253549591},
+    {-0.6343932841636455, -0.773010453362737},
+    {-0.5956993044924334, -0.8032075314806449},
+    {-0.5555702330196022, -0.8314696123025452},
+    {-0.5141027441932218, -0.8577286100002721},
+    {-0.47139673682599764, -0.881921264348355},
+    {-0.4275550934302821, -0.9039892931234433},
+    {-0.3826834323650898, -0.9238795325112867},
+    {-0.33688985339222005, -0.9415440651830208},
+    {-0.2902846772544624, -0.9569403357322088},
+    {-0.2429801799032639, -0.970031253194544},
+    {-0.19509032201612828, -0.9807852804032304},
+    {-0.14673047445536175, -0.989176509964781},
+    {-0.0980171403295606, -0.9951847266721969},
+    {-0.049067674327418015, -0.9987954562051724},
+    {0.0, -1.0},
+    {0.049067674327418015, -0.9987954562051724},
+    {0.0980171403295606, -0.9951847266721969},
+    {0.14673047445536175, -0.989176509964781},
+    {0.19509032201612828, -0.9807852804032304},
+    {0.2429801799032639, -0.970031253194544},
+    {0.2902846772544624, -0.9569403357322088},
+    {0.33688985339222005, -0.9415440651830208},
+    {0.3826834323650898, -0.9238795325112867},
+    {0.4275550934302821, -0.9039892931234433},
+    {0.47139673682599764, -0.881921264348355},
+    {0.5141027441932218, -0.8577286100002721},
+    {0.5555702330196022, -0.8314696123025452},
+    {0.5956993044924334, -0.8032075314806449},
+    {0.6343932841636455, -0.773010453362737},
+    {0.6715589548470184, -0.7409511253549591},
+    {0.7071067811865476, -0.7071067811865476},
+    {0.7409511253549591, -0.6715589548470184},
+    {0.773010453362737, -0.6343932841636455},
+    {0.8032075314806449, -0.5956993044924334},
+    {0.8314696123025452, -0.5555702330196022},
+    {0.8577286100002721, -0.5141027441932218},
+    {0.881921264348355, -0.47139673682599764},
+    {0.9039892931234433, -0.4275550934302821},
+    {0.9238795325112867, -0.3826834323650898},
+    {0.9415440651830208, -0.33688985339222005},
+    {0.9569403357322088, -0.2902846772544624},
+    {0.970031253194544, -0.2429801799032639},
+    {0.9807852804032304, -0.19509032201612828},
+    {0.989176509964781, -0.14673047445536175},
+    {0.9951847266721969, -0.0980171403295606},
+    {0.9987954562051724, -0.049067674327418015},
+};
+
+// Sine and cosine of one block. `kSin` and `kCos` say which are wanted. With x = a + r,
+// a = n pi/64 from the table,
+//   cos x = cos a + (cos a (cos r - 1) - sin a sin r),
+//   sin x = sin a + (sin a (cos r - 1) + cos a sin r):
+// the bracket is under 0.025, so its rounding is lost against the table's and the last
+// addition's (each at most 2^-54): the error stays within about 1.2E-16 of the true value.
 // Each step is its own loop over the block: a step's lanes are independent, so the
-// processor overlaps them instead of waiting on one long chain of dependent operations.
+// processor overlaps them, and the table look-up keeps the arithmetic loops free of it.
 template <bool kSin, bool kCos>
 inline __attribute__((always_inline)) void block(const double* x, double* s, double* c) {
-  double in[kLanes], hi[kLanes], lo[kLanes], sine[kLanes], cosine[kLanes];
-  std::uint64_t q[kLanes];
-  std::memcpy(in, x, sizeof in);
+  double r[kLanes], ca[kLanes], sa[kLanes];
+  std::uint64_t j[kLanes];
+  // Angles the reduction does not cover, and NaN, go to the library; so do zeros, whose
+  // sign the reduction would lose. The test is a lane mask, so the loop stays vector code.
+  std::uint64_t outside = 0;
   for (int i = 0; i < kLanes; ++i) {
-    const double shifted = in[i] * kTwoOverPi + kRoundingShift;
-    q[i] = std::bit_cast<std::uint64_t>(shifted);
+    const double shifted = x[i] * kSixtyFourOverPi + kRoundingShift;
+    j[i] = std::bit_cast<std::uint64_t>(shifted) & (kSteps - 1);
     const double n = shifted - kRoundingShift;
-    // x - n P1 and n P2 are exact; the error of their difference is kept (two-sum), and
-    // joins n P3 in the tail.
-    const double t = in[i] - n * kPiOver2Part1;
-    const double w = n * kPiOver2Part2;
-    const double r = t - w;
-    const double back = r - t;
-    const double error = (t - (r - back)) + (-w - back);
-    const double tail = error - n * kPiOver2Part3;
-    hi[i] = r + tail;
-    lo[i] = (r - hi[i]) + tail;
+    r[i] = (x[i] - n * kPiOver64Part1) - n * kPiOver64Part2;
+    outside |= static_cast<std::uint64_t>(!(std::fabs(x[i]) < kReducible) | (x[i] == 0.0));
   }
   for (int i = 0; i < kLanes; ++i) {
-    // sin(hi + lo) = hi + hi^3 S(z) + lo cos hi, the last term to first order.
-    const double z = hi[i] * hi[i];
-    const double v = z * hi[i];
-    const double ps = kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)));
-    sine[i] = hi[i] - (((z * (0.5 * lo[i] - v * ps)) - lo[i]) - v * kS1);
+    ca[i] = kTable[j[i]].cos;
+    sa[i] = kTable[j[i]].sin;
   }
+  double in[kLanes];  // kept only for the library's angles: s or c may be x itself
+  if (outside) std::memcpy(in, x, sizeof in);
   for (int i = 0; i < kLanes; ++i) {
-    // cos(hi + lo) = 1 - z/2 + z^2 C(z) - hi lo, with 1 - z/2 split so no bit is lost.
-    const double z = hi[i] * hi[i];
-    const double zz = z * z;
-    const double pc = z * (kC1 + z * (kC2 + z * kC3)) + zz * zz * (kC4 + z * (kC5 + z * kC6));
-    const double hz = 0.5 * z;
-    const double one_less = 1.0 - hz;
-    cosine[i] = one_less + (((1.0 - one_less) - hz) + (z * pc - hi[i] * lo[i]));
+    const double z = r[i] * r[i];
+    const double sin_r = r[i] + r[i] * z * (kS1 + z * (kS2 + z * kS3));
+    const double cos_r_less_1 = z * (-0.5 + z * (kC2 + z * kC3));
+    if (kSin) s[i] = sa[i] + (sa[i] * cos_r_less_1 + ca[i] * sin_r);
+    if (kCos) c[i] = ca[i] + (ca[i] * cos_r_less_1 - sa[i] * sin_r);
   }
-  if (kSin)
-    for (int i = 0; i < kLanes; ++i) s[i] = choose(q[i], cosine[i], sine[i], 0);
-  if (kCos)
-    for (int i = 0; i < kLanes; ++i) c[i] = choose(q[i], sine[i], cosine[i], 1);
-  // Angles the reduction does not cover, and NaN, take the library's values; so do zeros,
-  // whose sign the reduction would lose.
-  bool outside = false;
-  for (int i = 0; i < kLanes; ++i) outside |= !(std::fabs(in[i]) < kReducible && in[i] != 0.0);
   if (!outside) return;
   for (int i = 0; i < kLanes; ++i) {
-    if (!(std::fabs(in[i]) < kReducible && in[i] != 0.0)) {
+    if (!(std::fabs(in[i]) < kReducible) || in[i] == 0.0) {
       if (kSin) s[i] = std::sin(in[i]);
       if (kCos) c[i] = std::cos(in[i]);
     }
@@ -129,6 +235,53 @@ inline __attribute__((always_inline)) void many(const double* x, double* s, doub
   if (kCos) std::memcpy(c + i, co, rest);
 }
 
+// Sums of harmonics at up to kLanes points in one pass, with no arrays of angles or
+// cosines: for each term in order the angles of all the points, their cosines, and each
+// point's running sum. The angle is f w + phase, or (f w + shift) + phase when kShifted;
+// each angle and each sum rounded exactly as the reference path does, term by term.
+template <bool kShifted>
+inline __attribute__((always_inline)) void sums_block(const double* w, const CosineTerms& terms, double* sums) {
+  double sum[kLanes], angle[kLanes], cosine[kLanes];
+  for (double& v : sum) v = terms.start;
+  for (int t = 0; t < terms.count; ++t) {
+    const double f = terms.frequency[t], phase = terms.phase[t], m = terms.magnitude[t];
+    for (int i = 0; i < kLanes; ++i) angle[i] = kShifted ? (f * w[i] + terms.shift) + phase : f * w[i] + phase;
+    block<false, true>(angle, nullptr, cosine);
+    for (int i = 0; i < kLanes; ++i) sum[i] += m * cosine[i];
+  }
+  std::memcpy(sums, sum, sizeof sum);
+}
+
+// Whole blocks of points, then the last part block with its unused lanes at the last point.
+template <bool kShifted>
+inline __attribute__((always_inline)) void sums(const double* w, int points, const CosineTerms& terms, double* out) {
+  int i = 0;
+  for (; i + kLanes <= points; i += kLanes) sums_block<kShifted>(w + i, terms, out + i);
+  if (i >= points) return;
+  double at[kLanes], value[kLanes];
+  for (int k = 0; k < kLanes; ++k) at[k] = w[i + std::min(k, points - i - 1)];
+  sums_block<kShifted>(at, terms, value);
+  std::memcpy(out + i, value, sizeof(double) * static_cast<std::size_t>(points - i));
+}
+
+template <bool kShifted>
+void sums_portable(const double* w, int points, const CosineTerms& terms, double* out) {
+  sums<kShifted>(w, points, terms, out);
+}
+
+template <bool kShifted>
+void sums_reference(const double* w, int points, const CosineTerms& terms, double* out) {
+  for (int i = 0; i < points; ++i) {
+    double sum = terms.start;
+    for (int t = 0; t < terms.count; ++t) {
+      const double f = terms.frequency[t];
+      const double angle = kShifted ? (f * w[i] + terms.shift) + terms.phase[t] : f * w[i] + terms.phase[t];
+      sum += terms.magnitude[t] * std::cos(angle);
+    }
+    out[i] = sum;
+  }
+}
+
 template <bool kSin, bool kCos>
 void many_portable(const double* x, double* s, double* c, int n) {
   many<kSin, kCos>(x, s, c, n);
@@ -139,6 +292,10 @@ void many_portable(const double* x, double* s, double* c, int n) {
 template <bool kSin, bool kCos>
 __attribute__((target("avx2"))) void many_avx2(const double* x, double* s, double* c, int n) {
   many<kSin, kCos>(x, s, c, n);
+}
+template <bool kShifted>
+__attribute__((target("avx2"))) void sums_avx2(const double* w, int points, const CosineTerms& terms, double* out) {
+  sums<kShifted>(w, points, terms, out);
 }
 #else
 #define ZT_TRIG_X86_64 0
@@ -175,6 +332,18 @@ void dispatch(const double* x, double* s, double* c, int n) {
   }
 }
 
+template <bool kShifted>
+void dispatch_sums(const double* w, int points, const CosineTerms& terms, double* out) {
+  if (points <= 0) return;
+  switch (active_path()) {
+    case TrigPath::reference: sums_reference<kShifted>(w, points, terms, out); return;
+#if ZT_TRIG_X86_64
+    case TrigPath::avx2: sums_avx2<kShifted>(w, points, terms, out); return;
+#endif
+    default: sums_portable<kShifted>(w, points, terms, out); return;
+  }
+}
+
 }  // namespace
 
 bool trig_path_available(TrigPath path) {
@@ -204,5 +373,12 @@ TrigPath trig_path() { return active_path(); }
 void cos_many(const double* x, double* c, int n) { dispatch<false, true>(x, nullptr, c, n); }
 void sin_many(const double* x, double* s, int n) { dispatch<true, false>(x, s, nullptr, n); }
 void sincos_many(const double* x, double* s, double* c, int n) { dispatch<true, true>(x, s, c, n); }
+
+void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
+  dispatch_sums<false>(w, points, terms, sums);
+}
+void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
+  dispatch_sums<true>(w, points, terms, sums);
+}
 
 }  // namespace zt

@@ -9,8 +9,9 @@ namespace zt {
 // - reference: the C library, one call per angle (what the programs always did);
 // - portable: this module's own kernel in plain C++, which the compilers vectorise;
 // - avx2: the same kernel compiled for 256-bit vectors (x86-64 processors with AVX2).
-// The kernel agrees with the C library within one unit in the last place; angles of
-// magnitude 1E6 or more, zeros, infinities and NaN go to the C library on every path.
+// The kernel's values are within about 1.1E-16 of the true sines and cosines (an absolute
+// bound: near a zero the relative error is larger), within 2^-52 of the C library's; angles
+// of magnitude 1E6 or more, zeros, infinities and NaN go to the C library on every path.
 enum class TrigPath { automatic, reference, portable, avx2 };
 
 bool trig_path_available(TrigPath path);
@@ -25,5 +26,21 @@ void cos_many(const double* x, double* c, int n);
 void sin_many(const double* x, double* s, int n);
 // s[i] = sin(x[i]), c[i] = cos(x[i]) for i < n.
 void sincos_many(const double* x, double* s, double* c, int n);
+
+// Terms of a sum of harmonics: magnitude[t] cos(frequency[t] w + phase[t]) for t < count.
+struct CosineTerms {
+  const double* frequency;
+  const double* phase;
+  const double* magnitude;
+  int count;
+  double start;        // the value the sum starts from
+  double shift = 0.0;  // added to frequency times w first, by shifted_cos_sums
+};
+
+// sums[i] = start + the terms at w[i], added in order, for i < points; each angle is
+// frequency[t] * w[i] + phase[t], rounded as written.
+void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums);
+// The same with the angles (frequency[t] * w[i] + shift) + phase[t].
+void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums);
 
 }  // namespace zt

@@ -1,6 +1,7 @@
-// The batch sines and cosines against the C library: within one unit in the last place on
-// every path, the same bits on every kernel path, and the library's own values outside the
-// range of the reduction.
+// The batch sines and cosines against the C library: within 2^-52 absolute on every path
+// (the sums of harmonics need absolute, not relative, accuracy; the kernel is within about
+// 1.1E-16 of the true values and the library within half a unit), the same bits on every
+// kernel path, and the library's own values outside the range of the reduction.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +14,8 @@
 #include "lib/fast_trig.h"
 
 namespace {
+
+constexpr double kBound = 0x1p-52;
 
 // Distance in representable doubles; 0 for two NaN.
 std::int64_t ulps_apart(double a, double b) {
@@ -58,19 +61,20 @@ std::vector<double> angles(double range, int count, std::uint64_t seed) {
   return x;
 }
 
-TEST(FastTrig, WithinOneUnitOfTheLibraryOnEveryPath) {
+TEST(FastTrig, WithinTheAbsoluteBoundOfTheLibraryOnEveryPath) {
   const struct {
     double range;
     int count;
-  } cases[] = {{1e-9, 37}, {0.5, 1001}, {3.2, 4099}, {100.0, 4099}, {1000.0, 20011}, {2.0e5, 4099}, {9.9e5, 4099}};
+  } cases[] = {{1e-9, 37},      {0.5, 1001},   {3.2, 4099},   {100.0, 4099},
+               {1000.0, 20011}, {1.0e4, 4099}, {2.0e5, 4099}, {9.9e5, 4099}};
   for (const auto& c : cases) {
     const std::vector<double> x = angles(c.range, c.count, static_cast<std::uint64_t>(c.count));
     for (zt::TrigPath path : {zt::TrigPath::portable, zt::TrigPath::avx2}) {
       if (!zt::trig_path_available(path)) continue;
       const Results r = evaluate(path, x);
       for (std::size_t i = 0; i < x.size(); ++i) {
-        ASSERT_LE(ulps_apart(r.sine[i], std::sin(x[i])), 1) << x[i];
-        ASSERT_LE(ulps_apart(r.cosine[i], std::cos(x[i])), 1) << x[i];
+        ASSERT_LE(std::fabs(r.sine[i] - std::sin(x[i])), kBound) << x[i];
+        ASSERT_LE(std::fabs(r.cosine[i] - std::cos(x[i])), kBound) << x[i];
         ASSERT_EQ(r.cosine_alone[i], r.cosine[i]) << x[i];
         ASSERT_EQ(r.sine_alone[i], r.sine[i]) << x[i];
       }
@@ -78,16 +82,25 @@ TEST(FastTrig, WithinOneUnitOfTheLibraryOnEveryPath) {
   }
 }
 
-// Near multiples of pi/2 the reduced angle is small and its rounding matters most.
-TEST(FastTrig, NearMultiplesOfHalfPi) {
+// At and near the table's angles, multiples of pi/64, where the reduced angle changes sign
+// and the table entry changes; and small angles, whose sines keep their relative accuracy
+// (within one unit of the library's).
+TEST(FastTrig, NearTheTableAngles) {
   std::vector<double> x;
-  for (int k = -2000; k <= 2000; k += 7)
-    for (double d : {-1e-9, -1e-13, 0.0, 1e-13, 1e-9}) x.push_back(k * 1.57079632679489661923 + d);
+  for (int k = -20000; k <= 20000; k += 7)
+    for (double d : {-1e-9, -1e-13, 0.0, 1e-13, 1e-9}) x.push_back(k * 0.049087385212340519350978802863742 + d);
+  for (double d : {0.0245436926, 0.0245436927, 0.024543692606170259}) {
+    x.push_back(d);
+    x.push_back(-d);
+  }
   const Results r = evaluate(zt::TrigPath::portable, x);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    EXPECT_LE(ulps_apart(r.sine[i], std::sin(x[i])), 1) << x[i];
-    EXPECT_LE(ulps_apart(r.cosine[i], std::cos(x[i])), 1) << x[i];
+    EXPECT_LE(std::fabs(r.sine[i] - std::sin(x[i])), kBound) << x[i];
+    EXPECT_LE(std::fabs(r.cosine[i] - std::cos(x[i])), kBound) << x[i];
   }
+  const std::vector<double> small = angles(0.0245, 4099, 11);
+  const Results s = evaluate(zt::TrigPath::portable, small);
+  for (std::size_t i = 0; i < small.size(); ++i) EXPECT_LE(ulps_apart(s.sine[i], std::sin(small[i])), 1) << small[i];
 }
 
 TEST(FastTrig, KernelPathsGiveTheSameBits) {
@@ -129,3 +142,53 @@ TEST(FastTrig, PathChoice) {
 }
 
 }  // namespace
+
+// The sums of harmonics in one pass: the reference path is the plain loop with the C
+// library's cosine, bit for bit; the kernel paths agree with each other bit for bit and
+// with it within the kernel's bound times the sum of the magnitudes, plus the roundings of
+// the additions (each partial sum may round the other way). Point counts that
+// leave a part block, a term count of 0, and an angle beyond the kernel's range.
+TEST(FastTrig, SumsOfHarmonics) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const int points : {1, 15, 16, 37, 64}) {
+    for (const int count : {0, 1, 199}) {
+      std::vector<double> w(static_cast<std::size_t>(points)), f(static_cast<std::size_t>(count) + 1),
+          phase(f.size()), mag(f.size());
+      for (double& v : w) v = unit(random) * 6.3e-3;
+      double scale = 0.0;
+      for (int t = 0; t < count; ++t) {
+        f[t] = 1000.0 * (t + 1);
+        phase[t] = (unit(random) - 0.5) * 6.3;
+        mag[t] = (unit(random) - 0.5) / (t + 1);
+        scale += std::fabs(mag[t]);
+      }
+      if (count > 1) f[1] = 3.0e8;  // beyond 1E6 rad: the library's cosine on every path
+      for (const bool shifted : {false, true}) {
+        const zt::CosineTerms terms{f.data(), phase.data(), mag.data(), count, 0.25, shifted ? -1.75 : 0.0};
+        auto run = [&](zt::TrigPath path) {
+          PathChoice choice(path);
+          EXPECT_TRUE(choice.ok);
+          std::vector<double> out(w.size());
+          if (shifted) zt::shifted_cos_sums(w.data(), points, terms, out.data());
+          else zt::cos_sums(w.data(), points, terms, out.data());
+          return out;
+        };
+        const std::vector<double> reference = run(zt::TrigPath::reference);
+        const std::vector<double> portable = run(zt::TrigPath::portable);
+        for (int i = 0; i < points; ++i) {
+          double sum = 0.25;
+          for (int t = 0; t < count; ++t)
+            sum += mag[t] * std::cos(shifted ? (f[t] * w[i] + -1.75) + phase[t] : f[t] * w[i] + phase[t]);
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(reference[i]), std::bit_cast<std::uint64_t>(sum)) << points << " " << i;
+          ASSERT_LE(std::fabs(portable[i] - sum), kBound * (scale + count * (0.25 + scale))) << points << " " << i;
+        }
+        if (zt::trig_path_available(zt::TrigPath::avx2)) {
+          const std::vector<double> avx2 = run(zt::TrigPath::avx2);
+          for (int i = 0; i < points; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(avx2[i]), std::bit_cast<std::uint64_t>(portable[i])) << i;
+        }
+      }
+    }
+  }
+}
