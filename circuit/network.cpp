@@ -791,11 +791,17 @@ template <class Forms>
 __attribute__((always_inline)) inline int walk_schedule(NodeMatrix& y, int nn) {
   const ReductionSchedule& sc = y.schedule;
   std::array<RowUpdate, kMaxNodes> rows;
+  // The next pivot, worked out as its row's update will leave it, so that the chain from pivot
+  // to pivot does not wait for the whole update and its store: with a finite multiplier, the
+  // update gives this entry these operations whether or not its group takes part (if not, the
+  // pivot row's entry is 0 and adds +-0).
+  int carried = 0;
+  double carried_re = 0.0, carried_im = 0.0;
   for (int k = 1; k <= nn; ++k) {
     const int first = sc.first[k], last = sc.first[k + 1];
     if (first == last) continue;
-    const double p_re = y.re[k][k];
-    const double p_im = y.im[k][k];
+    const double p_re = carried == k ? carried_re : y.re[k][k];
+    const double p_im = carried == k ? carried_im : y.im[k][k];
     if (p_re == 0.0 && p_im == 0.0) return k;
     const double t = p_re * p_re + p_im * p_im;
     const double g = p_re / t;
@@ -811,6 +817,12 @@ __attribute__((always_inline)) inline int walk_schedule(NodeMatrix& y, int nn) {
       const Multiplier m{-(q_re * g + q_im * h), q_re * h - q_im * g};
       finite_check += (m.re - m.re) + (m.im - m.im);
       rows[n++] = {y.re[r].data(), y.im[r].data(), m};
+      if (r == k + 1) {
+        const double a = y.re[k][r], b = y.im[k][r];
+        carried = r;
+        carried_re = y.re[r][r] + (m.re * a - m.im * b);
+        carried_im = y.im[r][r] + (m.re * b + m.im * a);
+      }
     }
     if (finite_check != 0.0) return k;
     if (n > 0 && sc.groups[k] != 0) Forms::update_rows(rows.data(), n, {y.re[k].data(), y.im[k].data(), k, sc.groups[k]});
