@@ -253,13 +253,14 @@ void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix&
 }
 #endif
 
-// Every entry of rows 1..kMaxNodes to +0, with an empty pattern. Where the pattern is known,
-// only its groups of four are cleared: after a sparse point that is a small part of the
-// table.
-void clear_table(NodeMatrix& y) {
+// Every entry of rows 1..kMaxNodes to +0, and the pattern to that of `stamped` (rows
+// 1..kMaxNodes), whose entries the caller then writes whole. Where the pattern is known, only
+// its groups of four that hold entries beyond those are cleared: after a sparse point that is
+// a small part of the table.
+void clear_table(NodeMatrix& y, const std::array<std::uint64_t, kMaxNodes + 1>& stamped) {
   if (y.pattern_known) {
     for (int r = 1; r <= kMaxNodes; ++r) {
-      for (std::uint64_t bits = y.pattern[r]; bits != 0;) {
+      for (std::uint64_t bits = y.pattern[r] & ~stamped[r]; bits != 0;) {
         const int c = std::countr_zero(bits) & ~3;
         for (int i = 0; i < 4; ++i) y.re[r][c + i] = 0.0, y.im[r][c + i] = 0.0;
         bits &= ~(std::uint64_t{15} << c);
@@ -269,8 +270,16 @@ void clear_table(NodeMatrix& y) {
     std::memset(&y.re[1], 0, kMaxNodes * sizeof(y.re[1]));
     std::memset(&y.im[1], 0, kMaxNodes * sizeof(y.im[1]));
   }
-  y.pattern.fill(0);
+  y.pattern[0] = 0;
+  for (int r = 1; r <= kMaxNodes; ++r) y.pattern[r] = stamped[r];
+  for (int r = kMaxNodes + 1; r < static_cast<int>(y.pattern.size()); ++r) y.pattern[r] = 0;
   y.pattern_known = true;
+}
+
+// A point without finite equations leaves the table cleared.
+bool no_equations(NodeMatrix& y) {
+  clear_table(y, {});
+  return false;
 }
 
 }  // namespace
@@ -409,10 +418,9 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   if (!plan.ok) return false;
   const int node_count = plan.node_count;
   const int rhs = node_count + 1;
-  clear_table(y);
   const bool impedance_run = point.result_kind == kImpedance;
   const bool waveform_run = is_waveform_kind(point.result_kind);
-  if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return false;
+  if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return no_equations(y);
   const double f = point.freq;
   const double inverse_f = point.inverse_freq;
   // Every value first, then each entry's sum in table order from 0: the same additions as
@@ -426,17 +434,17 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   good = value_group(plan, table, kCqRule, f, inverse_f, value) && good;
   good = value_group(plan, table, kSrlRule, f, inverse_f, value) && good;
   good = value_group(plan, table, kSrcRule, f, inverse_f, value) && good;
-  if (!good) return false;
+  if (!good) return no_equations(y);
   for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
-    if (!passive_admittance(table, j, point, v) || !finite(v)) return false;
+    if (!passive_admittance(table, j, point, v) || !finite(v)) return no_equations(y);
     put(value, j, v);
   }
   for (int i = plan.rule_start[kControlledRule]; i < plan.rule_start[kControlledRule + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
-    if (!controlled_factor(table, j, point, v) || !finite(v)) return false;
+    if (!controlled_factor(table, j, point, v) || !finite(v)) return no_equations(y);
     put(value, j, v);
   }
   // A source left out adds +0 or -0, which leaves every sum as it is (none is -0: each
@@ -449,25 +457,26 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
     if (skip_signal) v = {};
     else if (waveform_run) v = {point.wave_a * table.slot[j].value1, point.wave_b * table.slot[j].value1};
     else v = {table.coef[j].coef1, table.coef[j].coef2};
-    if (!finite(v)) return false;
+    if (!finite(v)) return no_equations(y);
     put(value, j, v);
   }
   for (int i = plan.rule_start[kDirectRule]; i < plan.rule_start[kDirectRule + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
     if (!skip_direct) v = {table.coef[j].coef1, table.coef[j].coef2};
-    if (!finite(v)) return false;
+    if (!finite(v)) return no_equations(y);
     put(value, j, v);
   }
   // The table's other entries stay cleared. An added +0 leaves a sum as it is.
   put(value, 0, {});
+  // Every entry that the stamps reach is written whole below.
+  clear_table(y, plan.row_pattern);
 #if ZENTA_X86_64
   if (active_path() != EliminationPath::portable) sum_stamps_sse2(plan, value.data(), y);
   else sum_stamps_portable(plan, value.data(), y);
 #else
   sum_stamps_portable(plan, value.data(), y);
 #endif
-  for (int r = 1; r <= node_count; ++r) y.pattern[r] = plan.row_pattern[r];
   if (impedance_run) {
     y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
     y.pattern[point.node_of_solution] |= std::uint64_t{1} << rhs;
@@ -782,11 +791,17 @@ template <class Forms>
 __attribute__((always_inline)) inline int walk_schedule(NodeMatrix& y, int nn) {
   const ReductionSchedule& sc = y.schedule;
   std::array<RowUpdate, kMaxNodes> rows;
+  // The next pivot, worked out as its row's update will leave it, so that the chain from pivot
+  // to pivot does not wait for the whole update and its store: with a finite multiplier, the
+  // update gives this entry these operations whether or not its group takes part (if not, the
+  // pivot row's entry is 0 and adds +-0).
+  int carried = 0;
+  double carried_re = 0.0, carried_im = 0.0;
   for (int k = 1; k <= nn; ++k) {
     const int first = sc.first[k], last = sc.first[k + 1];
     if (first == last) continue;
-    const double p_re = y.re[k][k];
-    const double p_im = y.im[k][k];
+    const double p_re = carried == k ? carried_re : y.re[k][k];
+    const double p_im = carried == k ? carried_im : y.im[k][k];
     if (p_re == 0.0 && p_im == 0.0) return k;
     const double t = p_re * p_re + p_im * p_im;
     const double g = p_re / t;
@@ -802,6 +817,12 @@ __attribute__((always_inline)) inline int walk_schedule(NodeMatrix& y, int nn) {
       const Multiplier m{-(q_re * g + q_im * h), q_re * h - q_im * g};
       finite_check += (m.re - m.re) + (m.im - m.im);
       rows[n++] = {y.re[r].data(), y.im[r].data(), m};
+      if (r == k + 1) {
+        const double a = y.re[k][r], b = y.im[k][r];
+        carried = r;
+        carried_re = y.re[r][r] + (m.re * a - m.im * b);
+        carried_im = y.im[r][r] + (m.re * b + m.im * a);
+      }
     }
     if (finite_check != 0.0) return k;
     if (n > 0 && sc.groups[k] != 0) Forms::update_rows(rows.data(), n, {y.re[k].data(), y.im[k].data(), k, sc.groups[k]});
