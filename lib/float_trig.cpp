@@ -138,11 +138,11 @@ inline __attribute__((always_inline)) void block(const float* x, float* s, float
   for (int i = 0; i < kLanes; ++i) any_large |= static_cast<std::uint32_t>((bits32[i] & 0x7fffffff) >= kLargeBits);
   if (any_large) {
     for (int i = 0; i < kLanes; ++i) {
-      const std::uint32_t* table = kFourOverPi + ((bits32[i] >> 26) & 15);
+      const std::uint32_t at = (bits32[i] >> 26) & 15;
       t.m[i] = ((bits32[i] & 0xffffff) | 0x800000) << ((bits32[i] >> 23) & 7);
-      t.low[i] = t.m[i] * table[0];
-      t.t4[i] = table[4];
-      t.t8[i] = table[8];
+      t.low[i] = t.m[i] * kFourOverPi[at];
+      t.t4[i] = kFourOverPi[at + 4];
+      t.t8[i] = kFourOverPi[at + 8];
     }
     for (int i = 0; i < kLanes; ++i) evaluate<true>(x, bits32, t, i, sine[i], cosine[i]);
   } else {

@@ -51,6 +51,12 @@ double select(std::uint64_t m, double when, double otherwise) {
 // x^3/3! - x^5/5! + ... + x^19/19!, nested: below 0.5 its nine terms reach rounding.
 // Each term's divisor is taken as its reciprocal (a last-place difference, far inside the
 // 1E-12 the sums are held to), a block of harmonics side by side.
+constexpr std::array<double, 9> kSeriesFactor = [] {
+  std::array<double, 9> f{};
+  for (int j = 1; j <= 8; ++j) f[j] = 1.0 / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
+  return f;
+}();
+
 void short_ramp_series(RampAngles& a, int count) {
   for (int first = 0; first < count; first += kBlock) {
     double x[kBlock], x2[kBlock], sum[kBlock];
@@ -59,10 +65,8 @@ void short_ramp_series(RampAngles& a, int count) {
       x2[i] = x[i] * x[i];
       sum[i] = 1.0;
     }
-    for (int j = 8; j >= 1; --j) {
-      const double over = 1.0 / ((2.0 * j + 2.0) * (2.0 * j + 3.0));  // folded at compile time
-      for (int i = 0; i < kBlock; ++i) sum[i] = 1.0 - sum[i] * x2[i] * over;
-    }
+    for (int j = 8; j >= 1; --j)
+      for (int i = 0; i < kBlock; ++i) sum[i] = 1.0 - sum[i] * x2[i] * kSeriesFactor[j];
     for (int i = 0; i < kBlock; ++i) a.series[first + i] = x[i] * x2[i] / 6.0 * sum[i];
   }
 }
