@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/fast_trig.h"
+#include "lib/float_trig.h"
 #include "waveform/coefficients.h"
 #include "waveform/program.h"
 
@@ -50,13 +51,16 @@ std::string equal_500_script() {
   return typed + "exi\n";
 }
 
-// `path` gives the sines and cosines of the double-precision terms: the batch kernel as
-// the program uses it, or the C library's one call per term as the reference measured in
-// the same run (the machine is shared, so the ratio is what compares across runs).
+// `path` gives the sines and cosines of the double- and single-precision terms: the batch
+// kernels as the program uses them, or the C library's one call per term as the reference
+// measured in the same run (the machine is shared, so the ratio is what compares across
+// runs).
 void equal_description(benchmark::State& state, zt::TrigPath path) {
   const std::string typed = equal_500_script();
   const zt::TrigPath before = zt::trig_path();
+  const zt::TrigPath float_before = zt::float_trig_path();
   zt::set_trig_path(path);
+  zt::set_float_trig_path(path);
   for (auto _ : state) {
     const auto fresh = std::make_unique<sigshape::Program>();
     sigshape::Program& program = *fresh;
@@ -75,6 +79,7 @@ void equal_description(benchmark::State& state, zt::TrigPath path) {
     state.counters["segments"] = asked;
   }
   zt::set_trig_path(before);
+  zt::set_float_trig_path(float_before);
 }
 
 void BM_EqualDescription500(benchmark::State& state) { equal_description(state, zt::TrigPath::automatic); }

@@ -253,13 +253,14 @@ void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix&
 }
 #endif
 
-// Every entry of rows 1..kMaxNodes to +0, with an empty pattern. Where the pattern is known,
-// only its groups of four are cleared: after a sparse point that is a small part of the
-// table.
-void clear_table(NodeMatrix& y) {
+// Every entry of rows 1..kMaxNodes to +0, and the pattern to that of `stamped` (rows
+// 1..kMaxNodes), whose entries the caller then writes whole. Where the pattern is known, only
+// its groups of four that hold entries beyond those are cleared: after a sparse point that is
+// a small part of the table.
+void clear_table(NodeMatrix& y, const std::array<std::uint64_t, kMaxNodes + 1>& stamped) {
   if (y.pattern_known) {
     for (int r = 1; r <= kMaxNodes; ++r) {
-      for (std::uint64_t bits = y.pattern[r]; bits != 0;) {
+      for (std::uint64_t bits = y.pattern[r] & ~stamped[r]; bits != 0;) {
         const int c = std::countr_zero(bits) & ~3;
         for (int i = 0; i < 4; ++i) y.re[r][c + i] = 0.0, y.im[r][c + i] = 0.0;
         bits &= ~(std::uint64_t{15} << c);
@@ -269,8 +270,16 @@ void clear_table(NodeMatrix& y) {
     std::memset(&y.re[1], 0, kMaxNodes * sizeof(y.re[1]));
     std::memset(&y.im[1], 0, kMaxNodes * sizeof(y.im[1]));
   }
-  y.pattern.fill(0);
+  y.pattern[0] = 0;
+  for (int r = 1; r <= kMaxNodes; ++r) y.pattern[r] = stamped[r];
+  for (int r = kMaxNodes + 1; r < static_cast<int>(y.pattern.size()); ++r) y.pattern[r] = 0;
   y.pattern_known = true;
+}
+
+// A point without finite equations leaves the table cleared.
+bool no_equations(NodeMatrix& y) {
+  clear_table(y, {});
+  return false;
 }
 
 }  // namespace
@@ -409,10 +418,9 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   if (!plan.ok) return false;
   const int node_count = plan.node_count;
   const int rhs = node_count + 1;
-  clear_table(y);
   const bool impedance_run = point.result_kind == kImpedance;
   const bool waveform_run = is_waveform_kind(point.result_kind);
-  if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return false;
+  if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > node_count)) return no_equations(y);
   const double f = point.freq;
   const double inverse_f = point.inverse_freq;
   // Every value first, then each entry's sum in table order from 0: the same additions as
@@ -426,17 +434,17 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   good = value_group(plan, table, kCqRule, f, inverse_f, value) && good;
   good = value_group(plan, table, kSrlRule, f, inverse_f, value) && good;
   good = value_group(plan, table, kSrcRule, f, inverse_f, value) && good;
-  if (!good) return false;
+  if (!good) return no_equations(y);
   for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
-    if (!passive_admittance(table, j, point, v) || !finite(v)) return false;
+    if (!passive_admittance(table, j, point, v) || !finite(v)) return no_equations(y);
     put(value, j, v);
   }
   for (int i = plan.rule_start[kControlledRule]; i < plan.rule_start[kControlledRule + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
-    if (!controlled_factor(table, j, point, v) || !finite(v)) return false;
+    if (!controlled_factor(table, j, point, v) || !finite(v)) return no_equations(y);
     put(value, j, v);
   }
   // A source left out adds +0 or -0, which leaves every sum as it is (none is -0: each
@@ -449,25 +457,26 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
     if (skip_signal) v = {};
     else if (waveform_run) v = {point.wave_a * table.slot[j].value1, point.wave_b * table.slot[j].value1};
     else v = {table.coef[j].coef1, table.coef[j].coef2};
-    if (!finite(v)) return false;
+    if (!finite(v)) return no_equations(y);
     put(value, j, v);
   }
   for (int i = plan.rule_start[kDirectRule]; i < plan.rule_start[kDirectRule + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
     if (!skip_direct) v = {table.coef[j].coef1, table.coef[j].coef2};
-    if (!finite(v)) return false;
+    if (!finite(v)) return no_equations(y);
     put(value, j, v);
   }
   // The table's other entries stay cleared. An added +0 leaves a sum as it is.
   put(value, 0, {});
+  // Every entry that the stamps reach is written whole below.
+  clear_table(y, plan.row_pattern);
 #if ZENTA_X86_64
   if (active_path() != EliminationPath::portable) sum_stamps_sse2(plan, value.data(), y);
   else sum_stamps_portable(plan, value.data(), y);
 #else
   sum_stamps_portable(plan, value.data(), y);
 #endif
-  for (int r = 1; r <= node_count; ++r) y.pattern[r] = plan.row_pattern[r];
   if (impedance_run) {
     y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
     y.pattern[point.node_of_solution] |= std::uint64_t{1} << rhs;
@@ -503,15 +512,25 @@ static_assert(kMatrixColumns <= 64 && kMaxNodes + 1 <= 64);
 // Columns k+1 and up.
 constexpr Bits beyond(int k) { return ~((Bits{2} << k) - 1); }
 
-// The pivot row as the updates see it: groups lo..hi take the update. Group k / 4, when
-// among them, holds columns at or before k, which keep their values.
+// The pivot row as the updates see it: bit g of `groups` is set when columns 4g..4g+3 take
+// the update. Group k / 4, when among them, holds columns at or before k, which keep their
+// values; no group before it is among them.
 struct PivotRow {
   const double* re;
   const double* im;
   int k;
-  int lo;
-  int hi;
+  Bits groups;
 };
+
+// Groups lo..hi.
+constexpr Bits group_span(int lo, int hi) { return ((Bits{2} << hi) - 1) & ~((Bits{1} << lo) - 1); }
+
+// The groups that hold `columns`.
+inline Bits groups_of(Bits columns) {
+  Bits groups = 0;
+  for (; columns != 0; columns &= columns - 1) groups |= Bits{1} << (std::countr_zero(columns) / 4);
+  return groups;
+}
 
 struct Multiplier {
   double re;
@@ -559,13 +578,14 @@ struct PortableForms {
     return bits;
   }
   static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
+    const int head = p.k / 4;
     for (int i = 0; i < n; ++i) {
-      int g = p.lo;
-      if (g == p.k / 4) {
-        for (int c = p.k + 1; c < 4 * g + 4; ++c) update_column(rows[i], p, c);
-        ++g;
+      Bits groups = p.groups;
+      if ((groups >> head) & 1) {
+        for (int c = p.k + 1; c < 4 * head + 4; ++c) update_column(rows[i], p, c);
+        groups &= groups - 1;
       }
-      for (; g <= p.hi; ++g) update_four(rows[i], p, 4 * g);
+      for (; groups != 0; groups &= groups - 1) update_four(rows[i], p, 4 * std::countr_zero(groups));
     }
   }
 };
@@ -598,8 +618,9 @@ struct Avx2Forms {
     __m256d mr[R], mi[R];
 #pragma GCC unroll 4
     for (int j = 0; j < R; ++j) mr[j] = _mm256_set1_pd(u[j].m.re), mi[j] = _mm256_set1_pd(u[j].m.im);
-    int c = 4 * p.lo;
-    if (p.lo == p.k / 4) {
+    Bits groups = p.groups;
+    if ((groups >> (p.k / 4)) & 1) {
+      const int c = 4 * (p.k / 4);
       const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
 #pragma GCC unroll 4
       for (int j = 0; j < R; ++j) {
@@ -609,9 +630,10 @@ struct Avx2Forms {
         _mm256_store_pd(u[j].re + c, _mm256_blendv_pd(nr, yr, keep));
         _mm256_store_pd(u[j].im + c, _mm256_blendv_pd(ni, yi, keep));
       }
-      c += 4;
+      groups &= groups - 1;
     }
-    for (; c <= 4 * p.hi; c += 4) {
+    for (; groups != 0; groups &= groups - 1) {
+      const int c = 4 * std::countr_zero(groups);
       const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
 #pragma GCC unroll 4
       for (int j = 0; j < R; ++j) {
@@ -634,16 +656,13 @@ struct Avx2Forms {
 };
 #endif
 
+// The reduction that follows the entries, from pivot k0 on. pattern[r] (rows 1..nn) must
+// hold every entry that may be nonzero; it is kept so.
 template <class Forms>
-__attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int s) {
+__attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int s, int k0) {
   const int nc = nn + 1;
   const Bits in_table = (Bits{2} << nc) - 2;  // columns 1..nc
-  // A table filled by hand is read once.
   std::array<Bits, kMaxNodes + 4>& pattern = y.pattern;
-  if (!y.pattern_known) {
-    pattern.fill(0);
-    for (int r = 1; r <= nn; ++r) pattern[r] = Forms::nonzero_columns(y.re[r].data(), y.im[r].data(), nc);
-  }
   // Bit r of rows_of[c]: entry (r, c) may be nonzero, for rows 1..nn; kept with the pattern
   // until the dense part.
   std::array<Bits, 64> rows_of{};
@@ -658,7 +677,7 @@ __attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int 
   // then all its groups beyond k, as for a non-finite multiplier, and the pattern needs no
   // more upkeep until the end.
   int dense = nn + 1;
-  for (int k = 1; k <= nn; ++k) {
+  for (int k = k0; k <= nn; ++k) {
     const double p_re = y.re[k][k];
     const double p_im = y.im[k][k];
     if (dense > nn) {
@@ -672,7 +691,7 @@ __attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int 
     const double h = p_im / t;
     // Every column beyond k, for a multiplier that is not finite; the lanes of its groups
     // beyond nc may take NaN too.
-    const PivotRow every{y.re[k].data(), y.im[k].data(), k, (k + 1) / 4, nc / 4};
+    const PivotRow every{y.re[k].data(), y.im[k].data(), k, group_span((k + 1) / 4, nc / 4)};
     // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
     if (dense <= k) {
       int n = 0;
@@ -687,12 +706,12 @@ __attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int 
     }
     const Bits pivot_columns = pattern[k] & in_table & beyond(k);
     // The live groups: from the pivot row's first to its last nonzero column beyond k.
-    const PivotRow live{y.re[k].data(), y.im[k].data(), k, std::countr_zero(pivot_columns) / 4,
-                        (63 - std::countl_zero(pivot_columns | 1)) / 4};
-    const Bits every_columns = beyond(k) & ((Bits{1} << (4 * every.hi + 4)) - 1);
+    const int live_hi = (63 - std::countl_zero(pivot_columns | 1)) / 4;
+    const PivotRow live{y.re[k].data(), y.im[k].data(), k, group_span(std::countr_zero(pivot_columns) / 4, live_hi)};
+    const Bits every_columns = beyond(k) & ((Bits{1} << (4 * (nc / 4) + 4)) - 1);
     // What a finite multiplier can make nonzero: the pivot row's bits in the live groups
     // (padding lanes included, which a non-finite multiplier may have filled).
-    const Bits live_columns = pattern[k] & beyond(k) & ((Bits{1} << (4 * live.hi + 4)) - 1);
+    const Bits live_columns = pattern[k] & beyond(k) & ((Bits{1} << (4 * live_hi + 4)) - 1);
     int n = 0;
     Bits batch = 0;
     for (Bits candidates = rows_of[k] & (beyond(k) | (s < k ? Bits{1} << s : 0)); candidates != 0;
@@ -726,12 +745,118 @@ __attribute__((always_inline)) inline void eliminate(NodeMatrix& y, int nn, int 
   }
 }
 
-void eliminate_portable(NodeMatrix& y, int nn, int s) { eliminate<PortableForms>(y, nn, s); }
+// The patterns after pivots 1..last when every pivot is nonzero and every multiplier finite,
+// from the patterns in `p` (rows 1..nn). With `out`, each pivot's rows and groups are
+// recorded there.
+void trace_schedule(Bits* p, int nn, int s, int last, ReductionSchedule* out) {
+  int next = 0;
+  for (int k = 1; k <= last; ++k) {
+    const Bits pivot_columns = p[k] & beyond(k);
+    const Bits column_k = Bits{1} << k;
+    if (out != nullptr) {
+      out->first[k] = static_cast<std::uint16_t>(next);
+      out->groups[k] = static_cast<std::uint16_t>(groups_of(pivot_columns));
+    }
+    // Only the row of the node of solution is reduced above the pivot: one voltage is wanted.
+    for (int r = s < k ? s : k + 1; r <= nn; r = r == s && s < k ? k + 1 : r + 1) {
+      if ((p[r] & column_k) == 0) continue;
+      p[r] |= pivot_columns;
+      if (out != nullptr) out->row[next++] = static_cast<std::uint8_t>(r);
+    }
+  }
+  if (out != nullptr) out->first[last + 1] = static_cast<std::uint16_t>(next);
+}
+
+void make_schedule(const NodeMatrix& y, int nn, int s, ReductionSchedule& sc) {
+  sc.node_count = nn;
+  sc.node_of_solution = s;
+  sc.start.fill(0);
+  for (int r = 1; r <= nn; ++r) sc.start[r] = y.pattern[r];
+  sc.reached = sc.start;
+  trace_schedule(sc.reached.data(), nn, s, nn, &sc);
+}
+
+bool schedule_fits(const NodeMatrix& y, int nn, int s) {
+  const ReductionSchedule& sc = y.schedule;
+  if (sc.node_count != nn || sc.node_of_solution != s) return false;
+  Bits differ = 0;
+  for (int r = 1; r <= nn; ++r) differ |= sc.start[r] ^ y.pattern[r];
+  return differ == 0;
+}
+
+// The reduction by the schedule, while every pivot that updates a row is nonzero and every
+// multiplier finite. Returns the pivot where that fails (its rows not yet updated), or
+// nn + 1 when the reduction is done.
+template <class Forms>
+__attribute__((always_inline)) inline int walk_schedule(NodeMatrix& y, int nn) {
+  const ReductionSchedule& sc = y.schedule;
+  std::array<RowUpdate, kMaxNodes> rows;
+  // The next pivot, worked out as its row's update will leave it, so that the chain from pivot
+  // to pivot does not wait for the whole update and its store: with a finite multiplier, the
+  // update gives this entry these operations whether or not its group takes part (if not, the
+  // pivot row's entry is 0 and adds +-0).
+  int carried = 0;
+  double carried_re = 0.0, carried_im = 0.0;
+  for (int k = 1; k <= nn; ++k) {
+    const int first = sc.first[k], last = sc.first[k + 1];
+    if (first == last) continue;
+    const double p_re = carried == k ? carried_re : y.re[k][k];
+    const double p_im = carried == k ? carried_im : y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) return k;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t;
+    const double h = p_im / t;
+    int n = 0;
+    // x - x is +0 for every finite x, NaN otherwise: the sum is +0 while every multiplier is finite.
+    double finite_check = 0.0;
+    for (int i = first; i < last; ++i) {
+      const int r = sc.row[i];
+      const double q_re = y.re[r][k];
+      const double q_im = y.im[r][k];
+      if (q_re == 0.0 && q_im == 0.0) continue;
+      const Multiplier m{-(q_re * g + q_im * h), q_re * h - q_im * g};
+      finite_check += (m.re - m.re) + (m.im - m.im);
+      rows[n++] = {y.re[r].data(), y.im[r].data(), m};
+      if (r == k + 1) {
+        const double a = y.re[k][r], b = y.im[k][r];
+        carried = r;
+        carried_re = y.re[r][r] + (m.re * a - m.im * b);
+        carried_im = y.im[r][r] + (m.re * b + m.im * a);
+      }
+    }
+    if (finite_check != 0.0) return k;
+    if (n > 0 && sc.groups[k] != 0) Forms::update_rows(rows.data(), n, {y.re[k].data(), y.im[k].data(), k, sc.groups[k]});
+  }
+  return nn + 1;
+}
+
+template <class Forms>
+__attribute__((always_inline)) inline void reduce(NodeMatrix& y, int nn, int s) {
+  const int nc = nn + 1;
+  std::array<Bits, kMaxNodes + 4>& pattern = y.pattern;
+  // A table filled by hand is read once.
+  if (!y.pattern_known) {
+    pattern.fill(0);
+    for (int r = 1; r <= nn; ++r) pattern[r] = Forms::nonzero_columns(y.re[r].data(), y.im[r].data(), nc);
+  }
+  if (!schedule_fits(y, nn, s)) make_schedule(y, nn, s, y.schedule);
+  const int k = walk_schedule<Forms>(y, nn);
+  const ReductionSchedule& sc = y.schedule;
+  if (k > nn) {
+    for (int r = 1; r <= nn; ++r) pattern[r] = sc.reached[r];
+    return;
+  }
+  for (int r = 1; r <= nn; ++r) pattern[r] = sc.start[r];
+  trace_schedule(pattern.data(), nn, s, k - 1, nullptr);
+  eliminate<Forms>(y, nn, s, k);
+}
+
+void reduce_portable(NodeMatrix& y, int nn, int s) { reduce<PortableForms>(y, nn, s); }
 
 #if ZENTA_X86_64
 // flatten: the forms inline here, where their instructions are allowed.
-__attribute__((target("avx2"), flatten)) void eliminate_avx2(NodeMatrix& y, int nn, int s) {
-  eliminate<Avx2Forms>(y, nn, s);
+__attribute__((target("avx2"), flatten)) void reduce_avx2(NodeMatrix& y, int nn, int s) {
+  reduce<Avx2Forms>(y, nn, s);
 }
 #endif
 
@@ -747,9 +872,9 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
 #if ZENTA_X86_64
     // Rows of at most 41 columns gain nothing from 512-bit vectors: the 256-bit forms serve.
     case EliminationPath::avx512:
-    case EliminationPath::avx2: eliminate_avx2(y, nn, s); break;
+    case EliminationPath::avx2: reduce_avx2(y, nn, s); break;
 #endif
-    default: eliminate_portable(y, nn, s); break;
+    default: reduce_portable(y, nn, s); break;
   }
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];

@@ -17,6 +17,22 @@ constexpr int kMatrixColumns = 48;
 // Rows 1 to node_count are node balances; columns 1 to node_count multiply node voltages,
 // column node_count + 1 holds the injected currents. Index 0 and the padding are unused
 // (building may write 0 into [0][0]).
+// The course of the reduction that follows from the pattern of a table alone, taking every
+// pivot as nonzero and every multiplier as finite: which rows each pivot updates and which
+// groups of four columns of its row can be nonzero. The points of a run share their
+// pattern, so it is made at the first and serves the others; a point whose pivot is 0 or
+// whose multiplier is not finite goes on from there with the reduction that follows the
+// entries.
+struct ReductionSchedule {
+  int node_count = 0;  // 0: none made yet
+  int node_of_solution = 0;
+  std::array<std::uint64_t, kMaxNodes + 1> start{};    // the pattern of rows 1..node_count it was made from
+  std::array<std::uint64_t, kMaxNodes + 1> reached{};  // the same after every pivot
+  std::array<std::uint16_t, kMaxNodes + 2> first{};    // pivot k updates rows row[first[k] .. first[k + 1])
+  std::array<std::uint16_t, kMaxNodes + 1> groups{};   // bit g: columns 4g..4g+3 of pivot row k take part
+  std::array<std::uint8_t, kMaxNodes * kMaxNodes> row{};
+};
+
 struct NodeMatrix {
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> re;
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> im;
@@ -26,6 +42,7 @@ struct NodeMatrix {
   // hand leaves it false (the default) and is read in full.
   alignas(32) std::array<std::uint64_t, kMaxNodes + 4> pattern;
   bool pattern_known = false;
+  ReductionSchedule schedule;  // kept by solve_point
 };
 static_assert(kMatrixColumns % 8 == 0 && kMatrixColumns >= kMaxNodes + 2);
 

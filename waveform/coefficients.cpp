@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lib/fast_trig.h"
+#include "lib/float_trig.h"
 
 namespace sigshape {
 
@@ -93,6 +94,12 @@ bool add_ramp(WaveformRecord& w, double height, double duration, double phase_ti
   return true;
 }
 
+// A flat block's single-precision terms of harmonics k = 2..N: amplitude, the phases
+// alpha (half the duration) and beta (the middle), and their sines and cosine.
+struct FlatTerms {
+  std::array<float, kMaxCoefficients> a, alpha, beta, sin_alpha, sin_beta, cos_beta;
+};
+
 // The rectangle of height h. Its amplitude and phases are rounded to single precision
 // on purpose: the coefficients of every waveform file carry that rounding.
 void add_flat(WaveformRecord& w, double h, double start, double duration) {
@@ -106,14 +113,21 @@ void add_flat(WaveformRecord& w, double h, double start, double duration) {
   const double p = half * omega0;
   const double q = (start + half) * omega0;
   const double g = h * 4.0 / w.two_pi;
-  for (int k = 2; k <= w.coefficient_count; ++k) {
-    const double n = k - 1;
-    const float a = static_cast<float>(g / n);
-    const float alpha = static_cast<float>(p * n);
-    const float beta = static_cast<float>(q * n);
-    const float s = std::sin(alpha) * a;
-    w.cosine[k] = static_cast<double>(s * std::cos(beta)) + w.cosine[k];
-    w.sine[k] = w.sine[k] - static_cast<double>(s * std::sin(beta));
+  static FlatTerms f;
+  const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
+  for (int i = 0; i < count; ++i) {
+    const double n = i + 1;
+    f.a[i] = static_cast<float>(g / n);
+    f.alpha[i] = static_cast<float>(p * n);
+    f.beta[i] = static_cast<float>(q * n);
+  }
+  zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
+  zt::sincosf_many(f.beta.data(), f.sin_beta.data(), f.cos_beta.data(), count);
+  for (int i = 0; i < count; ++i) {
+    const int k = i + 2;
+    const float s = f.sin_alpha[i] * f.a[i];
+    w.cosine[k] = static_cast<double>(s * f.cos_beta[i]) + w.cosine[k];
+    w.sine[k] = w.sine[k] - static_cast<double>(s * f.sin_beta[i]);
   }
 }
 

@@ -796,6 +796,41 @@ TEST_P(NetworkReduction, SparseTablesReduceToTheLastBitOfTheFullElimination) {
   }
 }
 
+TEST_P(NetworkReduction, OneScheduleServesPointsWhoseValuesVanishOrOverflow) {
+  // The points of a run share a pattern, and the table with its schedule is carried from one
+  // to the next. Some points have entries exactly 0 inside the pattern, a zero pivot, or a
+  // pivot of 1E-200 whose square underflows (a multiplier that is not finite) part way down:
+  // from there the reduction must follow the entries, to the full elimination's bits.
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  for (int nn : {6, 17, 40}) {
+    std::array<std::uint64_t, zenta::kMaxNodes + 1> pattern{};
+    for (int r = 1; r <= nn; ++r)
+      for (int c = 1; c <= nn + 1; ++c)
+        if (c == r || chance(gen) < 0.2) pattern[r] |= std::uint64_t{1} << c;
+    static zenta::NodeMatrix work;
+    work = zenta::NodeMatrix{};
+    for (int point = 0; point < 40; ++point) {
+      for (int r = 1; r <= zenta::kMaxNodes; ++r) work.re[r].fill(0.0), work.im[r].fill(0.0);
+      for (int r = 1; r <= nn; ++r)
+        for (int c = 1; c <= nn + 1; ++c)
+          if (((pattern[r] >> c) & 1) && chance(gen) > 0.1) work.re[r][c] = value(gen), work.im[r][c] = value(gen);
+      const int k = 2 + point % (nn - 1);
+      if (point % 4 == 1) work.re[k][k] = 0.0, work.im[k][k] = 0.0;
+      if (point % 4 == 2) work.re[k][k] = 1.0E-200, work.im[k][k] = 0.0;
+      for (int r = 1; r <= nn; ++r) work.pattern[r] = pattern[r];
+      work.pattern_known = true;
+      const int s = point % 3 == 0 ? 1 + point % nn : nn;
+      double want_m = 0.0, want_p = 0.0, got_m = 0.0, got_p = 0.0;
+      const bool want = reference_solve(work, nn, s, want_m, want_p);
+      ASSERT_EQ(zenta::solve_point(work, nn, s, 1.0, kHalfPi, got_m, got_p), want) << nn << " nodes, point " << point;
+      EXPECT_EQ(got_m, want_m) << nn << " nodes, point " << point;
+      EXPECT_EQ(got_p, want_p) << nn << " nodes, point " << point;
+    }
+  }
+}
+
 TEST_P(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
   // A pivot of 1E-200 whose row is zero beyond it: t underflows to 0, the multiplier of
   // row 2 is not finite and times those zeros gives NaN, which must reach node 2's result
