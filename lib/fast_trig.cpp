@@ -160,26 +160,71 @@ inline __attribute__((always_inline)) void many(const double* x, double* s, doub
   if (kCos) std::memcpy(c + i, co, rest);
 }
 
-// Sums of harmonics at up to kLanes points in one pass, with no arrays of angles or
-// cosines: for each term in order the angles of all the points, their cosines, and each
-// point's running sum. The angle is f w + phase, or (f w + shift) + phase when kShifted;
-// each angle and each sum rounded exactly as the reference path does, term by term.
+// How the angle of term t at point i is formed; each rounded as written.
+enum class Form {
+  plain,        // frequency[t] w[i] + phase[t]
+  shift_first,  // (frequency[t] w[i] + shift) + phase[t]
+  shift_last,   // (frequency[t] w[i] + phase[t]) + shift
+};
+
+template <Form kForm>
+inline __attribute__((always_inline)) double angle_of(double f, double w, double phase, double shift) {
+  if (kForm == Form::shift_first) return (f * w + shift) + phase;
+  if (kForm == Form::shift_last) return (f * w + phase) + shift;
+  return f * w + phase;
+}
+
+// Sums of harmonics at kPoints points in one pass, with no arrays of angles or cosines:
+// for each term in order the angles of all the points, their cosines, and each point's
+// running sum, each rounded exactly as the reference path does, term by term.
 // `kChecked` false: the caller has made sure that no angle needs the library (a cosine of
-// a zero needs none), and the whole step is one loop.
-template <bool kShifted, bool kChecked>
+// a zero needs none), and the whole step is one vector loop.
+template <Form kForm, bool kChecked>
 inline __attribute__((always_inline)) void sums_block(const double* w, const CosineTerms& terms, double* sums) {
   double sum[kPoints], angle[kPoints], cosine[kPoints];
   for (double& v : sum) v = terms.start;
+  const double shift = terms.shift;
   for (int t = 0; t < terms.count; ++t) {
     const double f = terms.frequency[t], phase = terms.phase[t], m = terms.magnitude[t];
     if (kChecked) {
-      for (int i = 0; i < kPoints; ++i) angle[i] = kShifted ? (f * w[i] + terms.shift) + phase : f * w[i] + phase;
+      for (int i = 0; i < kPoints; ++i) angle[i] = angle_of<kForm>(f, w[i], phase, shift);
       block<false, true, kPoints>(angle, nullptr, cosine);
       for (int i = 0; i < kPoints; ++i) sum[i] += m * cosine[i];
     } else {
       for (int i = 0; i < kPoints; ++i) {
         double unused = 0.0, c = 0.0;
-        sine_cosine<false, true>(kShifted ? (f * w[i] + terms.shift) + phase : f * w[i] + phase, unused, c);
+        sine_cosine<false, true>(angle_of<kForm>(f, w[i], phase, shift), unused, c);
+        sum[i] += m * c;
+      }
+    }
+  }
+  std::memcpy(sums, sum, sizeof sum);
+}
+
+// The same along a chain of frequencies: at each term the point's frequency a, which
+// starts at first_frequency t[i], goes up by t[i] spacing, and the angle is scale a +
+// phase[t]; terms of magnitude below `smallest` add nothing (their step is still taken).
+template <bool kChecked>
+inline __attribute__((always_inline)) void chained_block(const double* time, const ChainedTerms& terms, double* sums) {
+  double sum[kPoints], a[kPoints], step[kPoints], angle[kPoints], cosine[kPoints];
+  for (int i = 0; i < kPoints; ++i) {
+    sum[i] = terms.start;
+    a[i] = terms.first_frequency * time[i];
+    step[i] = time[i] * terms.spacing;
+  }
+  const double scale = terms.scale;
+  for (int t = 0; t < terms.count; ++t) {
+    const double phase = terms.phase[t], m = terms.magnitude[t];
+    for (int i = 0; i < kPoints; ++i) a[i] += step[i];
+    if (std::fabs(m) < terms.smallest) continue;
+    if (kChecked) {
+      for (int i = 0; i < kPoints; ++i) angle[i] = scale * a[i] + phase;
+      block<false, true, kPoints>(angle, nullptr, cosine);
+      for (int i = 0; i < kPoints; ++i) sum[i] += m * cosine[i];
+    } else {
+      for (int i = 0; i < kPoints; ++i) {
+        double unused = 0.0, c = 0.0;
+        sine_cosine<false, true>(scale * a[i] + phase, unused, c);
         sum[i] += m * c;
       }
     }
@@ -188,51 +233,77 @@ inline __attribute__((always_inline)) void sums_block(const double* w, const Cos
 }
 
 // Whole blocks of points, then the last part block with its unused lanes at the last point.
-template <bool kShifted, bool kChecked>
-inline __attribute__((always_inline)) void sums_of(const double* w, int points, const CosineTerms& terms, double* out) {
+template <class Block>
+inline __attribute__((always_inline)) void by_blocks(const double* w, int points, double* out, Block run) {
   int i = 0;
-  for (; i + kPoints <= points; i += kPoints) sums_block<kShifted, kChecked>(w + i, terms, out + i);
+  for (; i + kPoints <= points; i += kPoints) run(w + i, out + i);
   if (i >= points) return;
   double at[kPoints], value[kPoints];
   for (int k = 0; k < kPoints; ++k) at[k] = w[i + std::min(k, points - i - 1)];
-  sums_block<kShifted, kChecked>(at, terms, value);
+  run(at, value);
   std::memcpy(out + i, value, sizeof(double) * static_cast<std::size_t>(points - i));
 }
 
+// The largest magnitude of v[0..n), NaN if there is one.
+inline double largest(const double* v, int n) {
+  double most = 0.0;
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(v[i]) > most || std::isnan(v[i])) most = std::fabs(v[i]);  // a NaN stays
+  return most;
+}
+
 // When no angle can reach kReducible (nor be NaN: the bound would be NaN), the kernel
-// leaves out its lane test; a cosine of a zero needs none.
-template <bool kShifted>
+// leaves out its lane test. The 1.001 covers the roundings of the angles' products and
+// sums (and of a chain's frequencies).
+inline bool within_reach(double bound) { return bound * 1.001 < kReducible; }
+
+template <Form kForm>
 inline __attribute__((always_inline)) void sums(const double* w, int points, const CosineTerms& terms, double* out) {
-  double most_w = 0.0, most_f = 0.0, most_phase = 0.0;
-  auto widen = [](double& most, double v) {
-    if (std::fabs(v) > most || std::isnan(v)) most = std::fabs(v);  // a NaN stays
-  };
-  for (int i = 0; i < points; ++i) widen(most_w, w[i]);
-  for (int t = 0; t < terms.count; ++t) {
-    widen(most_f, terms.frequency[t]);
-    widen(most_phase, terms.phase[t]);
-  }
-  if (kShifted) widen(most_phase, std::fabs(most_phase) + std::fabs(terms.shift));
-  // The 1.001 covers the roundings of the angles' products and sums.
-  if ((most_f * most_w + most_phase) * 1.001 < kReducible)
-    sums_of<kShifted, false>(w, points, terms, out);
+  const double shift = kForm == Form::plain ? 0.0 : std::fabs(terms.shift);
+  const double bound = largest(terms.frequency, terms.count) * largest(w, points) +
+                       largest(terms.phase, terms.count) + (std::isnan(terms.shift) ? terms.shift : shift);
+  if (within_reach(bound))
+    by_blocks(w, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { sums_block<kForm, false>(at, terms, o); });
   else
-    sums_of<kShifted, true>(w, points, terms, out);
+    by_blocks(w, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { sums_block<kForm, true>(at, terms, o); });
 }
 
-template <bool kShifted>
+inline __attribute__((always_inline)) void chained(const double* time, int points, const ChainedTerms& terms,
+                                                   double* out) {
+  const double reach = (std::fabs(terms.first_frequency) + terms.count * std::fabs(terms.spacing)) * largest(time, points);
+  const double bound = std::fabs(terms.scale) * reach + largest(terms.phase, terms.count);
+  if (within_reach(bound))
+    by_blocks(time, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { chained_block<false>(at, terms, o); });
+  else
+    by_blocks(time, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { chained_block<true>(at, terms, o); });
+}
+
+template <Form kForm>
 void sums_portable(const double* w, int points, const CosineTerms& terms, double* out) {
-  sums<kShifted>(w, points, terms, out);
+  sums<kForm>(w, points, terms, out);
+}
+void chained_portable(const double* time, int points, const ChainedTerms& terms, double* out) {
+  chained(time, points, terms, out);
 }
 
-template <bool kShifted>
+template <Form kForm>
 void sums_reference(const double* w, int points, const CosineTerms& terms, double* out) {
   for (int i = 0; i < points; ++i) {
     double sum = terms.start;
+    for (int t = 0; t < terms.count; ++t)
+      sum += terms.magnitude[t] * std::cos(angle_of<kForm>(terms.frequency[t], w[i], terms.phase[t], terms.shift));
+    out[i] = sum;
+  }
+}
+
+void chained_reference(const double* time, int points, const ChainedTerms& terms, double* out) {
+  for (int i = 0; i < points; ++i) {
+    double sum = terms.start;
+    double a = terms.first_frequency * time[i];
     for (int t = 0; t < terms.count; ++t) {
-      const double f = terms.frequency[t];
-      const double angle = kShifted ? (f * w[i] + terms.shift) + terms.phase[t] : f * w[i] + terms.phase[t];
-      sum += terms.magnitude[t] * std::cos(angle);
+      a += time[i] * terms.spacing;
+      if (std::fabs(terms.magnitude[t]) < terms.smallest) continue;
+      sum += terms.magnitude[t] * std::cos(terms.scale * a + terms.phase[t]);
     }
     out[i] = sum;
   }
@@ -249,9 +320,13 @@ template <bool kSin, bool kCos>
 __attribute__((target("avx2"))) void many_avx2(const double* x, double* s, double* c, int n) {
   many<kSin, kCos>(x, s, c, n);
 }
-template <bool kShifted>
+template <Form kForm>
 __attribute__((target("avx2"))) void sums_avx2(const double* w, int points, const CosineTerms& terms, double* out) {
-  sums<kShifted>(w, points, terms, out);
+  sums<kForm>(w, points, terms, out);
+}
+__attribute__((target("avx2"))) void chained_avx2(const double* time, int points, const ChainedTerms& terms,
+                                                  double* out) {
+  chained(time, points, terms, out);
 }
 #else
 #define ZT_TRIG_X86_64 0
@@ -288,15 +363,15 @@ void dispatch(const double* x, double* s, double* c, int n) {
   }
 }
 
-template <bool kShifted>
+template <Form kForm>
 void dispatch_sums(const double* w, int points, const CosineTerms& terms, double* out) {
   if (points <= 0) return;
   switch (active_path()) {
-    case TrigPath::reference: sums_reference<kShifted>(w, points, terms, out); return;
+    case TrigPath::reference: sums_reference<kForm>(w, points, terms, out); return;
 #if ZT_TRIG_X86_64
-    case TrigPath::avx2: sums_avx2<kShifted>(w, points, terms, out); return;
+    case TrigPath::avx2: sums_avx2<kForm>(w, points, terms, out); return;
 #endif
-    default: sums_portable<kShifted>(w, points, terms, out); return;
+    default: sums_portable<kForm>(w, points, terms, out); return;
   }
 }
 
@@ -331,10 +406,23 @@ void sin_many(const double* x, double* s, int n) { dispatch<true, false>(x, s, n
 void sincos_many(const double* x, double* s, double* c, int n) { dispatch<true, true>(x, s, c, n); }
 
 void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
-  dispatch_sums<false>(w, points, terms, sums);
+  dispatch_sums<Form::plain>(w, points, terms, sums);
 }
 void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
-  dispatch_sums<true>(w, points, terms, sums);
+  dispatch_sums<Form::shift_first>(w, points, terms, sums);
+}
+void cos_sums_shifted_last(const double* w, int points, const CosineTerms& terms, double* sums) {
+  dispatch_sums<Form::shift_last>(w, points, terms, sums);
+}
+void chained_cos_sums(const double* time, int points, const ChainedTerms& terms, double* sums) {
+  if (points <= 0) return;
+  switch (active_path()) {
+    case TrigPath::reference: chained_reference(time, points, terms, sums); return;
+#if ZT_TRIG_X86_64
+    case TrigPath::avx2: chained_avx2(time, points, terms, sums); return;
+#endif
+    default: chained_portable(time, points, terms, sums); return;
+  }
 }
 
 }  // namespace zt
