@@ -32,11 +32,11 @@ struct RampAngles {
 constexpr int kBlock = 8;
 static_assert(kMaxCoefficients % kBlock == 0);
 
-int padded(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
+inline __attribute__((always_inline)) int padded(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
 
 // All ones where |x| >= limit (limit positive), from the bits: g++ does not vectorise the
 // comparison itself here.
-std::uint64_t at_least(double x, double limit) {
+inline __attribute__((always_inline)) std::uint64_t at_least(double x, double limit) {
   const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & 0x7fffffffffffffff;
   const std::uint64_t not_less = ((magnitude - std::bit_cast<std::uint64_t>(limit)) >> 63) - 1;
   const std::uint64_t not_nan = std::uint64_t{0} - ((magnitude - 0x7ff0000000000001) >> 63);
@@ -44,7 +44,7 @@ std::uint64_t at_least(double x, double limit) {
 }
 
 // `when` where `m` is all ones, else `otherwise`: a mask rather than a branch.
-double select(std::uint64_t m, double when, double otherwise) {
+inline __attribute__((always_inline)) double select(std::uint64_t m, double when, double otherwise) {
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(when) & m) | (std::bit_cast<std::uint64_t>(otherwise) & ~m));
 }
 
@@ -57,7 +57,7 @@ constexpr std::array<double, 9> kSeriesFactor = [] {
   return f;
 }();
 
-void short_ramp_series(RampAngles& a, int count) {
+inline __attribute__((always_inline)) void short_ramp_series(RampAngles& a, int count) {
   for (int first = 0; first < count; first += kBlock) {
     double x[kBlock], x2[kBlock], sum[kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -109,7 +109,7 @@ inline __attribute__((always_inline)) void add_ramp_block(double* __restrict cos
   }
 }
 
-void add_ramp_terms(double* __restrict cosine, double* __restrict sine, const RampAngles& angles, double K,
+inline __attribute__((always_inline)) void add_ramp_terms(double* __restrict cosine, double* __restrict sine, const RampAngles& angles, double K,
                     double towards, int count) {
   const RampTerms a{angles.x.data(),      angles.sin_x.data(), angles.cos_x.data(), angles.sin_half_x.data(),
                     angles.series.data(), angles.sin_y.data(), angles.cos_y.data(),
@@ -123,7 +123,7 @@ void add_ramp_terms(double* __restrict cosine, double* __restrict sine, const Ra
 // terms are taken: the end of a rising ramp, the start of a falling one; `towards` is
 // +1 for a rise (v = x - sin x) and -1 for a fall (w = sin x - x).
 // Returns false when the ramp adds nothing, which stops the whole segment.
-bool add_ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
   const double T = w.period;
   const double mean = height * duration * 0.5 / T;
   if (mean <= 0.0 || duration <= 0.0) return false;
@@ -162,7 +162,7 @@ struct FlatTerms {
 };
 
 // Harmonics k = 2..count + 1 of a flat block into cosine[k - 2] and sine[k - 2].
-void add_flat_terms(double* __restrict cosine, double* __restrict sine, const FlatTerms& f, int count) {
+inline __attribute__((always_inline)) void add_flat_terms(double* __restrict cosine, double* __restrict sine, const FlatTerms& f, int count) {
   auto add = [&](int i) {
     const float s = f.sin_alpha[i] * f.a[i];
     cosine[i] = static_cast<double>(s * f.cos_beta[i]) + cosine[i];
@@ -176,7 +176,7 @@ void add_flat_terms(double* __restrict cosine, double* __restrict sine, const Fl
 
 // The rectangle of height h. Its amplitude and phases are rounded to single precision
 // on purpose: the coefficients of every waveform file carry that rounding.
-void add_flat(WaveformRecord& w, double h, double start, double duration) {
+inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, double start, double duration) {
   const double T = w.period;
   const double mean = duration * h / T;
   if (mean <= 0.0 || duration <= 0.0) return;
@@ -202,6 +202,38 @@ void add_flat(WaveformRecord& w, double h, double start, double duration) {
   zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
   zt::sincosf_many(f.beta.data(), f.sin_beta.data(), f.cos_beta.data(), count);
   add_flat_terms(w.cosine.data() + 2, w.sine.data() + 2, f, count);
+}
+
+// The arithmetic above in two copies, the second for 256-bit vectors; both give the same
+// bits (the same operations, none fused). The AVX2 copy goes with the trig kernels' AVX2
+// path, so the tests run each copy with its kernel.
+bool add_ramp_portable(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+  return ramp(w, height, duration, phase_time, towards);
+}
+void add_flat_portable(WaveformRecord& w, double h, double start, double duration) { flat(w, h, start, duration); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool add_ramp_avx2(WaveformRecord& w, double height, double duration,
+                                                   double phase_time, double towards) {
+  return ramp(w, height, duration, phase_time, towards);
+}
+__attribute__((target("avx2"))) void add_flat_avx2(WaveformRecord& w, double h, double start, double duration) {
+  flat(w, h, start, duration);
+}
+#endif
+
+bool add_ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+#if defined(__x86_64__)
+  if (zt::trig_path() == zt::TrigPath::avx2) return add_ramp_avx2(w, height, duration, phase_time, towards);
+#endif
+  return add_ramp_portable(w, height, duration, phase_time, towards);
+}
+
+void add_flat(WaveformRecord& w, double h, double start, double duration) {
+#if defined(__x86_64__)
+  if (zt::float_trig_path() == zt::TrigPath::avx2) return add_flat_avx2(w, h, start, duration);
+#endif
+  add_flat_portable(w, h, start, duration);
 }
 
 }  // namespace
