@@ -1,6 +1,7 @@
-// Time of the time-domain reconstruction (802 points from 200 coefficients), and of a whole
-// scripted ZENTA session run as a process: start, a 30-branch circuit, a 200-point
-// logarithmic sweep, a table and a plot to the printer file, exit.
+// Time of the time-domain reconstruction (802 points from 200 coefficients), of the
+// waveform program's 201-point time and envelope lists, and of a whole scripted ZENTA
+// session run as a process: start, a 30-branch circuit, a 200-point logarithmic sweep, a
+// table and a plot to the printer file, exit.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,6 +20,11 @@
 #include "circuit/time_response.h"
 #include "config/config_file.h"
 #include "lib/fast_trig.h"
+#if ZENTA_WAVEFORM_BENCH
+#include "waveform/program.h"
+#include "waveform/rf_carrier.h"
+#include "waveform/tables.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -62,6 +68,54 @@ void BM_reconstruction(benchmark::State& state) { reconstruction(state, zt::Trig
 BENCHMARK(BM_reconstruction)->Unit(benchmark::kMicrosecond);
 void BM_reconstruction_reference(benchmark::State& state) { reconstruction(state, zt::TrigPath::reference); }
 BENCHMARK(BM_reconstruction_reference)->Unit(benchmark::kMicrosecond);
+
+#if ZENTA_WAVEFORM_BENCH
+// The waveform program's time lists of 201 points: a video waveform of 200 coefficients
+// (199 harmonics a point) and the envelope of an AM spectrum of 200 (99 sideband pairs),
+// with `path` as above.
+void waveform_lists(benchmark::State& state, zt::TrigPath path, int quantity) {
+  static NullBuffer sink;
+  static std::ostream screen(&sink);
+  const auto program = std::make_unique<sigshape::Program>();
+  sigshape::Program& p = *program;
+  p.con.screen = &screen;
+  sigshape::WaveformRecord& w = p.wave;
+  w.period = 1.0e-3;
+  w.line_spacing = 1000.0;
+  w.coefficient_count = sigshape::kMaxCoefficients;
+  for (int k = 1; k <= w.coefficient_count; ++k) {
+    w.magnitude[k] = 1.0 / k;
+    w.phase[k] = -0.01 * k;
+  }
+  if (quantity == sigshape::kEnvelope) {
+    w.carrier = 1.0e6;
+    w.low_frequency = w.carrier - (w.coefficient_count / 2 - 1) * w.line_spacing;
+  }
+  p.time_limits = {0.0, 1.0e-3, 5.0e-6, 201};
+  const zt::TrigPath before = zt::trig_path();
+  zt::set_trig_path(path);
+  for (auto _ : state) {
+    sigshape::compute_samples(p, quantity);
+    benchmark::DoNotOptimize(p.time_lists.value[201]);
+  }
+  zt::set_trig_path(before);
+}
+
+void BM_time_list(benchmark::State& state) {
+  waveform_lists(state, zt::TrigPath::automatic, sigshape::kTimeWaveform);
+}
+BENCHMARK(BM_time_list)->Unit(benchmark::kMicrosecond);
+void BM_time_list_reference(benchmark::State& state) {
+  waveform_lists(state, zt::TrigPath::reference, sigshape::kTimeWaveform);
+}
+BENCHMARK(BM_time_list_reference)->Unit(benchmark::kMicrosecond);
+void BM_envelope_list(benchmark::State& state) { waveform_lists(state, zt::TrigPath::automatic, sigshape::kEnvelope); }
+BENCHMARK(BM_envelope_list)->Unit(benchmark::kMicrosecond);
+void BM_envelope_list_reference(benchmark::State& state) {
+  waveform_lists(state, zt::TrigPath::reference, sigshape::kEnvelope);
+}
+BENCHMARK(BM_envelope_list_reference)->Unit(benchmark::kMicrosecond);
+#endif
 
 // The session script: a 30-branch RC ladder driven at node 1, a log sweep, prf and plf.
 std::string session_script() {

@@ -19,6 +19,7 @@ namespace zt {
 namespace {
 
 constexpr int kLanes = 16;  // angles of one block
+constexpr int kPoints = 16;  // time points of one block of sums
 
 // Below this magnitude n = round(x * 64/pi) has at most 25 bits, so n times the 28-bit
 // first part of pi/64 is exact and the reduced angle keeps an absolute accuracy of 1E-18.
@@ -39,179 +40,108 @@ constexpr double kC3 = -1.0 / 720.0;
 
 constexpr int kSteps = 128;  // of pi/64, round the circle
 
-// cos and sin of j pi/64, correctly rounded.
-struct CosSin {
-  double cos, sin;
+// cos and sin of j pi/64, correctly rounded; two arrays, so that a look-up is one load
+// with the index scaled by the address.
+constexpr double kCosTable[kSteps] = {
+    1.0, 0.9987954562051724, 0.9951847266721969, 0.989176509964781, 0.9807852804032304, 0.970031253194544,
+    0.9569403357322088, 0.9415440651830208, 0.9238795325112867, 0.9039892931234433, 0.881921264348355,
+    0.8577286100002721, 0.8314696123025452, 0.8032075314806449, 0.773010453362737, 0.7409511253549591,
+    0.7071067811865476, 0.6715589548470184, 0.6343932841636455, 0.5956993044924334, 0.5555702330196022,
+    0.5141027441932218, 0.47139673682599764, 0.4275550934302821, 0.3826834323650898, 0.33688985339222005,
+    0.2902846772544624, 0.2429801799032639, 0.19509032201612828, 0.14673047445536175, 0.0980171403295606,
+    0.049067674327418015, 0.0, -0.049067674327418015, -0.0980171403295606, -0.14673047445536175,
+    -0.19509032201612828, -0.2429801799032639, -0.2902846772544624, -0.33688985339222005, -0.3826834323650898,
+    -0.4275550934302821, -0.47139673682599764, -0.5141027441932218, -0.5555702330196022, -0.5956993044924334,
+    -0.6343932841636455, -0.6715589548470184, -0.7071067811865476, -0.7409511253549591, -0.773010453362737,
+    -0.8032075314806449, -0.8314696123025452, -0.8577286100002721, -0.881921264348355, -0.9039892931234433,
+    -0.9238795325112867, -0.9415440651830208, -0.9569403357322088, -0.970031253194544, -0.9807852804032304,
+    -0.989176509964781, -0.9951847266721969, -0.9987954562051724, -1.0, -0.9987954562051724, -0.9951847266721969,
+    -0.989176509964781, -0.9807852804032304, -0.970031253194544, -0.9569403357322088, -0.9415440651830208,
+    -0.9238795325112867, -0.9039892931234433, -0.881921264348355, -0.8577286100002721, -0.8314696123025452,
+    -0.8032075314806449, -0.773010453362737, -0.7409511253549591, -0.7071067811865476, -0.6715589548470184,
+    -0.6343932841636455, -0.5956993044924334, -0.5555702330196022, -0.5141027441932218, -0.47139673682599764,
+    -0.4275550934302821, -0.3826834323650898, -0.33688985339222005, -0.2902846772544624, -0.2429801799032639,
+    -0.19509032201612828, -0.14673047445536175, -0.0980171403295606, -0.049067674327418015, 0.0,
+    0.049067674327418015, 0.0980171403295606, 0.14673047445536175, 0.19509032201612828, 0.2429801799032639,
+    0.2902846772544624, 0.33688985339222005, 0.3826834323650898, 0.4275550934302821, 0.47139673682599764,
+    0.5141027441932218, 0.5555702330196022, 0.5956993044924334, 0.6343932841636455, 0.6715589548470184,
+    0.7071067811865476, 0.7409511253549591, 0.773010453362737, 0.8032075314806449, 0.8314696123025452,
+    0.8577286100002721, 0.881921264348355, 0.9039892931234433, 0.9238795325112867, 0.9415440651830208,
+    0.9569403357322088, 0.970031253194544, 0.9807852804032304, 0.989176509964781, 0.9951847266721969,
+    0.9987954562051724,
 };
-constexpr CosSin kTable[kSteps] = {
-    {1.0, 0.0},
-    {0.9987954562051724, 0.049067674327418015},
-    {0.9951847266721969, 0.0980171403295606},
-    {0.989176509964781, 0.14673047445536175},
-    {0.9807852804032304, 0.19509032201612828},
-    {0.970031253194544, 0.2429801799032639},
-    {0.9569403357322088, 0.2902846772544624},
-    {0.9415440651830208, 0.33688985339222005},
-    {0.9238795325112867, 0.3826834323650898},
-    {0.9039892931234433, 0.4275550934302821},
-    {0.881921264348355, 0.47139673682599764},
-    {0.8577286100002721, 0.5141027441932218},
-    {0.8314696123025452, 0.5555702330196022},
-    {0.8032075314806449, 0.5956993044924334},
-    {0.773010453362737, 0.6343932841636455},
-    {0.7409511253549591, 0.6715589548470184},
-    {0.7071067811865476, 0.7071067811865476},
-    {0.6715589548470184, 0.7409511253549591},
-    {0.6343932841636455, 0.773010453362737},
-    {0.5956993044924334, 0.8032075314806449},
-    {0.5555702330196022, 0.8314696123025452},
-    {0.5141027441932218, 0.8577286100002721},
-    {0.47139673682599764, 0.881921264348355},
-    {0.4275550934302821, 0.9039892931234433},
-    {0.3826834323650898, 0.9238795325112867},
-    {0.33688985339222005, 0.9415440651830208},
-    {0.2902846772544624, 0.9569403357322088},
-    {0.2429801799032639, 0.970031253194544},
-    {0.19509032201612828, 0.9807852804032304},
-    {0.14673047445536175, 0.989176509964781},
-    {0.0980171403295606, 0.9951847266721969},
-    {0.049067674327418015, 0.9987954562051724},
-    {0.0, 1.0},
-    {-0.049067674327418015, 0.9987954562051724},
-    {-0.0980171403295606, 0.9951847266721969},
-    {-0.14673047445536175, 0.989176509964781},
-    {-0.19509032201612828, 0.9807852804032304},
-    {-0.2429801799032639, 0.970031253194544},
-    {-0.2902846772544624, 0.9569403357322088},
-    {-0.33688985339222005, 0.9415440651830208},
-    {-0.3826834323650898, 0.9238795325112867},
-    {-0.4275550934302821, 0.9039892931234433},
-    {-0.47139673682599764, 0.881921264348355},
-    {-0.5141027441932218, 0.8577286100002721},
-    {-0.5555702330196022, 0.8314696123025452},
-    {-0.5956993044924334, 0.8032075314806449},
-    {-0.6343932841636455, 0.773010453362737},
-    {-0.6715589548470184, 0.7409511253549591},
-    {-0.7071067811865476, 0.7071067811865476},
-    {-0.7409511253549591, 0.6715589548470184},
-    {-0.773010453362737, 0.6343932841636455},
-    {-0.8032075314806449, 0.5956993044924334},
-    {-0.8314696123025452, 0.5555702330196022},
-    {-0.8577286100002721, 0.5141027441932218},
-    {-0.881921264348355, 0.47139673682599764},
-    {-0.9039892931234433, 0.4275550934302821},
-    {-0.9238795325112867, 0.3826834323650898},
-    {-0.9415440651830208, 0.33688985339222005},
-    {-0.9569403357322088, 0.2902846772544624},
-    {-0.970031253194544, 0.2429801799032639},
-    {-0.9807852804032304, 0.19509032201612828},
-    {-0.989176509964781, 0.14673047445536175},
-    {-0.9951847266721969, 0.0980171403295606},
-    {-0.9987954562051724, 0.049067674327418015},
-    {-1.0, 0.0},
-    {-0.9987954562051724, -0.049067674327418015},
-    {-0.9951847266721969, -0.0980171403295606},
-    {-0.989176509964781, -0.14673047445536175},
-    {-0.9807852804032304, -0.19509032201612828},
-    {-0.970031253194544, -0.2429801799032639},
-    {-0.9569403357322088, -0.2902846772544624},
-    {-0.9415440651830208, -0.33688985339222005},
-    {-0.9238795325112867, -0.3826834323650898},
-    {-0.9039892931234433, -0.4275550934302821},
-    {-0.881921264348355, -0.47139673682599764},
-    {-0.8577286100002721, -0.5141027441932218},
-    {-0.8314696123025452, -0.5555702330196022},
-    {-0.8032075314806449, -0.5956993044924334},
-    {-0.773010453362737, -0.6343932841636455},
-    {-0.7409511253549591, -0.6715589548470184},
-    {-0.7071067811865476, -0.7071067811865476},
-    {-0.6715589548470184, -0.7409511253549591},
-    {-0.6343932841636455, -0.773010453362737},
-    {-0.5956993044924334, -0.8032075314806449},
-    {-0.5555702330196022, -0.8314696123025452},
-    {-0.5141027441932218, -0.8577286100002721},
-    {-0.47139673682599764, -0.881921264348355},
-    {-0.4275550934302821, -0.9039892931234433},
-    {-0.3826834323650898, -0.9238795325112867},
-    {-0.33688985339222005, -0.9415440651830208},
-    {-0.2902846772544624, -0.9569403357322088},
-    {-0.2429801799032639, -0.970031253194544},
-    {-0.19509032201612828, -0.9807852804032304},
-    {-0.14673047445536175, -0.989176509964781},
-    {-0.0980171403295606, -0.9951847266721969},
-    {-0.049067674327418015, -0.9987954562051724},
-    {0.0, -1.0},
-    {0.049067674327418015, -0.9987954562051724},
-    {0.0980171403295606, -0.9951847266721969},
-    {0.14673047445536175, -0.989176509964781},
-    {0.19509032201612828, -0.9807852804032304},
-    {0.2429801799032639, -0.970031253194544},
-    {0.2902846772544624, -0.9569403357322088},
-    {0.33688985339222005, -0.9415440651830208},
-    {0.3826834323650898, -0.9238795325112867},
-    {0.4275550934302821, -0.9039892931234433},
-    {0.47139673682599764, -0.881921264348355},
-    {0.5141027441932218, -0.8577286100002721},
-    {0.5555702330196022, -0.8314696123025452},
-    {0.5956993044924334, -0.8032075314806449},
-    {0.6343932841636455, -0.773010453362737},
-    {0.6715589548470184, -0.7409511253549591},
-    {0.7071067811865476, -0.7071067811865476},
-    {0.7409511253549591, -0.6715589548470184},
-    {0.773010453362737, -0.6343932841636455},
-    {0.8032075314806449, -0.5956993044924334},
-    {0.8314696123025452, -0.5555702330196022},
-    {0.8577286100002721, -0.5141027441932218},
-    {0.881921264348355, -0.47139673682599764},
-    {0.9039892931234433, -0.4275550934302821},
-    {0.9238795325112867, -0.3826834323650898},
-    {0.9415440651830208, -0.33688985339222005},
-    {0.9569403357322088, -0.2902846772544624},
-    {0.970031253194544, -0.2429801799032639},
-    {0.9807852804032304, -0.19509032201612828},
-    {0.989176509964781, -0.14673047445536175},
-    {0.9951847266721969, -0.0980171403295606},
-    {0.9987954562051724, -0.049067674327418015},
+constexpr double kSinTable[kSteps] = {
+    0.0, 0.049067674327418015, 0.0980171403295606, 0.14673047445536175, 0.19509032201612828, 0.2429801799032639,
+    0.2902846772544624, 0.33688985339222005, 0.3826834323650898, 0.4275550934302821, 0.47139673682599764,
+    0.5141027441932218, 0.5555702330196022, 0.5956993044924334, 0.6343932841636455, 0.6715589548470184,
+    0.7071067811865476, 0.7409511253549591, 0.773010453362737, 0.8032075314806449, 0.8314696123025452,
+    0.8577286100002721, 0.881921264348355, 0.9039892931234433, 0.9238795325112867, 0.9415440651830208,
+    0.9569403357322088, 0.970031253194544, 0.9807852804032304, 0.989176509964781, 0.9951847266721969,
+    0.9987954562051724, 1.0, 0.9987954562051724, 0.9951847266721969, 0.989176509964781, 0.9807852804032304,
+    0.970031253194544, 0.9569403357322088, 0.9415440651830208, 0.9238795325112867, 0.9039892931234433,
+    0.881921264348355, 0.8577286100002721, 0.8314696123025452, 0.8032075314806449, 0.773010453362737,
+    0.7409511253549591, 0.7071067811865476, 0.6715589548470184, 0.6343932841636455, 0.5956993044924334,
+    0.5555702330196022, 0.5141027441932218, 0.47139673682599764, 0.4275550934302821, 0.3826834323650898,
+    0.33688985339222005, 0.2902846772544624, 0.2429801799032639, 0.19509032201612828, 0.14673047445536175,
+    0.0980171403295606, 0.049067674327418015, 0.0, -0.049067674327418015, -0.0980171403295606,
+    -0.14673047445536175, -0.19509032201612828, -0.2429801799032639, -0.2902846772544624, -0.33688985339222005,
+    -0.3826834323650898, -0.4275550934302821, -0.47139673682599764, -0.5141027441932218, -0.5555702330196022,
+    -0.5956993044924334, -0.6343932841636455, -0.6715589548470184, -0.7071067811865476, -0.7409511253549591,
+    -0.773010453362737, -0.8032075314806449, -0.8314696123025452, -0.8577286100002721, -0.881921264348355,
+    -0.9039892931234433, -0.9238795325112867, -0.9415440651830208, -0.9569403357322088, -0.970031253194544,
+    -0.9807852804032304, -0.989176509964781, -0.9951847266721969, -0.9987954562051724, -1.0, -0.9987954562051724,
+    -0.9951847266721969, -0.989176509964781, -0.9807852804032304, -0.970031253194544, -0.9569403357322088,
+    -0.9415440651830208, -0.9238795325112867, -0.9039892931234433, -0.881921264348355, -0.8577286100002721,
+    -0.8314696123025452, -0.8032075314806449, -0.773010453362737, -0.7409511253549591, -0.7071067811865476,
+    -0.6715589548470184, -0.6343932841636455, -0.5956993044924334, -0.5555702330196022, -0.5141027441932218,
+    -0.47139673682599764, -0.4275550934302821, -0.3826834323650898, -0.33688985339222005, -0.2902846772544624,
+    -0.2429801799032639, -0.19509032201612828, -0.14673047445536175, -0.0980171403295606, -0.049067674327418015,
 };
 
-// Sine and cosine of one block. `kSin` and `kCos` say which are wanted. With x = a + r,
-// a = n pi/64 from the table,
+// Sine and cosine of one angle below kReducible; `kSin` and `kCos` say which are wanted.
+// With x = a + r, a = n pi/64 from the table,
 //   cos x = cos a + (cos a (cos r - 1) - sin a sin r),
 //   sin x = sin a + (sin a (cos r - 1) + cos a sin r):
 // the bracket is under 0.025, so its rounding is lost against the table's and the last
 // addition's (each at most 2^-54): the error stays within about 1.2E-16 of the true value.
-// Each step is its own loop over the block: a step's lanes are independent, so the
-// processor overlaps them, and the table look-up keeps the arithmetic loops free of it.
+// Branch-free, so a loop over angles that calls it becomes vector code; the table look-ups
+// are single loads.
 template <bool kSin, bool kCos>
+inline __attribute__((always_inline)) void sine_cosine(double x, double& s, double& c) {
+  const double shifted = x * kSixtyFourOverPi + kRoundingShift;
+  const std::uint64_t j = std::bit_cast<std::uint64_t>(shifted) & (kSteps - 1);
+  const double n = shifted - kRoundingShift;
+  const double r = (x - n * kPiOver64Part1) - n * kPiOver64Part2;
+  const double ca = kCosTable[j], sa = kSinTable[j];
+  const double z = r * r;
+  const double sin_r = r + r * z * (kS1 + z * (kS2 + z * kS3));
+  const double cos_r_less_1 = z * (-0.5 + z * (kC2 + z * kC3));
+  if (kSin) s = sa + (sa * cos_r_less_1 + ca * sin_r);
+  if (kCos) c = ca + (ca * cos_r_less_1 - sa * sin_r);
+}
+
+// Angles the reduction does not cover, and NaN, take the library's values; so do zeros,
+// whose sign the reduction would lose.
+inline bool for_the_library(double x) { return !(std::fabs(x) < kReducible) || x == 0.0; }
+
+// Sines and cosines of one block of angles.
+template <bool kSin, bool kCos, int kCount = kLanes>
 inline __attribute__((always_inline)) void block(const double* x, double* s, double* c) {
-  double r[kLanes], ca[kLanes], sa[kLanes];
-  std::uint64_t j[kLanes];
-  // Angles the reduction does not cover, and NaN, go to the library; so do zeros, whose
-  // sign the reduction would lose. The test is a lane mask, so the loop stays vector code.
+  // The work is done in local arrays, so that the compiler need not prove that x, s and c
+  // do not overlap (s or c may be x itself); the test is a lane mask, so that the loop
+  // stays vector code.
+  double in[kCount], so[kCount], co[kCount];
   std::uint64_t outside = 0;
-  for (int i = 0; i < kLanes; ++i) {
-    const double shifted = x[i] * kSixtyFourOverPi + kRoundingShift;
-    j[i] = std::bit_cast<std::uint64_t>(shifted) & (kSteps - 1);
-    const double n = shifted - kRoundingShift;
-    r[i] = (x[i] - n * kPiOver64Part1) - n * kPiOver64Part2;
-    outside |= static_cast<std::uint64_t>(!(std::fabs(x[i]) < kReducible) | (x[i] == 0.0));
+  for (int i = 0; i < kCount; ++i) {
+    in[i] = x[i];
+    outside |= static_cast<std::uint64_t>(for_the_library(in[i]));
   }
-  for (int i = 0; i < kLanes; ++i) {
-    ca[i] = kTable[j[i]].cos;
-    sa[i] = kTable[j[i]].sin;
-  }
-  double in[kLanes];  // kept only for the library's angles: s or c may be x itself
-  if (outside) std::memcpy(in, x, sizeof in);
-  for (int i = 0; i < kLanes; ++i) {
-    const double z = r[i] * r[i];
-    const double sin_r = r[i] + r[i] * z * (kS1 + z * (kS2 + z * kS3));
-    const double cos_r_less_1 = z * (-0.5 + z * (kC2 + z * kC3));
-    if (kSin) s[i] = sa[i] + (sa[i] * cos_r_less_1 + ca[i] * sin_r);
-    if (kCos) c[i] = ca[i] + (ca[i] * cos_r_less_1 - sa[i] * sin_r);
-  }
+  for (int i = 0; i < kCount; ++i) sine_cosine<kSin, kCos>(in[i], so[i], co[i]);
+  if (kSin) std::memcpy(s, so, sizeof so);
+  if (kCos) std::memcpy(c, co, sizeof co);
   if (!outside) return;
-  for (int i = 0; i < kLanes; ++i) {
-    if (!(std::fabs(in[i]) < kReducible) || in[i] == 0.0) {
+  for (int i = 0; i < kCount; ++i) {
+    if (for_the_library(in[i])) {
       if (kSin) s[i] = std::sin(in[i]);
       if (kCos) c[i] = std::cos(in[i]);
     }
@@ -235,48 +165,150 @@ inline __attribute__((always_inline)) void many(const double* x, double* s, doub
   if (kCos) std::memcpy(c + i, co, rest);
 }
 
-// Sums of harmonics at up to kLanes points in one pass, with no arrays of angles or
-// cosines: for each term in order the angles of all the points, their cosines, and each
-// point's running sum. The angle is f w + phase, or (f w + shift) + phase when kShifted;
-// each angle and each sum rounded exactly as the reference path does, term by term.
-template <bool kShifted>
+// How the angle of term t at point i is formed; each rounded as written.
+enum class Form {
+  plain,        // frequency[t] w[i] + phase[t]
+  shift_first,  // (frequency[t] w[i] + shift) + phase[t]
+  shift_last,   // (frequency[t] w[i] + phase[t]) + shift
+};
+
+template <Form kForm>
+inline __attribute__((always_inline)) double angle_of(double f, double w, double phase, double shift) {
+  if (kForm == Form::shift_first) return (f * w + shift) + phase;
+  if (kForm == Form::shift_last) return (f * w + phase) + shift;
+  return f * w + phase;
+}
+
+// Sums of harmonics at kPoints points in one pass, with no arrays of angles or cosines:
+// for each term in order the angles of all the points, their cosines, and each point's
+// running sum, each rounded exactly as the reference path does, term by term.
+// `kChecked` false: the caller has made sure that no angle needs the library (a cosine of
+// a zero needs none), and the whole step is one vector loop.
+template <Form kForm, bool kChecked>
 inline __attribute__((always_inline)) void sums_block(const double* w, const CosineTerms& terms, double* sums) {
-  double sum[kLanes], angle[kLanes], cosine[kLanes];
+  double sum[kPoints], angle[kPoints], cosine[kPoints];
   for (double& v : sum) v = terms.start;
+  const double shift = terms.shift;
   for (int t = 0; t < terms.count; ++t) {
     const double f = terms.frequency[t], phase = terms.phase[t], m = terms.magnitude[t];
-    for (int i = 0; i < kLanes; ++i) angle[i] = kShifted ? (f * w[i] + terms.shift) + phase : f * w[i] + phase;
-    block<false, true>(angle, nullptr, cosine);
-    for (int i = 0; i < kLanes; ++i) sum[i] += m * cosine[i];
+    if (kChecked) {
+      for (int i = 0; i < kPoints; ++i) angle[i] = angle_of<kForm>(f, w[i], phase, shift);
+      block<false, true, kPoints>(angle, nullptr, cosine);
+      for (int i = 0; i < kPoints; ++i) sum[i] += m * cosine[i];
+    } else {
+      for (int i = 0; i < kPoints; ++i) {
+        double unused = 0.0, c = 0.0;
+        sine_cosine<false, true>(angle_of<kForm>(f, w[i], phase, shift), unused, c);
+        sum[i] += m * c;
+      }
+    }
+  }
+  std::memcpy(sums, sum, sizeof sum);
+}
+
+// The same along a chain of frequencies: at each term the point's frequency a, which
+// starts at first_frequency t[i], goes up by t[i] spacing, and the angle is scale a +
+// phase[t]; terms of magnitude below `smallest` add nothing (their step is still taken).
+template <bool kChecked>
+inline __attribute__((always_inline)) void chained_block(const double* time, const ChainedTerms& terms, double* sums) {
+  double sum[kPoints], a[kPoints], step[kPoints], angle[kPoints], cosine[kPoints];
+  for (int i = 0; i < kPoints; ++i) {
+    sum[i] = terms.start;
+    a[i] = terms.first_frequency * time[i];
+    step[i] = time[i] * terms.spacing;
+  }
+  const double scale = terms.scale;
+  for (int t = 0; t < terms.count; ++t) {
+    const double phase = terms.phase[t], m = terms.magnitude[t];
+    for (int i = 0; i < kPoints; ++i) a[i] += step[i];
+    if (std::fabs(m) < terms.smallest) continue;
+    if (kChecked) {
+      for (int i = 0; i < kPoints; ++i) angle[i] = scale * a[i] + phase;
+      block<false, true, kPoints>(angle, nullptr, cosine);
+      for (int i = 0; i < kPoints; ++i) sum[i] += m * cosine[i];
+    } else {
+      for (int i = 0; i < kPoints; ++i) {
+        double unused = 0.0, c = 0.0;
+        sine_cosine<false, true>(scale * a[i] + phase, unused, c);
+        sum[i] += m * c;
+      }
+    }
   }
   std::memcpy(sums, sum, sizeof sum);
 }
 
 // Whole blocks of points, then the last part block with its unused lanes at the last point.
-template <bool kShifted>
-inline __attribute__((always_inline)) void sums(const double* w, int points, const CosineTerms& terms, double* out) {
+template <class Block>
+inline __attribute__((always_inline)) void by_blocks(const double* w, int points, double* out, Block run) {
   int i = 0;
-  for (; i + kLanes <= points; i += kLanes) sums_block<kShifted>(w + i, terms, out + i);
+  for (; i + kPoints <= points; i += kPoints) run(w + i, out + i);
   if (i >= points) return;
-  double at[kLanes], value[kLanes];
-  for (int k = 0; k < kLanes; ++k) at[k] = w[i + std::min(k, points - i - 1)];
-  sums_block<kShifted>(at, terms, value);
+  double at[kPoints], value[kPoints];
+  for (int k = 0; k < kPoints; ++k) at[k] = w[i + std::min(k, points - i - 1)];
+  run(at, value);
   std::memcpy(out + i, value, sizeof(double) * static_cast<std::size_t>(points - i));
 }
 
-template <bool kShifted>
-void sums_portable(const double* w, int points, const CosineTerms& terms, double* out) {
-  sums<kShifted>(w, points, terms, out);
+// The largest magnitude of v[0..n), NaN if there is one.
+inline double largest(const double* v, int n) {
+  double most = 0.0;
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(v[i]) > most || std::isnan(v[i])) most = std::fabs(v[i]);  // a NaN stays
+  return most;
 }
 
-template <bool kShifted>
+// When no angle can reach kReducible (nor be NaN: the bound would be NaN), the kernel
+// leaves out its lane test. The 1.001 covers the roundings of the angles' products and
+// sums (and of a chain's frequencies).
+inline bool within_reach(double bound) { return bound * 1.001 < kReducible; }
+
+template <Form kForm>
+inline __attribute__((always_inline)) void sums(const double* w, int points, const CosineTerms& terms, double* out) {
+  const double shift = kForm == Form::plain ? 0.0 : std::fabs(terms.shift);
+  const double bound = largest(terms.frequency, terms.count) * largest(w, points) +
+                       largest(terms.phase, terms.count) + (std::isnan(terms.shift) ? terms.shift : shift);
+  if (within_reach(bound))
+    by_blocks(w, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { sums_block<kForm, false>(at, terms, o); });
+  else
+    by_blocks(w, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { sums_block<kForm, true>(at, terms, o); });
+}
+
+inline __attribute__((always_inline)) void chained(const double* time, int points, const ChainedTerms& terms,
+                                                   double* out) {
+  const double reach = (std::fabs(terms.first_frequency) + terms.count * std::fabs(terms.spacing)) * largest(time, points);
+  const double bound = std::fabs(terms.scale) * reach + largest(terms.phase, terms.count);
+  if (within_reach(bound))
+    by_blocks(time, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { chained_block<false>(at, terms, o); });
+  else
+    by_blocks(time, points, out, [&terms](const double* at, double* o) __attribute__((always_inline)) { chained_block<true>(at, terms, o); });
+}
+
+template <Form kForm>
+void sums_portable(const double* w, int points, const CosineTerms& terms, double* out) {
+  sums<kForm>(w, points, terms, out);
+}
+void chained_portable(const double* time, int points, const ChainedTerms& terms, double* out) {
+  chained(time, points, terms, out);
+}
+
+template <Form kForm>
 void sums_reference(const double* w, int points, const CosineTerms& terms, double* out) {
   for (int i = 0; i < points; ++i) {
     double sum = terms.start;
+    for (int t = 0; t < terms.count; ++t)
+      sum += terms.magnitude[t] * std::cos(angle_of<kForm>(terms.frequency[t], w[i], terms.phase[t], terms.shift));
+    out[i] = sum;
+  }
+}
+
+void chained_reference(const double* time, int points, const ChainedTerms& terms, double* out) {
+  for (int i = 0; i < points; ++i) {
+    double sum = terms.start;
+    double a = terms.first_frequency * time[i];
     for (int t = 0; t < terms.count; ++t) {
-      const double f = terms.frequency[t];
-      const double angle = kShifted ? (f * w[i] + terms.shift) + terms.phase[t] : f * w[i] + terms.phase[t];
-      sum += terms.magnitude[t] * std::cos(angle);
+      a += time[i] * terms.spacing;
+      if (std::fabs(terms.magnitude[t]) < terms.smallest) continue;
+      sum += terms.magnitude[t] * std::cos(terms.scale * a + terms.phase[t]);
     }
     out[i] = sum;
   }
@@ -293,9 +325,13 @@ template <bool kSin, bool kCos>
 __attribute__((target("avx2"))) void many_avx2(const double* x, double* s, double* c, int n) {
   many<kSin, kCos>(x, s, c, n);
 }
-template <bool kShifted>
+template <Form kForm>
 __attribute__((target("avx2"))) void sums_avx2(const double* w, int points, const CosineTerms& terms, double* out) {
-  sums<kShifted>(w, points, terms, out);
+  sums<kForm>(w, points, terms, out);
+}
+__attribute__((target("avx2"))) void chained_avx2(const double* time, int points, const ChainedTerms& terms,
+                                                  double* out) {
+  chained(time, points, terms, out);
 }
 #else
 #define ZT_TRIG_X86_64 0
@@ -332,15 +368,15 @@ void dispatch(const double* x, double* s, double* c, int n) {
   }
 }
 
-template <bool kShifted>
+template <Form kForm>
 void dispatch_sums(const double* w, int points, const CosineTerms& terms, double* out) {
   if (points <= 0) return;
   switch (active_path()) {
-    case TrigPath::reference: sums_reference<kShifted>(w, points, terms, out); return;
+    case TrigPath::reference: sums_reference<kForm>(w, points, terms, out); return;
 #if ZT_TRIG_X86_64
-    case TrigPath::avx2: sums_avx2<kShifted>(w, points, terms, out); return;
+    case TrigPath::avx2: sums_avx2<kForm>(w, points, terms, out); return;
 #endif
-    default: sums_portable<kShifted>(w, points, terms, out); return;
+    default: sums_portable<kForm>(w, points, terms, out); return;
   }
 }
 
@@ -375,10 +411,23 @@ void sin_many(const double* x, double* s, int n) { dispatch<true, false>(x, s, n
 void sincos_many(const double* x, double* s, double* c, int n) { dispatch<true, true>(x, s, c, n); }
 
 void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
-  dispatch_sums<false>(w, points, terms, sums);
+  dispatch_sums<Form::plain>(w, points, terms, sums);
 }
 void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
-  dispatch_sums<true>(w, points, terms, sums);
+  dispatch_sums<Form::shift_first>(w, points, terms, sums);
+}
+void cos_sums_shifted_last(const double* w, int points, const CosineTerms& terms, double* sums) {
+  dispatch_sums<Form::shift_last>(w, points, terms, sums);
+}
+void chained_cos_sums(const double* time, int points, const ChainedTerms& terms, double* sums) {
+  if (points <= 0) return;
+  switch (active_path()) {
+    case TrigPath::reference: chained_reference(time, points, terms, sums); return;
+#if ZT_TRIG_X86_64
+    case TrigPath::avx2: chained_avx2(time, points, terms, sums); return;
+#endif
+    default: chained_portable(time, points, terms, sums); return;
+  }
 }
 
 }  // namespace zt

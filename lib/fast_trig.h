@@ -42,5 +42,24 @@ struct CosineTerms {
 void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums);
 // The same with the angles (frequency[t] * w[i] + shift) + phase[t].
 void shifted_cos_sums(const double* w, int points, const CosineTerms& terms, double* sums);
+// The same with the angles (frequency[t] * w[i] + phase[t]) + shift.
+void cos_sums_shifted_last(const double* w, int points, const CosineTerms& terms, double* sums);
+
+// Terms along a chain of frequencies: at point time T the frequency a starts at
+// first_frequency * T and goes up by T * spacing before each term; term t is
+// magnitude[t] cos(scale * a + phase[t]), left out if |magnitude[t]| < smallest.
+struct ChainedTerms {
+  const double* phase;
+  const double* magnitude;
+  int count;
+  double start;  // the value the sum starts from
+  double first_frequency;
+  double spacing;
+  double scale;
+  double smallest;
+};
+
+// sums[i] = start + the terms at time[i], added in order, for i < points.
+void chained_cos_sums(const double* time, int points, const ChainedTerms& terms, double* sums);
 
 }  // namespace zt

@@ -65,10 +65,10 @@ double select(std::uint64_t m, double when, double otherwise) {
 }
 
 // All ones where v lies too near a float rounding midpoint for the library's bits to be
-// certain.
+// certain: its 29 bits below the float's last place, less half of it, within kGuard.
 std::uint64_t near_midpoint(double v) {
-  const std::uint64_t low = (std::bit_cast<std::uint64_t>(v) & 0x1fffffff) + kGuard;
-  return below(low, 0x10000000 + 2 * kGuard) & ~below(low, 0x10000000);
+  const std::uint64_t off = (std::bit_cast<std::uint64_t>(v) + (kGuard - 0x10000000)) & 0x1fffffff;
+  return below(off, 2 * kGuard);
 }
 
 // The parts of an angle's table reduction that take a lookup or a per-lane shift, done
@@ -83,19 +83,25 @@ struct LargeParts {
 // reduction's own count is even (else the cosine polynomial), the cosine polynomial
 // negated where q is 2 or 3. For angles of 120 and more (`kLarge`: some lane of the block
 // has one) the reduction works on the magnitude, and q adds the angle's sign to the count.
-template <bool kLarge>
+// Which reductions a block needs: all its angles below 120, all from 120 on, or both.
+enum class Reach { medium, large, mixed };
+
+template <Reach kReach>
 inline __attribute__((always_inline)) void evaluate(const float* x, const std::uint32_t* bits32, const LargeParts& t,
                                                     int i, double& sine, double& cosine) {
-  const std::uint64_t bits = bits32[i] & 0x7fffffff;
-  const std::uint64_t large = ~below(bits, kLargeBits);
-  const double angle = static_cast<double>(x[i]);
-  const double v = select(large, 0.0, angle);
-  const std::int32_t medium_count = (static_cast<std::int32_t>(v * kInvHalfPiScaled) + 0x800000) >> 24;
-  const double nd = medium_count;
-  double r = (v - nd * kHalfPiPart1) - nd * kHalfPiPart2;
-  std::uint64_t count = static_cast<std::uint64_t>(static_cast<std::int64_t>(medium_count));
-  std::uint64_t q = count;
-  if (kLarge) {
+  double r = 0.0;
+  std::uint64_t count = 0, q = 0;
+  if (kReach != Reach::large) {
+    const double angle = static_cast<double>(x[i]);
+    // (Lanes of 120 and more would overflow the count: they reduce 0 here.)
+    const double v = kReach == Reach::mixed ? select(~below(bits32[i] & 0x7fffffff, kLargeBits), 0.0, angle) : angle;
+    const std::int32_t n = (static_cast<std::int32_t>(v * kInvHalfPiScaled) + 0x800000) >> 24;
+    const double nd = n;
+    r = (v - nd * kHalfPiPart1) - nd * kHalfPiPart2;
+    count = static_cast<std::uint64_t>(static_cast<std::int64_t>(n));
+    q = count;
+  }
+  if (kReach != Reach::medium) {
     const std::uint64_t r1 = std::uint64_t{t.m[i]} * t.t4[i];
     const std::uint64_t r2 = std::uint64_t{t.m[i]} * t.t8[i];
     std::uint64_t fixed = ((r2 >> 32) | (std::uint64_t{t.low[i]} << 32)) + r1;
@@ -105,9 +111,18 @@ inline __attribute__((always_inline)) void evaluate(const float* x, const std::u
     const std::uint64_t high_bits = 0x4338000000000000 + static_cast<std::uint64_t>(static_cast<std::int64_t>(fixed) >> 32);
     const double high = std::bit_cast<double>(high_bits) - 0x1.8p52;
     const double low = std::bit_cast<double>(0x4330000000000000 | (fixed & 0xffffffff)) - 0x1p52;
-    r = select(large, (high * 0x1p32 + low) * kHalfPiScaledDown, r);
-    count = (n & large) | (count & ~large);
-    q = ((n + (bits32[i] >> 31)) & large) | (q & ~large);
+    const double large_r = (high * 0x1p32 + low) * kHalfPiScaledDown;
+    const std::uint64_t large_q = n + (bits32[i] >> 31);
+    if (kReach == Reach::large) {
+      r = large_r;
+      count = n;
+      q = large_q;
+    } else {
+      const std::uint64_t large = ~below(bits32[i] & 0x7fffffff, kLargeBits);
+      r = select(large, large_r, r);
+      count = (n & large) | (count & ~large);
+      q = (large_q & large) | (q & ~large);
+    }
   }
   const double arg = std::bit_cast<double>(std::bit_cast<std::uint64_t>(r) ^ (((q ^ (q >> 1)) & 1) << 63));
   const double x2 = r * r;
@@ -123,45 +138,53 @@ inline __attribute__((always_inline)) void evaluate(const float* x, const std::u
   const double cp = c1 + x4 * kC2;
   const double cos_poly = std::bit_cast<double>(std::bit_cast<std::uint64_t>(cp + x6 * c2) ^ (((q >> 1) & 1) << 63));
   const std::uint64_t odd = std::uint64_t{0} - (count & 1);
-  const std::uint64_t tiny = below(bits, kTinyBits);
-  sine = select(tiny, angle, select(odd, cos_poly, sin_poly));
-  cosine = select(tiny, 1.0, select(odd, sin_poly, cos_poly));
+  sine = select(odd, cos_poly, sin_poly);
+  cosine = select(odd, sin_poly, cos_poly);
 }
 
+// Lanes below 2^-12 (sin x = x, cos x = 1), infinities and NaN, and those whose result
+// lies near a rounding midpoint take the library's values; all are rare.
 template <bool kCos>
 inline __attribute__((always_inline)) void block(const float* x, float* s, float* c) {
-  std::uint32_t bits32[kLanes];
+  std::uint32_t bits32[kLanes], special[kLanes];
   double sine[kLanes], cosine[kLanes];
   LargeParts t;
   std::memcpy(bits32, x, sizeof bits32);
-  std::uint32_t any_large = 0;
-  for (int i = 0; i < kLanes; ++i) any_large |= static_cast<std::uint32_t>((bits32[i] & 0x7fffffff) >= kLargeBits);
+  std::uint32_t any_large = 0, all_large = 1, any_special = 0;
+  for (int i = 0; i < kLanes; ++i) {
+    const std::uint32_t magnitude = bits32[i] & 0x7fffffff;
+    any_large |= static_cast<std::uint32_t>(magnitude >= kLargeBits);
+    all_large &= static_cast<std::uint32_t>(magnitude >= kLargeBits);
+    special[i] = static_cast<std::uint32_t>(magnitude < kTinyBits) | static_cast<std::uint32_t>(magnitude >= kInfBits);
+    any_special |= special[i];
+  }
   if (any_large) {
     for (int i = 0; i < kLanes; ++i) {
-      const std::uint32_t* table = kFourOverPi + ((bits32[i] >> 26) & 15);
+      const std::uint32_t at = (bits32[i] >> 26) & 15;
       t.m[i] = ((bits32[i] & 0xffffff) | 0x800000) << ((bits32[i] >> 23) & 7);
-      t.low[i] = t.m[i] * table[0];
-      t.t4[i] = table[4];
-      t.t8[i] = table[8];
+      t.low[i] = t.m[i] * kFourOverPi[at];
+      t.t4[i] = kFourOverPi[at + 4];
+      t.t8[i] = kFourOverPi[at + 8];
     }
-    for (int i = 0; i < kLanes; ++i) evaluate<true>(x, bits32, t, i, sine[i], cosine[i]);
+    if (all_large)
+      for (int i = 0; i < kLanes; ++i) evaluate<Reach::large>(x, bits32, t, i, sine[i], cosine[i]);
+    else
+      for (int i = 0; i < kLanes; ++i) evaluate<Reach::mixed>(x, bits32, t, i, sine[i], cosine[i]);
   } else {
-    for (int i = 0; i < kLanes; ++i) evaluate<false>(x, bits32, t, i, sine[i], cosine[i]);
+    for (int i = 0; i < kLanes; ++i) evaluate<Reach::medium>(x, bits32, t, i, sine[i], cosine[i]);
   }
   for (int i = 0; i < kLanes; ++i) s[i] = static_cast<float>(sine[i]);
   if (kCos)
     for (int i = 0; i < kLanes; ++i) c[i] = static_cast<float>(cosine[i]);
-  std::uint64_t unsure[kLanes];
-  std::uint64_t any_unsure = 0;
+  std::uint64_t near[kLanes];
+  std::uint64_t any_near = 0;
   for (int i = 0; i < kLanes; ++i) {
-    const std::uint64_t bits = bits32[i] & 0x7fffffff;
-    const std::uint64_t near = kCos ? near_midpoint(sine[i]) | near_midpoint(cosine[i]) : near_midpoint(sine[i]);
-    unsure[i] = (near & ~below(bits, kTinyBits)) | ~below(bits, kInfBits);
-    any_unsure |= unsure[i];
+    near[i] = kCos ? near_midpoint(sine[i]) | near_midpoint(cosine[i]) : near_midpoint(sine[i]);
+    any_near |= near[i];
   }
-  if (!any_unsure) return;
+  if (!(any_near | any_special)) return;
   for (int i = 0; i < kLanes; ++i) {
-    if (unsure[i]) {
+    if (near[i] | special[i]) {
       s[i] = std::sin(x[i]);
       if (kCos) c[i] = std::cos(x[i]);
     }
@@ -176,7 +199,9 @@ inline __attribute__((always_inline)) void many(const float* x, float* s, float*
   for (; i + kLanes <= n; i += kLanes) block<kCos>(x + i, s + i, kCos ? c + i : c);
   if (i == n) return;
   const std::size_t rest = sizeof(float) * static_cast<std::size_t>(n - i);
-  float in[kLanes] = {}, so[kLanes], co[kLanes];
+  // The unused lanes hold 1, which the kernel takes itself (a 0 would go to the library).
+  float in[kLanes], so[kLanes], co[kLanes];
+  for (float& v : in) v = 1.0f;
   std::memcpy(in, x + i, rest);
   block<kCos>(in, so, co);
   std::memcpy(s + i, so, rest);

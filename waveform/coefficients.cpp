@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "lib/fast_trig.h"
 #include "lib/float_trig.h"
@@ -22,41 +24,106 @@ struct RampAngles {
   std::array<double, kMaxCoefficients> x, half_x, y;
   std::array<double, kMaxCoefficients> sin_x, cos_x, sin_half_x, sin_y, cos_y;
   std::array<double, kMaxCoefficients> series;  // x^3/3! - x^5/5! + ... where x is short
-  std::array<double, kMaxCoefficients> u, v;     // 1 - cos x, and +-(x - sin x)
 };
 
-double one_less_cos(double x, double cos_x, double sin_half_x) {
-  if (std::fabs(x) >= kShortRampAngle) return 1.0 - cos_x;
-  return 2.0 * sin_half_x * sin_half_x;
+// Loops over harmonics go by whole blocks of a fixed length, which g++ vectorises at -O2,
+// then the rest one by one. The tables are a whole number of blocks long, so a step that
+// writes only into them runs over the padded count instead.
+constexpr int kBlock = 8;
+static_assert(kMaxCoefficients % kBlock == 0);
+
+inline __attribute__((always_inline)) int padded(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
+
+// All ones where |x| >= limit (limit positive), from the bits: g++ does not vectorise the
+// comparison itself here.
+inline __attribute__((always_inline)) std::uint64_t at_least(double x, double limit) {
+  const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & 0x7fffffffffffffff;
+  const std::uint64_t not_less = ((magnitude - std::bit_cast<std::uint64_t>(limit)) >> 63) - 1;
+  const std::uint64_t not_nan = std::uint64_t{0} - ((magnitude - 0x7ff0000000000001) >> 63);
+  return not_less & not_nan;
 }
 
-double x_less_sin(double x, double sin_x, double series) {
-  if (std::fabs(x) >= kShortRampAngle) return x - sin_x;
-  return series;
+// `when` where `m` is all ones, else `otherwise`: a mask rather than a branch.
+inline __attribute__((always_inline)) double select(std::uint64_t m, double when, double otherwise) {
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(when) & m) | (std::bit_cast<std::uint64_t>(otherwise) & ~m));
 }
 
 // x^3/3! - x^5/5! + ... + x^19/19!, nested: below 0.5 its nine terms reach rounding.
-// Four harmonics side by side, so that their divisions overlap.
-void short_ramp_series(RampAngles& a, int count) {
-  constexpr int kSide = 4;
-  for (int first = 0; first < count; first += kSide) {
-    double x[kSide], x2[kSide], sum[kSide];
-    for (int i = 0; i < kSide; ++i) {
-      x[i] = first + i < count ? a.x[first + i] : 0.0;
+// Each term's divisor is taken as its reciprocal (a last-place difference, far inside the
+// 1E-12 the sums are held to), a block of harmonics side by side.
+constexpr std::array<double, 9> kSeriesFactor = [] {
+  std::array<double, 9> f{};
+  for (int j = 1; j <= 8; ++j) f[j] = 1.0 / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
+  return f;
+}();
+
+inline __attribute__((always_inline)) void short_ramp_series(RampAngles& a, int count) {
+  for (int first = 0; first < count; first += kBlock) {
+    double x[kBlock], x2[kBlock], sum[kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      x[i] = a.x[first + i];
       x2[i] = x[i] * x[i];
       sum[i] = 1.0;
     }
     for (int j = 8; j >= 1; --j)
-      for (int i = 0; i < kSide; ++i) sum[i] = 1.0 - sum[i] * x2[i] / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
-    for (int i = 0; i < kSide && first + i < count; ++i) a.series[first + i] = x[i] * x2[i] / 6.0 * sum[i];
+      for (int i = 0; i < kBlock; ++i) sum[i] = 1.0 - sum[i] * x2[i] * kSeriesFactor[j];
+    for (int i = 0; i < kBlock; ++i) a.series[first + i] = x[i] * x2[i] / 6.0 * sum[i];
   }
+}
+
+// Harmonics k = 2..count + 1 of a ramp into A(k) = cosine[k - 2], B(k) = sine[k - 2].
+// u = 1 - cos x and v = +-(x - sin x) are formed in every lane both ways, the short forms
+// from stale values where they are not wanted, and one kept: a choice, not a branch. The
+// coefficients are not among the ramp's tables (restrict): the loop vectorises.
+// (Through plain pointers: g++ 12 does not vectorise the same loop on the tables' own
+// elements.)
+struct RampTerms {
+  const double *x, *sin_x, *cos_x, *sin_half_x, *series, *sin_y, *cos_y, *inverse_square;
+};
+
+// 1/n^2 for harmonic k = n + 1 at index n - 1: the ramp's 1/n^2 law as a product rather
+// than a division per harmonic (a last-place difference).
+struct InverseSquares {
+  std::array<double, kMaxCoefficients> value{};
+  constexpr InverseSquares() {
+    for (int i = 0; i < kMaxCoefficients; ++i) {
+      const double n = i + 1;
+      value[i] = 1.0 / (n * n);
+    }
+  }
+};
+constexpr InverseSquares kInverseSquares;
+
+template <int kLanes>
+inline __attribute__((always_inline)) void add_ramp_block(double* __restrict cosine, double* __restrict sine,
+                                                          const RampTerms& a, double K, double towards, int first) {
+  for (int j = 0; j < kLanes; ++j) {
+    const int i = first + j;
+    const double x = a.x[i];
+    const std::uint64_t long_ramp = at_least(x, kShortRampAngle);
+    const double u = select(long_ramp, 1.0 - a.cos_x[i], 2.0 * a.sin_half_x[i] * a.sin_half_x[i]);
+    const double v = towards * select(long_ramp, x - a.sin_x[i], a.series[i]);
+    const double c = K * a.inverse_square[i];
+    cosine[i] += c * (u * a.cos_y[i] + v * a.sin_y[i]);
+    sine[i] += c * (v * a.cos_y[i] - u * a.sin_y[i]);
+  }
+}
+
+inline __attribute__((always_inline)) void add_ramp_terms(double* __restrict cosine, double* __restrict sine, const RampAngles& angles, double K,
+                    double towards, int count) {
+  const RampTerms a{angles.x.data(),      angles.sin_x.data(), angles.cos_x.data(), angles.sin_half_x.data(),
+                    angles.series.data(), angles.sin_y.data(), angles.cos_y.data(),
+                    kInverseSquares.value.data()};
+  int first = 0;
+  for (; first + kBlock <= count; first += kBlock) add_ramp_block<kBlock>(cosine, sine, a, K, towards, first);
+  for (; first < count; ++first) add_ramp_block<1>(cosine, sine, a, K, towards, first);
 }
 
 // The triangle of a ramp above its lower end. `ramp_end` is the time at which the phase
 // terms are taken: the end of a rising ramp, the start of a falling one; `towards` is
 // +1 for a rise (v = x - sin x) and -1 for a fall (w = sin x - x).
 // Returns false when the ramp adds nothing, which stops the whole segment.
-bool add_ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
   const double T = w.period;
   const double mean = height * duration * 0.5 / T;
   if (mean <= 0.0 || duration <= 0.0) return false;
@@ -66,31 +133,25 @@ bool add_ramp(WaveformRecord& w, double height, double duration, double phase_ti
   w.sine[1] = 0.0;
   static RampAngles a;
   const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
-  int short_count = 0;  // x grows with n: the short ramps come first
-  for (int i = 0; i < count; ++i) {
-    const double n = i + 1;
-    a.x[i] = n * omega0 * duration;
-    a.half_x[i] = 0.5 * a.x[i];
-    a.y[i] = n * omega0 * phase_time;
-    if (!(std::fabs(a.x[i]) >= kShortRampAngle)) short_count = i + 1;
+  const int whole = padded(count);
+  for (int first = 0; first < whole; first += kBlock) {
+    for (int j = 0; j < kBlock; ++j) {
+      const int i = first + j;
+      const double n = i + 1;
+      a.x[i] = n * omega0 * duration;
+      a.half_x[i] = 0.5 * a.x[i];
+      a.y[i] = n * omega0 * phase_time;
+    }
   }
+  // Below kShortRampAngle 1 - cos x and x - sin x would cancel: there the forms that do
+  // not. x grows with n, so the short ramps come first.
+  int short_count = 0;
+  while (short_count < count && !(std::fabs(a.x[short_count]) >= kShortRampAngle)) ++short_count;
   zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), count);
   zt::sin_many(a.half_x.data(), a.sin_half_x.data(), short_count);
   zt::sincos_many(a.y.data(), a.sin_y.data(), a.cos_y.data(), count);
   short_ramp_series(a, short_count);
-  for (int i = 0; i < count; ++i) {
-    const double x = a.x[i];
-    a.u[i] = one_less_cos(x, a.cos_x[i], a.sin_half_x[i]);
-    a.v[i] = towards * x_less_sin(x, a.sin_x[i], a.series[i]);
-  }
-  // Branch-free, so that it vectorises.
-  for (int i = 0; i < count; ++i) {
-    const int k = i + 2;
-    const double n = k - 1;
-    const double c = K / (n * n);
-    w.cosine[k] += c * (a.u[i] * a.cos_y[i] + a.v[i] * a.sin_y[i]);
-    w.sine[k] += c * (a.v[i] * a.cos_y[i] - a.u[i] * a.sin_y[i]);
-  }
+  add_ramp_terms(w.cosine.data() + 2, w.sine.data() + 2, a, K, towards, count);
   return true;
 }
 
@@ -100,9 +161,22 @@ struct FlatTerms {
   std::array<float, kMaxCoefficients> a, alpha, beta, sin_alpha, sin_beta, cos_beta;
 };
 
+// Harmonics k = 2..count + 1 of a flat block into cosine[k - 2] and sine[k - 2].
+inline __attribute__((always_inline)) void add_flat_terms(double* __restrict cosine, double* __restrict sine, const FlatTerms& f, int count) {
+  auto add = [&](int i) {
+    const float s = f.sin_alpha[i] * f.a[i];
+    cosine[i] = static_cast<double>(s * f.cos_beta[i]) + cosine[i];
+    sine[i] = sine[i] - static_cast<double>(s * f.sin_beta[i]);
+  };
+  int i = 0;
+  for (; i + kBlock <= count; i += kBlock)
+    for (int j = 0; j < kBlock; ++j) add(i + j);
+  for (; i < count; ++i) add(i);
+}
+
 // The rectangle of height h. Its amplitude and phases are rounded to single precision
 // on purpose: the coefficients of every waveform file carry that rounding.
-void add_flat(WaveformRecord& w, double h, double start, double duration) {
+inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, double start, double duration) {
   const double T = w.period;
   const double mean = duration * h / T;
   if (mean <= 0.0 || duration <= 0.0) return;
@@ -115,20 +189,51 @@ void add_flat(WaveformRecord& w, double h, double start, double duration) {
   const double g = h * 4.0 / w.two_pi;
   static FlatTerms f;
   const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
-  for (int i = 0; i < count; ++i) {
-    const double n = i + 1;
-    f.a[i] = static_cast<float>(g / n);
-    f.alpha[i] = static_cast<float>(p * n);
-    f.beta[i] = static_cast<float>(q * n);
+  const int whole = padded(count);
+  for (int first = 0; first < whole; first += kBlock) {
+    for (int j = 0; j < kBlock; ++j) {
+      const int i = first + j;
+      const double n = i + 1;
+      f.a[i] = static_cast<float>(g / n);
+      f.alpha[i] = static_cast<float>(p * n);
+      f.beta[i] = static_cast<float>(q * n);
+    }
   }
   zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
   zt::sincosf_many(f.beta.data(), f.sin_beta.data(), f.cos_beta.data(), count);
-  for (int i = 0; i < count; ++i) {
-    const int k = i + 2;
-    const float s = f.sin_alpha[i] * f.a[i];
-    w.cosine[k] = static_cast<double>(s * f.cos_beta[i]) + w.cosine[k];
-    w.sine[k] = w.sine[k] - static_cast<double>(s * f.sin_beta[i]);
-  }
+  add_flat_terms(w.cosine.data() + 2, w.sine.data() + 2, f, count);
+}
+
+// The arithmetic above in two copies, the second for 256-bit vectors; both give the same
+// bits (the same operations, none fused). The AVX2 copy goes with the trig kernels' AVX2
+// path, so the tests run each copy with its kernel.
+bool add_ramp_portable(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+  return ramp(w, height, duration, phase_time, towards);
+}
+void add_flat_portable(WaveformRecord& w, double h, double start, double duration) { flat(w, h, start, duration); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool add_ramp_avx2(WaveformRecord& w, double height, double duration,
+                                                   double phase_time, double towards) {
+  return ramp(w, height, duration, phase_time, towards);
+}
+__attribute__((target("avx2"))) void add_flat_avx2(WaveformRecord& w, double h, double start, double duration) {
+  flat(w, h, start, duration);
+}
+#endif
+
+bool add_ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+#if defined(__x86_64__)
+  if (zt::trig_path() == zt::TrigPath::avx2) return add_ramp_avx2(w, height, duration, phase_time, towards);
+#endif
+  return add_ramp_portable(w, height, duration, phase_time, towards);
+}
+
+void add_flat(WaveformRecord& w, double h, double start, double duration) {
+#if defined(__x86_64__)
+  if (zt::float_trig_path() == zt::TrigPath::avx2) return add_flat_avx2(w, h, start, duration);
+#endif
+  add_flat_portable(w, h, start, duration);
 }
 
 }  // namespace

@@ -147,23 +147,29 @@ void prepare_envelope(WaveformRecord& w) {
 }
 
 double sample_envelope(const WaveformRecord& w) {
-  const double t = w.time_cursor;
-  double value = w.envelope_magnitude[1];
-  // The angles first, their cosines together, then the sum in order as before.
-  const int lines = std::max(half_count(w) - 1, 0);
-  std::array<double, kMaxEnvelope> angle{}, cosine{};
-  double frequency = 0.0;
-  for (int j = 0; j < lines; ++j) {
-    frequency += w.line_spacing;
-    angle[j] = w.two_pi * frequency * t + w.envelope_phase[j + 2] + w.envelope_phase[1];
-  }
-  zt::cos_many(angle.data(), cosine.data(), lines);
-  for (int j = 0; j < lines; ++j) {
-    if (std::fabs(w.envelope_magnitude[j + 2]) < kSmallestEnvelopeLine) continue;
-    const float e = static_cast<float>(w.envelope_magnitude[j + 2]);
-    value += e * cosine[j];
-  }
+  double value = 0.0;
+  sample_envelope_at(w, &w.time_cursor, 1, &value);
   return value;
+}
+
+void sample_envelope_at(const WaveformRecord& w, const double* times, int count, double* values) {
+  // Line j + 2 at (j + 1) line spacings: angle ((2 pi f) t + its phase) + the first line's
+  // phase, magnitude as a single-precision number; the lines too small to add are left out.
+  const int lines = std::max(half_count(w) - 1, 0);
+  std::array<double, kMaxEnvelope> frequency{}, phase{}, magnitude{};
+  int terms = 0;
+  double f = 0.0;
+  for (int j = 0; j < lines; ++j) {
+    f += w.line_spacing;
+    if (std::fabs(w.envelope_magnitude[j + 2]) < kSmallestEnvelopeLine) continue;
+    frequency[terms] = w.two_pi * f;
+    phase[terms] = w.envelope_phase[j + 2];
+    magnitude[terms] = static_cast<float>(w.envelope_magnitude[j + 2]);
+    ++terms;
+  }
+  const zt::CosineTerms sum{frequency.data(), phase.data(), magnitude.data(), terms, w.envelope_magnitude[1],
+                            w.envelope_phase[1]};
+  zt::cos_sums_shifted_last(times, count, sum, values);
 }
 
 }  // namespace sigshape

@@ -25,5 +25,7 @@ void to_video(Program& program);
 void prepare_envelope(WaveformRecord& wave);
 // The envelope at the time cursor, from the envelope tables.
 double sample_envelope(const WaveformRecord& wave);
+// The same at times[0..count), into values.
+void sample_envelope_at(const WaveformRecord& wave, const double* times, int count, double* values);
 
 }  // namespace sigshape

@@ -112,24 +112,6 @@ bool spectrum_listing(Program& p, int output_kind) {
   return true;
 }
 
-// The time lists of `quantity`, with the spinner in column 1 of the screen.
-void compute_samples(Program& p, int quantity) {
-  WaveformRecord& w = p.wave;
-  const TimeLimits& t = p.time_limits;
-  zt::start_progress(p.con);
-  if (quantity == kEnvelope) prepare_envelope(w);
-  const double start_frequency = w.carrier == 0.0 ? 0.0 : w.low_frequency - w.line_spacing;
-  w.time_cursor = t.minimum - t.step;
-  for (int i = 1; i <= t.point_count; ++i) {
-    zt::show_progress(p.con, i);
-    w.time_cursor += t.step;
-    p.time_lists.value[i] =
-        quantity == kEnvelope && w.carrier != 0.0 ? sample_envelope(w) : sample_waveform(w, start_frequency);
-    p.time_lists.time[i] = w.time_cursor;
-  }
-  w.samples_valid = true;
-}
-
 bool time_listing(Program& p, int output_kind, int quantity) {
   WaveformRecord& w = p.wave;
   const TimeLimits& t = p.time_limits;
@@ -190,28 +172,46 @@ bool time_listing(Program& p, int output_kind, int quantity) {
 }  // namespace
 
 double sample_waveform(const WaveformRecord& w, double start_frequency) {
-  const double t = w.time_cursor;
   double value = 0.0;
+  sample_waveform_at(w, start_frequency, &w.time_cursor, 1, &value);
+  return value;
+}
+
+void sample_waveform_at(const WaveformRecord& w, double start_frequency, const double* times, int count,
+                        double* values) {
+  double start = 0.0;
   int first = 1;
   if (w.carrier == 0.0) {
-    value = w.magnitude[1];  // the mean value; harmonics from coefficient 2
+    start = w.magnitude[1];  // the mean value; harmonics from coefficient 2
     first = 2;
   }
-  // Coefficient k sits at start frequency + (k - first + 1) line spacings. The angles are
-  // formed first and their cosines taken together; the sum then goes in order as before.
-  const int terms = std::max(w.coefficient_count - first + 1, 0);
-  std::array<double, kMaxCoefficients> angle{}, cosine{};
-  double accumulator = start_frequency * t;
-  for (int j = 0; j < terms; ++j) {
-    accumulator += t * w.line_spacing;
-    angle[j] = w.two_pi * accumulator + w.phase[first + j];
+  // Coefficient k sits at start frequency + (k - first + 1) line spacings, the frequency
+  // times t summed line by line as always.
+  const zt::ChainedTerms terms{w.phase.data() + first, w.magnitude.data() + first,
+                               std::max(w.coefficient_count - first + 1, 0), start, start_frequency,
+                               w.line_spacing, w.two_pi, kSmallestLine};
+  zt::chained_cos_sums(times, count, terms, values);
+}
+
+// The time lists of `quantity`, with the spinner in column 1 of the screen: the times
+// first, then the sums at all of them together.
+void compute_samples(Program& p, int quantity) {
+  WaveformRecord& w = p.wave;
+  const TimeLimits& t = p.time_limits;
+  zt::start_progress(p.con);
+  if (quantity == kEnvelope) prepare_envelope(w);
+  const double start_frequency = w.carrier == 0.0 ? 0.0 : w.low_frequency - w.line_spacing;
+  w.time_cursor = t.minimum - t.step;
+  for (int i = 1; i <= t.point_count; ++i) {
+    zt::show_progress(p.con, i);
+    w.time_cursor += t.step;
+    p.time_lists.time[i] = w.time_cursor;
   }
-  zt::cos_many(angle.data(), cosine.data(), terms);
-  for (int j = 0; j < terms; ++j) {
-    if (std::fabs(w.magnitude[first + j]) < kSmallestLine) continue;
-    value += w.magnitude[first + j] * cosine[j];
-  }
-  return value;
+  const double* times = p.time_lists.time.data() + 1;
+  double* values = p.time_lists.value.data() + 1;
+  if (quantity == kEnvelope && w.carrier != 0.0) sample_envelope_at(w, times, t.point_count, values);
+  else sample_waveform_at(w, start_frequency, times, t.point_count, values);
+  w.samples_valid = true;
 }
 
 double spectrum_level(double magnitude) {

@@ -18,6 +18,12 @@ bool print_or_plot(Program& program, int output_kind, int quantity);
 // video waveform and low frequency - line spacing for an AM waveform. Lines whose
 // magnitude is below 1.0E-5 are left out.
 double sample_waveform(const WaveformRecord& wave, double start_frequency);
+// The same at times[0..count), into values: each value as sample_waveform gives it.
+void sample_waveform_at(const WaveformRecord& wave, double start_frequency, const double* times, int count,
+                        double* values);
+// The time lists of a time waveform or envelope at the time limits' points, as the tables
+// show them (the spinner on the screen as they are taken).
+void compute_samples(Program& program, int quantity);
 
 // 20 log10 of a magnitude truncated toward zero to hundredths; 0 for a magnitude of 0.
 double spectrum_level(double magnitude);

@@ -141,54 +141,73 @@ TEST(FastTrig, PathChoice) {
   for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(r.cosine[i], std::cos(x[i]));
 }
 
-}  // namespace
-
 // The sums of harmonics in one pass: the reference path is the plain loop with the C
 // library's cosine, bit for bit; the kernel paths agree with each other bit for bit and
 // with it within the kernel's bound times the sum of the magnitudes, plus the roundings of
-// the additions (each partial sum may round the other way). Point counts that
-// leave a part block, a term count of 0, and an angle beyond the kernel's range.
+// the additions (each partial sum may round the other way). Every form of angle, point
+// counts that leave a part block, a term count of 0, and angles beyond the kernel's range
+// (which the library then takes) or small enough for the unchecked loop.
 TEST(FastTrig, SumsOfHarmonics) {
+  enum Form { plain, shift_first, shift_last, chained };
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (const int points : {1, 15, 16, 37, 64}) {
-    for (const int count : {0, 1, 199}) {
-      std::vector<double> w(static_cast<std::size_t>(points)), f(static_cast<std::size_t>(count) + 1),
-          phase(f.size()), mag(f.size());
-      for (double& v : w) v = unit(random) * 6.3e-3;
-      double scale = 0.0;
-      for (int t = 0; t < count; ++t) {
-        f[t] = 1000.0 * (t + 1);
-        phase[t] = (unit(random) - 0.5) * 6.3;
-        mag[t] = (unit(random) - 0.5) / (t + 1);
-        scale += std::fabs(mag[t]);
-      }
-      if (count > 1) f[1] = 3.0e8;  // beyond 1E6 rad: the library's cosine on every path
-      for (const bool shifted : {false, true}) {
-        const zt::CosineTerms terms{f.data(), phase.data(), mag.data(), count, 0.25, shifted ? -1.75 : 0.0};
-        auto run = [&](zt::TrigPath path) {
-          PathChoice choice(path);
-          EXPECT_TRUE(choice.ok);
-          std::vector<double> out(w.size());
-          if (shifted) zt::shifted_cos_sums(w.data(), points, terms, out.data());
-          else zt::cos_sums(w.data(), points, terms, out.data());
-          return out;
-        };
-        const std::vector<double> reference = run(zt::TrigPath::reference);
-        const std::vector<double> portable = run(zt::TrigPath::portable);
-        for (int i = 0; i < points; ++i) {
-          double sum = 0.25;
-          for (int t = 0; t < count; ++t)
-            sum += mag[t] * std::cos(shifted ? (f[t] * w[i] + -1.75) + phase[t] : f[t] * w[i] + phase[t]);
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(reference[i]), std::bit_cast<std::uint64_t>(sum)) << points << " " << i;
-          ASSERT_LE(std::fabs(portable[i] - sum), kBound * (scale + count * (0.25 + scale))) << points << " " << i;
+  for (const bool beyond : {false, true}) {
+    for (const int points : {1, 15, 16, 37, 64}) {
+      for (const int count : {0, 1, 199}) {
+        std::vector<double> w(static_cast<std::size_t>(points)), f(static_cast<std::size_t>(count) + 1),
+            phase(f.size()), mag(f.size());
+        for (double& v : w) v = unit(random) * 6.3e-3;
+        double scale = 0.0;
+        for (int t = 0; t < count; ++t) {
+          f[t] = 1000.0 * (t + 1);
+          phase[t] = (unit(random) - 0.5) * 6.3;
+          mag[t] = (unit(random) - 0.5) / (t + 1);
+          if (t % 7 == 3) mag[t] = 1e-6;  // below the chain's smallest: left out
+          scale += std::fabs(mag[t]);
         }
-        if (zt::trig_path_available(zt::TrigPath::avx2)) {
-          const std::vector<double> avx2 = run(zt::TrigPath::avx2);
-          for (int i = 0; i < points; ++i)
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(avx2[i]), std::bit_cast<std::uint64_t>(portable[i])) << i;
+        if (beyond && count > 1) f[1] = 3.0e8;  // 1E6 rad and more
+        const double spacing = beyond ? 4.0e5 : 1000.0, first = 250.0;
+        for (const Form form : {plain, shift_first, shift_last, chained}) {
+          const double shift = form == plain ? 0.0 : -1.75;
+          const zt::CosineTerms terms{f.data(), phase.data(), mag.data(), count, 0.25, shift};
+          const zt::ChainedTerms chain{phase.data(), mag.data(), count, 0.25, first, spacing, 6.283185307179586, 1e-5};
+          auto run = [&](zt::TrigPath path) {
+            PathChoice choice(path);
+            EXPECT_TRUE(choice.ok);
+            std::vector<double> out(w.size());
+            if (form == plain) zt::cos_sums(w.data(), points, terms, out.data());
+            if (form == shift_first) zt::shifted_cos_sums(w.data(), points, terms, out.data());
+            if (form == shift_last) zt::cos_sums_shifted_last(w.data(), points, terms, out.data());
+            if (form == chained) zt::chained_cos_sums(w.data(), points, chain, out.data());
+            return out;
+          };
+          const std::vector<double> reference = run(zt::TrigPath::reference);
+          const std::vector<double> portable = run(zt::TrigPath::portable);
+          for (int i = 0; i < points; ++i) {
+            double sum = 0.25, a = first * w[i];
+            for (int t = 0; t < count; ++t) {
+              double angle = f[t] * w[i] + phase[t];
+              if (form == shift_first) angle = (f[t] * w[i] + shift) + phase[t];
+              if (form == shift_last) angle = (f[t] * w[i] + phase[t]) + shift;
+              if (form == chained) {
+                a += w[i] * spacing;
+                if (std::fabs(mag[t]) < 1e-5) continue;
+                angle = 6.283185307179586 * a + phase[t];
+              }
+              sum += mag[t] * std::cos(angle);
+            }
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(reference[i]), std::bit_cast<std::uint64_t>(sum)) << form << " " << i;
+            ASSERT_LE(std::fabs(portable[i] - sum), kBound * (scale + count * (0.25 + scale))) << form << " " << i;
+          }
+          if (zt::trig_path_available(zt::TrigPath::avx2)) {
+            const std::vector<double> avx2 = run(zt::TrigPath::avx2);
+            for (int i = 0; i < points; ++i)
+              ASSERT_EQ(std::bit_cast<std::uint64_t>(avx2[i]), std::bit_cast<std::uint64_t>(portable[i])) << i;
+          }
         }
       }
     }
   }
 }
+
+}  // namespace
