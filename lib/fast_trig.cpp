@@ -127,13 +127,18 @@ inline bool for_the_library(double x) { return !(std::fabs(x) < kReducible) || x
 // Sines and cosines of one block of angles.
 template <bool kSin, bool kCos, int kCount = kLanes>
 inline __attribute__((always_inline)) void block(const double* x, double* s, double* c) {
-  // The test is a lane mask, so that the loop stays vector code.
+  // The work is done in local arrays, so that the compiler need not prove that x, s and c
+  // do not overlap (s or c may be x itself); the test is a lane mask, so that the loop
+  // stays vector code.
+  double in[kCount], so[kCount], co[kCount];
   std::uint64_t outside = 0;
-  for (int i = 0; i < kCount; ++i) outside |= static_cast<std::uint64_t>(for_the_library(x[i]));
-  double in[kCount];  // kept only for the library's angles: s or c may be x itself
-  if (outside) std::memcpy(in, x, sizeof in);
-  double unused = 0.0;
-  for (int i = 0; i < kCount; ++i) sine_cosine<kSin, kCos>(x[i], kSin ? s[i] : unused, kCos ? c[i] : unused);
+  for (int i = 0; i < kCount; ++i) {
+    in[i] = x[i];
+    outside |= static_cast<std::uint64_t>(for_the_library(in[i]));
+  }
+  for (int i = 0; i < kCount; ++i) sine_cosine<kSin, kCos>(in[i], so[i], co[i]);
+  if (kSin) std::memcpy(s, so, sizeof so);
+  if (kCos) std::memcpy(c, co, sizeof co);
   if (!outside) return;
   for (int i = 0; i < kCount; ++i) {
     if (for_the_library(in[i])) {
