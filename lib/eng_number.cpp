@@ -78,7 +78,13 @@ double read_value(std::string_view text, const PrefixTable& prefixes) {
   if (exponent_mode) exponent *= sign;
   else mantissa *= sign;
   exponent += shift;
-  // The decimal value M x 10^X, rounded once to the nearest double.
+  // The decimal value M x 10^X, rounded once to the nearest double. M has at most 8 digits
+  // and 10^X up to 10^22 is exact, so one multiplication or division rounds it once, as
+  // strtod does; other exponents go through strtod.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (exponent >= 0 && exponent <= 22) return static_cast<double>(mantissa) * kPowers[exponent];
+  if (exponent < 0 && exponent >= -22) return static_cast<double>(mantissa) / kPowers[-exponent];
   char buf[48];
   std::snprintf(buf, sizeof buf, "%de%d", static_cast<int>(mantissa), static_cast<int>(exponent));
   return std::strtod(buf, nullptr);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "lib/console.h"
 
@@ -33,6 +35,14 @@ TEST(ReadValue, DecimalValuesAreRoundedOnce) {
   EXPECT_EQ(zt::read_value("1.5E-3", kTable), 1.5E-3);
   EXPECT_EQ(zt::read_value("4.7u", kTable), 4.7E-6);
   EXPECT_EQ(zt::read_value("0.1", kTable), 0.1);
+  // Eight-digit mantissas over every exponent, those with an exact power of ten and those
+  // beyond: the nearest double each time.
+  for (const char* mantissa : {"1", "7", "-3", "12345678", "99999999", "-31415927"}) {
+    for (int exponent = -28; exponent <= 28; ++exponent) {
+      const std::string text = std::string(mantissa) + "E" + std::to_string(exponent);
+      EXPECT_EQ(zt::read_value(text, kTable), std::strtod(text.c_str(), nullptr)) << text;
+    }
+  }
 }
 
 TEST(ReadValue, EditedPrefixTableChangesInput) {
