@@ -156,8 +156,9 @@ double peak_flops() {
   return flops_per_round * kRounds / best;
 }
 
-// One solution run; with `elimination_only`, the time of the reductions alone is returned.
-double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeMatrix& y, bool elimination_only,
+// One solution run, two points at a time as the program solves them; with
+// `elimination_only`, the time of the reductions alone is returned.
+double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeMatrix (&y)[2], bool elimination_only,
                double& sum) {
   zenta::PointContext point;
   point.result_kind = 1;
@@ -167,27 +168,32 @@ double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeM
   double reducing = 0.0;
   zenta::plan_equations(table, kNodes, plan);
   double f = 10.0;
-  for (int p = 1; p <= kPoints; ++p) {
-    point.freq = f;
-    point.inverse_freq = 1.0 / f;
-    double magnitude = 0.0, phase = 0.0;
-    if (!zenta::build_equations(plan, table, point, y)) return -1.0;
+  static_assert(kPoints % 2 == 0);
+  for (int p = 1; p <= kPoints; p += 2) {
+    double freq[2];
+    for (int i = 0; i < 2; ++i) {
+      point.freq = freq[i] = f;
+      point.inverse_freq = 1.0 / f;
+      if (!zenta::build_equations(plan, table, point, y[i])) return -1.0;
+      f *= ratio;
+    }
+    zenta::PointSolution out[2];
     if (elimination_only) {
       const auto before = std::chrono::steady_clock::now();
-      if (!zenta::solve_point(y, kNodes, kNodes, f, kHalfPi, magnitude, phase)) return -1.0;
+      zenta::solve_two_points(y[0], y[1], kNodes, kNodes, freq, kHalfPi, out);
       reducing += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    } else if (!zenta::solve_point(y, kNodes, kNodes, f, kHalfPi, magnitude, phase)) {
-      return -1.0;  // a whole run reads the clock only at its ends
+    } else {
+      zenta::solve_two_points(y[0], y[1], kNodes, kNodes, freq, kHalfPi, out);  // the clock only at the run's ends
     }
-    sum += magnitude;
-    f *= ratio;
+    if (!out[0].ok || !out[1].ok) return -1.0;
+    sum += out[0].magnitude + out[1].magnitude;
   }
   return elimination_only ? reducing : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Solution runs, best time against the flop floor at the peak measured in the same run.
 void solution_run(benchmark::State& state, const BranchTable& table, bool elimination_only = false) {
-  static zenta::NodeMatrix y{};
+  static zenta::NodeMatrix y[2]{};
   static zenta::EquationPlan plan;
   double sum = 0.0, best = 1e30;
   for (auto _ : state) {
@@ -204,12 +210,12 @@ void solution_run(benchmark::State& state, const BranchTable& table, bool elimin
   point.freq = 1.0E3;
   point.inverse_freq = 1.0E-3;
   point.node_of_solution = kNodes;
-  zenta::build_equations(table, kNodes, point, y);
-  const double flops = reduction_flops(y, kNodes, kNodes, false);
+  zenta::build_equations(table, kNodes, point, y[0]);
+  const double flops = reduction_flops(y[0], kNodes, kNodes, false);
   const double peak = peak_flops();
   const double floor = flops * kPoints / peak;
   state.counters["flops_per_point"] = flops;
-  state.counters["full_span_flops_per_point"] = reduction_flops(y, kNodes, kNodes, true);
+  state.counters["full_span_flops_per_point"] = reduction_flops(y[0], kNodes, kNodes, true);
   state.counters["peak_GFLOPs"] = peak * 1e-9;
   state.counters["best_ms"] = best * 1e3;
   state.counters["floor_ms"] = floor * 1e3;

@@ -785,49 +785,79 @@ bool schedule_fits(const NodeMatrix& y, int nn, int s) {
 }
 
 // The reduction by the schedule, while every pivot that updates a row is nonzero and every
-// multiplier finite. Returns the pivot where that fails (its rows not yet updated), or
-// nn + 1 when the reduction is done.
-template <class Forms>
-__attribute__((always_inline)) inline int walk_schedule(NodeMatrix& y, int nn) {
-  const ReductionSchedule& sc = y.schedule;
-  std::array<RowUpdate, kMaxNodes> rows;
+// multiplier finite, of N tables of one pattern in lockstep: their pivot chains are
+// independent, so each one's wait overlaps the others' work. Each table takes the same
+// operations as alone. stop[t] is the pivot where table t fails (its rows not yet updated),
+// or nn + 1 when its reduction is done.
+template <class Forms, int N>
+__attribute__((always_inline)) inline void walk_schedule(NodeMatrix* const* ys, const ReductionSchedule& sc, int nn,
+                                                         int* stop) {
+  std::array<std::array<RowUpdate, kMaxNodes>, N> rows;
   // The next pivot, worked out as its row's update will leave it, so that the chain from pivot
   // to pivot does not wait for the whole update and its store: with a finite multiplier, the
   // update gives this entry these operations whether or not its group takes part (if not, the
   // pivot row's entry is 0 and adds +-0).
-  int carried = 0;
-  double carried_re = 0.0, carried_im = 0.0;
-  for (int k = 1; k <= nn; ++k) {
+  int carried[N];
+  double carried_re[N], carried_im[N];
+  int going = N;
+  for (int t = 0; t < N; ++t) stop[t] = nn + 1, carried[t] = 0, carried_re[t] = carried_im[t] = 0.0;
+  for (int k = 1; k <= nn && going > 0; ++k) {
     const int first = sc.first[k], last = sc.first[k + 1];
     if (first == last) continue;
-    const double p_re = carried == k ? carried_re : y.re[k][k];
-    const double p_im = carried == k ? carried_im : y.im[k][k];
-    if (p_re == 0.0 && p_im == 0.0) return k;
-    const double t = p_re * p_re + p_im * p_im;
-    const double g = p_re / t;
-    const double h = p_im / t;
-    int n = 0;
-    // x - x is +0 for every finite x, NaN otherwise: the sum is +0 while every multiplier is finite.
-    double finite_check = 0.0;
-    for (int i = first; i < last; ++i) {
-      const int r = sc.row[i];
-      const double q_re = y.re[r][k];
-      const double q_im = y.im[r][k];
-      if (q_re == 0.0 && q_im == 0.0) continue;
-      const Multiplier m{-(q_re * g + q_im * h), q_re * h - q_im * g};
-      finite_check += (m.re - m.re) + (m.im - m.im);
-      rows[n++] = {y.re[r].data(), y.im[r].data(), m};
-      if (r == k + 1) {
-        const double a = y.re[k][r], b = y.im[k][r];
-        carried = r;
-        carried_re = y.re[r][r] + (m.re * a - m.im * b);
-        carried_im = y.im[r][r] + (m.re * b + m.im * a);
+#pragma GCC unroll 4
+    for (int t = 0; t < N; ++t) {
+      if (stop[t] <= nn) continue;
+      NodeMatrix& y = *ys[t];
+      const double p_re = carried[t] == k ? carried_re[t] : y.re[k][k];
+      const double p_im = carried[t] == k ? carried_im[t] : y.im[k][k];
+      if (p_re == 0.0 && p_im == 0.0) {
+        stop[t] = k, --going;
+        continue;
       }
+      const double tt = p_re * p_re + p_im * p_im;
+      const double g = p_re / tt;
+      const double h = p_im / tt;
+      int n = 0;
+      // x - x is +0 for every finite x, NaN otherwise: the sum is +0 while every multiplier is finite.
+      double finite_check = 0.0;
+      for (int i = first; i < last; ++i) {
+        const int r = sc.row[i];
+        const double q_re = y.re[r][k];
+        const double q_im = y.im[r][k];
+        if (q_re == 0.0 && q_im == 0.0) continue;
+        const Multiplier m{-(q_re * g + q_im * h), q_re * h - q_im * g};
+        finite_check += (m.re - m.re) + (m.im - m.im);
+        rows[t][n++] = {y.re[r].data(), y.im[r].data(), m};
+        if (r == k + 1) {
+          const double a = y.re[k][r], b = y.im[k][r];
+          carried[t] = r;
+          carried_re[t] = y.re[r][r] + (m.re * a - m.im * b);
+          carried_im[t] = y.im[r][r] + (m.re * b + m.im * a);
+        }
+      }
+      if (finite_check != 0.0) {
+        stop[t] = k, --going;
+        continue;
+      }
+      if (n > 0 && sc.groups[k] != 0)
+        Forms::update_rows(rows[t].data(), n, {y.re[k].data(), y.im[k].data(), k, sc.groups[k]});
     }
-    if (finite_check != 0.0) return k;
-    if (n > 0 && sc.groups[k] != 0) Forms::update_rows(rows.data(), n, {y.re[k].data(), y.im[k].data(), k, sc.groups[k]});
   }
-  return nn + 1;
+}
+
+// After the walk: the pattern reached, or from a stop on the reduction that follows the
+// entries.
+template <class Forms>
+__attribute__((always_inline)) inline void finish_reduction(NodeMatrix& y, const ReductionSchedule& sc, int nn, int s,
+                                                            int k) {
+  std::array<Bits, kMaxNodes + 4>& pattern = y.pattern;
+  if (k > nn) {
+    for (int r = 1; r <= nn; ++r) pattern[r] = sc.reached[r];
+    return;
+  }
+  for (int r = 1; r <= nn; ++r) pattern[r] = sc.start[r];
+  trace_schedule(pattern.data(), nn, s, k - 1, nullptr);
+  eliminate<Forms>(y, nn, s, k);
 }
 
 template <class Forms>
@@ -840,42 +870,44 @@ __attribute__((always_inline)) inline void reduce(NodeMatrix& y, int nn, int s) 
     for (int r = 1; r <= nn; ++r) pattern[r] = Forms::nonzero_columns(y.re[r].data(), y.im[r].data(), nc);
   }
   if (!schedule_fits(y, nn, s)) make_schedule(y, nn, s, y.schedule);
-  const int k = walk_schedule<Forms>(y, nn);
-  const ReductionSchedule& sc = y.schedule;
-  if (k > nn) {
-    for (int r = 1; r <= nn; ++r) pattern[r] = sc.reached[r];
-    return;
-  }
-  for (int r = 1; r <= nn; ++r) pattern[r] = sc.start[r];
-  trace_schedule(pattern.data(), nn, s, k - 1, nullptr);
-  eliminate<Forms>(y, nn, s, k);
+  NodeMatrix* const one[1] = {&y};
+  int k = 0;
+  walk_schedule<Forms, 1>(one, y.schedule, nn, &k);
+  finish_reduction<Forms>(y, y.schedule, nn, s, k);
+}
+
+// Two tables built by plan for the same run, by the schedule of the first.
+template <class Forms>
+__attribute__((always_inline)) inline void reduce_two(NodeMatrix& y0, NodeMatrix& y1, int nn, int s) {
+  if (!schedule_fits(y0, nn, s)) make_schedule(y0, nn, s, y0.schedule);
+  const ReductionSchedule& sc = y0.schedule;
+  NodeMatrix* const both[2] = {&y0, &y1};
+  int stop[2];
+  walk_schedule<Forms, 2>(both, sc, nn, stop);
+  finish_reduction<Forms>(y0, sc, nn, s, stop[0]);
+  finish_reduction<Forms>(y1, sc, nn, s, stop[1]);
 }
 
 void reduce_portable(NodeMatrix& y, int nn, int s) { reduce<PortableForms>(y, nn, s); }
+void reduce_two_portable(NodeMatrix& y0, NodeMatrix& y1, int nn, int s) { reduce_two<PortableForms>(y0, y1, nn, s); }
 
 #if ZENTA_X86_64
 // flatten: the forms inline here, where their instructions are allowed.
 __attribute__((target("avx2"), flatten)) void reduce_avx2(NodeMatrix& y, int nn, int s) {
   reduce<Avx2Forms>(y, nn, s);
 }
+__attribute__((target("avx2"), flatten)) void reduce_two_avx2(NodeMatrix& y0, NodeMatrix& y1, int nn, int s) {
+  reduce_two<Avx2Forms>(y0, y1, nn, s);
+}
 #endif
 
 }  // namespace
 
-bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double freq, double half_pi,
-                 double& magnitude, double& phase) {
-  const int nn = node_count;
+namespace {
+
+// V(s) from the reduced table.
+bool take_voltage(const NodeMatrix& y, int nn, int s, double freq, double half_pi, double& magnitude, double& phase) {
   const int nc = nn + 1;
-  const int s = node_of_solution;
-  if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
-  switch (active_path()) {
-#if ZENTA_X86_64
-    // Rows of at most 41 columns gain nothing from 512-bit vectors: the 256-bit forms serve.
-    case EliminationPath::avx512:
-    case EliminationPath::avx2: reduce_avx2(y, nn, s); break;
-#endif
-    default: reduce_portable(y, nn, s); break;
-  }
   const double d_re = y.re[s][s];
   const double d_im = y.im[s][s];
   const double b_re = y.re[s][nc];
@@ -892,6 +924,48 @@ bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double fre
   magnitude = m;
   phase = angle;
   return true;
+}
+
+}  // namespace
+
+bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double freq, double half_pi,
+                 double& magnitude, double& phase) {
+  const int nn = node_count;
+  const int s = node_of_solution;
+  if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return false;
+  switch (active_path()) {
+#if ZENTA_X86_64
+    // Rows of at most 41 columns gain nothing from 512-bit vectors: the 256-bit forms serve.
+    case EliminationPath::avx512:
+    case EliminationPath::avx2: reduce_avx2(y, nn, s); break;
+#endif
+    default: reduce_portable(y, nn, s); break;
+  }
+  return take_voltage(y, nn, s, freq, half_pi, magnitude, phase);
+}
+
+void solve_two_points(NodeMatrix& y0, NodeMatrix& y1, int node_count, int node_of_solution, const double (&freq)[2],
+                      double half_pi, PointSolution (&out)[2]) {
+  const int nn = node_count;
+  const int s = node_of_solution;
+  out[0].ok = out[1].ok = false;
+  if (nn < 1 || nn > kMaxNodes || s < 1 || s > nn) return;
+  bool same = y0.pattern_known && y1.pattern_known;
+  for (int r = 1; r <= nn && same; ++r) same = y0.pattern[r] == y1.pattern[r];
+  if (!same) {
+    out[0].ok = solve_point(y0, nn, s, freq[0], half_pi, out[0].magnitude, out[0].phase);
+    out[1].ok = solve_point(y1, nn, s, freq[1], half_pi, out[1].magnitude, out[1].phase);
+    return;
+  }
+  switch (active_path()) {
+#if ZENTA_X86_64
+    case EliminationPath::avx512:
+    case EliminationPath::avx2: reduce_two_avx2(y0, y1, nn, s); break;
+#endif
+    default: reduce_two_portable(y0, y1, nn, s); break;
+  }
+  out[0].ok = take_voltage(y0, nn, s, freq[0], half_pi, out[0].magnitude, out[0].phase);
+  out[1].ok = take_voltage(y1, nn, s, freq[1], half_pi, out[1].magnitude, out[1].phase);
 }
 
 }  // namespace zenta

@@ -124,4 +124,17 @@ EliminationPath elimination_path();
 bool solve_point(NodeMatrix& y, int node_count, int node_of_solution, double freq, double half_pi,
                  double& magnitude, double& phase);
 
+// The outcome of a point: ok false when it fails (magnitude and phase then 0 or as before).
+struct PointSolution {
+  bool ok = false;
+  double magnitude = 0.0;
+  double phase = 0.0;
+};
+
+// Two points of one run at once, each with the same results as solve_point gives it: tables
+// built from the same plan share the course of their reduction, and their pivot chains,
+// independent, overlap. Tables whose patterns differ are solved one after the other.
+void solve_two_points(NodeMatrix& y0, NodeMatrix& y1, int node_count, int node_of_solution, const double (&freq)[2],
+                      double half_pi, PointSolution (&out)[2]);
+
 }  // namespace zenta

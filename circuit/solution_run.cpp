@@ -77,25 +77,48 @@ bool solution_run(Program& p) {
   // give one from rounding residue. At 0 Hz more elements are open.
   const bool floats_above_zero = node_floats(p.branches, st.node_count, st.node_of_solution, false);
   const bool floats_at_zero = node_floats(p.branches, st.node_count, st.node_of_solution, true);
-  for (int k = 1; k <= n; ++k) {
-    zt::show_progress(p.con, k);
-    lim.inverse_freq = 0.0;
-    advance_point(lim);
-    point.freq = lim.current_freq;
-    point.inverse_freq = lim.inverse_freq;
-    if (is_waveform_kind(kind)) {
-      // Every signal source carries this coefficient of the waveform.
-      point.wave_a = p.waveform.coef_a[k];
-      point.wave_b = p.waveform.coef_b[k];
+  // Points two at a time: their reductions run side by side, each one's chain of pivots
+  // overlapping the other's. Each point is still shown, kept or reported in turn, with the
+  // arithmetic it has alone; one that the pair does not solve is solved alone, as it would
+  // be, and a point solved ahead of one that fails is dropped. The later point of a pair
+  // goes to the program's table, which ends a run holding the last point, as before.
+  NodeMatrix ahead;
+  for (int k = 1; k <= n; k += 2) {
+    const int count = k < n ? 2 : 1;
+    PointContext at[2] = {point, point};
+    AnalysisLimits after[2];
+    bool floats[2] = {false, false};
+    for (int i = 0; i < count; ++i) {
+      lim.inverse_freq = 0.0;
+      advance_point(lim);
+      at[i].freq = lim.current_freq;
+      at[i].inverse_freq = lim.inverse_freq;
+      if (is_waveform_kind(kind)) {
+        // Every signal source carries this coefficient of the waveform.
+        at[i].wave_a = p.waveform.coef_a[k + i];
+        at[i].wave_b = p.waveform.coef_b[k + i];
+      }
+      after[i] = lim;
+      floats[i] = at[i].freq == 0.0 ? floats_at_zero : floats_above_zero;
     }
-    double magnitude = 0.0, phase = 0.0;
-    const bool floats = point.freq == 0.0 ? floats_at_zero : floats_above_zero;
-    if (floats || !solve_at(p, plan, point, magnitude, phase)) {
-      report_analysis_failure(p);
-      return false;
+    PointSolution solved[2];
+    if (count == 2 && !floats[0] && !floats[1] && build_equations(plan, p.branches, at[0], ahead) &&
+        build_equations(plan, p.branches, at[1], p.matrix)) {
+      const double freq[2] = {at[0].freq, at[1].freq};
+      solve_two_points(ahead, p.matrix, st.node_count, st.node_of_solution, freq, p.config.constants[zcfg::kHalfPi],
+                       solved);
     }
-    p.results.result_mag[k] = magnitude;
-    p.results.result_phase[k] = phase;
+    for (int i = 0; i < count; ++i) {
+      zt::show_progress(p.con, k + i);
+      double magnitude = solved[i].magnitude, phase = solved[i].phase;
+      if (!solved[i].ok && (floats[i] || !solve_at(p, plan, at[i], magnitude, phase))) {
+        lim = after[i];
+        report_analysis_failure(p);
+        return false;
+      }
+      p.results.result_mag[k + i] = magnitude;
+      p.results.result_phase[k + i] = phase;
+    }
   }
   st.limits_changed = st.circuit_changed = st.waveform_changed = kUpToDate;
   st.last_kind = kind;

@@ -831,6 +831,64 @@ TEST_P(NetworkReduction, OneScheduleServesPointsWhoseValuesVanishOrOverflow) {
   }
 }
 
+TEST_P(NetworkReduction, TwoPointsSideBySideTakeTheirOwnCourse) {
+  // Pairs of points of one run, carried from pair to pair, solved in lockstep: each table
+  // must end as when solved alone (every entry, NaN included) with the full elimination's
+  // result, also where one of the two meets a zero pivot or a pivot whose square underflows
+  // (at its own pivot, the other going on), where both do, and where the patterns differ.
+  std::mt19937 gen(29);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  for (int nn : {1, 5, 17, 40}) {
+    std::array<std::uint64_t, zenta::kMaxNodes + 1> pattern{};
+    for (int r = 1; r <= nn; ++r)
+      for (int c = 1; c <= nn + 1; ++c)
+        if (c == r || chance(gen) < 0.2) pattern[r] |= std::uint64_t{1} << c;
+    static zenta::NodeMatrix pair[2], alone[2];
+    pair[0] = pair[1] = zenta::NodeMatrix{};
+    for (int round = 0; round < 24; ++round) {
+      const int s = round % 3 == 0 ? 1 + round % nn : nn;
+      for (int i = 0; i < 2; ++i) {
+        zenta::NodeMatrix& y = pair[i];
+        for (int r = 1; r <= zenta::kMaxNodes; ++r) y.re[r].fill(0.0), y.im[r].fill(0.0);
+        for (int r = 1; r <= nn; ++r)
+          for (int c = 1; c <= nn + 1; ++c)
+            if (((pattern[r] >> c) & 1) && chance(gen) > 0.1) y.re[r][c] = value(gen), y.im[r][c] = value(gen);
+        const int k = 1 + (round + 3 * i) % nn;
+        const int trouble = (round / (i + 1)) % 4;  // 0 and 3: none
+        if (trouble == 1) y.re[k][k] = 0.0, y.im[k][k] = 0.0;
+        if (trouble == 2) y.re[k][k] = 1.0E-200, y.im[k][k] = 0.0;
+        for (int r = 1; r <= nn; ++r) y.pattern[r] = pattern[r];
+        // Now and then the second table has an entry more: a pattern of its own.
+        if (i == 1 && round % 7 == 6) y.pattern[nn] |= std::uint64_t{1} << 1, y.re[nn][1] = 0.5;
+        y.pattern_known = true;
+        alone[i] = y;
+      }
+      const double freq[2] = {1.0, 2.0};
+      zenta::PointSolution out[2];
+      zenta::solve_two_points(pair[0], pair[1], nn, s, freq, kHalfPi, out);
+      for (int i = 0; i < 2; ++i) {
+        double want_m = 0.0, want_p = 0.0, got_m = 0.0, got_p = 0.0;
+        const bool want = reference_solve(alone[i], nn, s, want_m, want_p);
+        ASSERT_EQ(zenta::solve_point(alone[i], nn, s, freq[i], kHalfPi, got_m, got_p), want);
+        ASSERT_EQ(out[i].ok, want) << nn << " nodes, round " << round << ", table " << i;
+        if (want) {
+          EXPECT_EQ(out[i].magnitude, want_m) << nn << " nodes, round " << round << ", table " << i;
+          EXPECT_EQ(out[i].phase, want_p) << nn << " nodes, round " << round << ", table " << i;
+        }
+        // The same bits, but for the sign and payload of NaN, which the compiler's order of
+        // operands sets and no result shows.
+        auto same = [](double x, double y) { return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0; };
+        for (int r = 1; r <= nn; ++r)
+          for (int c = 0; c < zenta::kMatrixColumns; ++c)
+            ASSERT_TRUE(same(pair[i].re[r][c], alone[i].re[r][c]) && same(pair[i].im[r][c], alone[i].im[r][c]))
+                << nn << " nodes, round " << round << ", table " << i << ", entry " << r << "," << c;
+        EXPECT_EQ(pair[i].pattern, alone[i].pattern) << nn << " nodes, round " << round << ", table " << i;
+      }
+    }
+  }
+}
+
 TEST_P(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
   // A pivot of 1E-200 whose row is zero beyond it: t underflows to 0, the multiplier of
   // row 2 is not finite and times those zeros gives NaN, which must reach node 2's result
