@@ -172,9 +172,13 @@ double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeM
     point.inverse_freq = 1.0 / f;
     double magnitude = 0.0, phase = 0.0;
     if (!zenta::build_equations(plan, table, point, y)) return -1.0;
-    const auto before = std::chrono::steady_clock::now();
-    if (!zenta::solve_point(y, kNodes, kNodes, f, kHalfPi, magnitude, phase)) return -1.0;
-    if (elimination_only) reducing += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    if (elimination_only) {
+      const auto before = std::chrono::steady_clock::now();
+      if (!zenta::solve_point(y, kNodes, kNodes, f, kHalfPi, magnitude, phase)) return -1.0;
+      reducing += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    } else if (!zenta::solve_point(y, kNodes, kNodes, f, kHalfPi, magnitude, phase)) {
+      return -1.0;  // a whole run reads the clock only at its ends
+    }
     sum += magnitude;
     f *= ratio;
   }

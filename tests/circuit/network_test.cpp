@@ -847,8 +847,9 @@ TEST_P(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
 
 TEST_P(NetworkReduction, ReusedTableIsClearedOfWhatTheLastPointFilled) {
   // One table serves the points of circuits of different sizes in turn, one of them with a
-  // multiplier that is not finite (its NaN reaches the padding columns). Each build must
-  // leave the very table that a fresh one gets, and solve to the reference's bits.
+  // multiplier that is not finite (its NaN reaches the padding columns), one without
+  // equations. Each build must leave the very table that a fresh one gets, and solve to the
+  // reference's bits.
   std::mt19937 gen(11);
   std::uniform_int_distribution<int> pick(0, 4);
   std::vector<Circuit> circuits;
@@ -875,6 +876,13 @@ TEST_P(NetworkReduction, ReusedTableIsClearedOfWhatTheLastPointFilled) {
   tiny.add(zenta::kRes, 3, 0, 10.0);
   tiny.convert();
   circuits.insert(circuits.begin() + 2, tiny);
+  Circuit no_equations;  // a line of Zo 0 has no equations: its builds fail and leave the table cleared
+  no_equations.add(zenta::kSig, 1, 0, 1.0, 0.0);
+  no_equations.add(zenta::kRes, 1, 0, 50.0);
+  no_equations.line(1, 2, 0, 0.0, 0.66, 100.0, 1.0);
+  no_equations.add(zenta::kRes, 2, 0, 50.0);
+  no_equations.convert();
+  circuits.insert(circuits.begin() + 4, no_equations);
   static zenta::NodeMatrix reused;
   for (int round = 0; round < 2; ++round) {
     for (const Circuit& c : circuits) {
