@@ -287,7 +287,8 @@ bool agrees_with_library(TrigPath path) {
     return static_cast<float>(state >> 8) * 0x1p-24f;
   };
   const float tops[] = {0.75f, 4.0f, 120.0f, 600.0f, 4096.0f, 1e6f, 1e30f};
-  for (int j = 0; count < kSample; ++j) add(tops[j % 7] * next());
+  int j = 0;
+  while (count < kSample) add(tops[j++ % 7] * next());
   run<true>(path, angle, sine, cosine, kSample);
   run<false>(path, angle, sine_alone, nullptr, kSample);
   for (int i = 0; i < kSample; ++i) {
