@@ -61,6 +61,7 @@ void equal_description(benchmark::State& state, zt::TrigPath path) {
   const zt::TrigPath float_before = zt::float_trig_path();
   zt::set_trig_path(path);
   zt::set_float_trig_path(path);
+  std::string shown;
   for (auto _ : state) {
     const auto fresh = std::make_unique<sigshape::Program>();
     sigshape::Program& program = *fresh;
@@ -70,14 +71,15 @@ void equal_description(benchmark::State& state, zt::TrigPath path) {
     program.con.screen = &screen;
     sigshape::run(program);
     benchmark::DoNotOptimize(program.wave.cosine.data());
-    // Each segment's amplitude was asked for once: the count the name claims.
-    const std::string shown = screen.str();
-    int asked = 0;
-    for (std::size_t at = shown.find("Amplitude-to-be at"); at != std::string::npos;
-         at = shown.find("Amplitude-to-be at", at + 1))
-      ++asked;
-    state.counters["segments"] = asked;
+    shown = std::move(screen).str();
   }
+  // Each segment's amplitude was asked for once: the count the name claims (counted after
+  // the timed runs, so that the count's own search is not timed).
+  int asked = 0;
+  for (std::size_t at = shown.find("Amplitude-to-be at"); at != std::string::npos;
+       at = shown.find("Amplitude-to-be at", at + 1))
+    ++asked;
+  state.counters["segments"] = asked;
   zt::set_trig_path(before);
   zt::set_float_trig_path(float_before);
 }

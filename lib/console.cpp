@@ -60,7 +60,14 @@ void emit(Console& con, int unit, std::string_view bytes) {
   if (con.screen == nullptr) return;
   *con.screen << bytes;
   // Keep the text of the line being built, for readline to redraw as its prompt.
-  std::size_t cut = bytes.find_last_of("\n\r\f");
+  // (By hand: find_last_of calls memchr on the set once for every character.)
+  std::size_t cut = std::string_view::npos;
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    if (bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\f') {
+      cut = i;
+      break;
+    }
+  }
   if (cut == std::string_view::npos) {
     con.screen_open_text.append(bytes);
   } else {

@@ -1,6 +1,7 @@
 // Engineering numbers: reading typed values and writing them with a prefix letter.
 #include "lib/eng_number.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,13 @@ void split_fields(LineBuffers& buffers) {
   for (int k = 1; k <= 5; ++k) {
     int from = p[k - 1] + 1;
     int to = p[k] - 1;
-    if (to >= from) buffers.field[k - 1] = pad_right(std::string_view(line).substr(from - 1, to - from + 1), kFieldWidth);
+    if (to >= from) {
+      // pad_right in place, into the field's own storage.
+      const std::string_view text = std::string_view(line).substr(from - 1, to - from + 1);
+      std::string& field = buffers.field[k - 1];
+      field.assign(text.substr(0, std::min(text.size(), kFieldWidth)));
+      field.resize(kFieldWidth, ' ');
+    }
   }
 }
 
@@ -92,7 +99,12 @@ double read_value(std::string_view text, const PrefixTable& prefixes) {
 
 void read_three_values(std::string_view text, const PrefixTable& prefixes, LineBuffers& buffers,
                        double& first, double& second, double& third) {
-  buffers.input = pad_right(text, kFieldWidth) + ";;" + std::string(14, ' ');
+  // The answer padded to a field, two delimiters and blanks, built in place.
+  std::string& line = buffers.input;
+  line.assign(text.substr(0, std::min(text.size(), kFieldWidth)));
+  line.resize(kFieldWidth, ' ');
+  line.append(";;");
+  line.append(14, ' ');
   split_fields(buffers);
   first = read_value(buffers.field[0], prefixes);
   second = read_value(buffers.field[1], prefixes);

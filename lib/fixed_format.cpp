@@ -1,9 +1,13 @@
-// Fixed-column field writers built on snprintf.
+// Fixed-column field writers built on the printf conversions (by std::to_chars, which
+// writes the same characters).
 #include "lib/fixed_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <system_error>
 
 namespace zt {
 
@@ -28,6 +32,16 @@ std::string format_f(double value, int width, int decimals) {
   if (!std::isfinite(value)) return std::string(width > 0 ? width : 0, '*');
   if (value == 0.0) value = 0.0;  // no "-0.0" for a negative zero
   char buf[400];
+  // to_chars writes what printf's "%.*f" writes (the same digits, rounded the same way),
+  // several times faster; a negative count of decimals keeps printf's meaning.
+  if (decimals >= 0) {
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf - 2, value, std::chars_format::fixed, decimals);
+    if (error == std::errc()) {
+      if (decimals == 0) *end++ = '.';
+      *end = '\0';
+      return fit(buf, width);
+    }
+  }
   std::snprintf(buf, sizeof buf, decimals > 0 ? "%.*f" : "%.*f.", decimals, value);
   return fit(buf, width);
 }
@@ -36,7 +50,15 @@ std::string format_e(double value, int width, int decimals) {
   if (!std::isfinite(value)) return std::string(width > 0 ? width : 0, '*');
   if (value == 0.0) value = 0.0;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
+  // As "%.*E" writes it: to_chars' form with the exponent's letter in capitals.
+  auto [end, error] = decimals >= 0 ? std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, decimals)
+                                    : std::to_chars_result{buf, std::errc::value_too_large};
+  if (error == std::errc()) {
+    *end = '\0';
+    if (char* e = std::strchr(buf, 'e')) *e = 'E';
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
+  }
   // The exponent field has room for two digits only.
   std::string s(buf);
   std::size_t e = s.find('E');

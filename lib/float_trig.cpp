@@ -159,12 +159,26 @@ inline __attribute__((always_inline)) void block(const float* x, float* s, float
     any_special |= special[i];
   }
   if (any_large) {
-    for (int i = 0; i < kLanes; ++i) {
-      const std::uint32_t at = (bits32[i] >> 26) & 15;
-      t.m[i] = ((bits32[i] & 0xffffff) | 0x800000) << ((bits32[i] >> 23) & 7);
-      t.low[i] = t.m[i] * kFourOverPi[at];
-      t.t4[i] = kFourOverPi[at + 4];
-      t.t8[i] = kFourOverPi[at + 8];
+    // The table entries depend on the exponent's upper bits only, so the lanes of a block
+    // mostly share them (from 120 to 512 and on to 2^20): then they are read once.
+    const std::uint32_t first_at = (bits32[0] >> 26) & 15;
+    std::uint32_t other_at = 0;
+    for (int i = 0; i < kLanes; ++i) other_at |= ((bits32[i] >> 26) & 15) ^ first_at;
+    for (int i = 0; i < kLanes; ++i) t.m[i] = ((bits32[i] & 0xffffff) | 0x800000) << ((bits32[i] >> 23) & 7);
+    if (other_at == 0) {
+      const std::uint32_t t0 = kFourOverPi[first_at], t4 = kFourOverPi[first_at + 4], t8 = kFourOverPi[first_at + 8];
+      for (int i = 0; i < kLanes; ++i) {
+        t.low[i] = t.m[i] * t0;
+        t.t4[i] = t4;
+        t.t8[i] = t8;
+      }
+    } else {
+      for (int i = 0; i < kLanes; ++i) {
+        const std::uint32_t at = (bits32[i] >> 26) & 15;
+        t.low[i] = t.m[i] * kFourOverPi[at];
+        t.t4[i] = kFourOverPi[at + 4];
+        t.t8[i] = kFourOverPi[at + 8];
+      }
     }
     if (all_large)
       for (int i = 0; i < kLanes; ++i) evaluate<Reach::large>(x, bits32, t, i, sine[i], cosine[i]);
@@ -273,7 +287,8 @@ bool agrees_with_library(TrigPath path) {
     return static_cast<float>(state >> 8) * 0x1p-24f;
   };
   const float tops[] = {0.75f, 4.0f, 120.0f, 600.0f, 4096.0f, 1e6f, 1e30f};
-  for (int j = 0; count < kSample; ++j) add(tops[j % 7] * next());
+  int j = 0;
+  while (count < kSample) add(tops[j++ % 7] * next());
   run<true>(path, angle, sine, cosine, kSample);
   run<false>(path, angle, sine_alone, nullptr, kSample);
   for (int i = 0; i < kSample; ++i) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -60,6 +62,29 @@ TEST(FixedFormat, TextFields) {
   EXPECT_EQ(zt::trim_right("   "), "");
   EXPECT_EQ(zt::pad_right("ab", 4), "ab  ");
   EXPECT_EQ(zt::pad_right("abcdef", 4), "abcd");
+}
+
+// The fields hold what printf's conversions write, digit for digit: halfway cases (exact
+// binary ties), carries into a new digit, tiny and huge magnitudes, every count of decimals.
+TEST(FixedFormat, DigitsAsPrintfWritesThem) {
+  const double values[] = {0.0,     0.125,   0.375,    2.5,      1.005,   9.9999999, 99.995, 1234.5678,
+                           1e-7,    4.7e-6,  123456789.0, 6.02e23, 1e300,   -0.125,  -2.5,   -1.998e-6,
+                           0.1,     1.0 / 3.0, 2.0 / 3.0, 5e-324,  1.7976931348623157e308};
+  char expected[400];
+  for (double v : values) {
+    for (int decimals = 0; decimals <= 12; ++decimals) {
+      std::snprintf(expected, sizeof expected, decimals > 0 ? "%.*f" : "%.*f.", decimals, v);
+      const std::string text(expected);
+      if (text.size() < 40) {
+        EXPECT_EQ(zt::format_f(v, 40, decimals), std::string(40 - text.size(), ' ') + text) << v;
+      }
+      std::snprintf(expected, sizeof expected, "%.*E", decimals, v);
+      const std::string e(expected);
+      if (e.size() - e.find('E') == 4) {
+        EXPECT_EQ(zt::format_e(v, 30, decimals), std::string(30 - e.size(), ' ') + e) << v;
+      }
+    }
+  }
 }
 
 }  // namespace
