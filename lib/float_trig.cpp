@@ -4,10 +4,10 @@
 // then a short sine or cosine polynomial, rounded once to float. The library may fuse
 // some of its steps into multiply-adds (its x86-64 build does on processors with FMA, its
 // aarch64 build may), which moves the double result before the rounding by a few units
-// in its last place; so the reduction here is computed to equal the fused one, and a
-// block of lanes where some double result lies within 2^-40 of a float rounding midpoint
-// takes the library's own values (about one block in 2000). Each step is a loop over a
-// block of lanes with masks instead of branches, so the compilers vectorise it.
+// in its last place; so the reduction here is computed to equal the fused one, and every
+// lane whose double result lies within 2^-40 of a float rounding midpoint takes the
+// library's own value (about one lane in 30000). Each step is a loop over a block of lanes
+// with masks instead of branches, so the compilers vectorise it.
 #include "lib/float_trig.h"
 
 #include <bit>
@@ -135,10 +135,10 @@ inline __attribute__((always_inline)) void evaluate(const float* x, const std::u
   cosine = select(odd, sin_poly, cos_poly);
 }
 
-// Blocks with a lane below 2^-12 (sin x = x, cos x = 1), an infinity or NaN, or a result
-// near a rounding midpoint take the library's values for every lane: all are rare, and
-// one flag a block (the smallest and largest magnitude, the offsets' signs or-ed) costs
-// far less than a mask a lane.
+// Lanes below 2^-12 (sin x = x, cos x = 1), infinities and NaN, and those whose result
+// lies near a rounding midpoint take the library's values; all are rare, so the block is
+// tested as a whole (its smallest and largest magnitude, its midpoint offsets or-ed), and
+// its lanes one by one only when that test fails.
 template <bool kCos>
 inline __attribute__((always_inline)) void block(const float* x, float* s, float* c) {
   std::uint32_t bits32[kLanes];
@@ -184,16 +184,26 @@ inline __attribute__((always_inline)) void block(const float* x, float* s, float
   if (kCos)
     for (int i = 0; i < kLanes; ++i) c[i] = static_cast<float>(cosine[i]);
   // Near a midpoint: the 29 bits below the float's last place, less half of it, within
-  // kGuard, that is (offset - 2 kGuard) negative; the signs or-ed over the block.
+  // kGuard, that is this offset negative; the block's offsets or-ed, and each lane looked
+  // at only when their sign is set.
+  auto offset = [](double v) {
+    return ((std::bit_cast<std::uint64_t>(v) + (kGuard - 0x10000000)) & 0x1fffffff) - 2 * kGuard;
+  };
   std::uint64_t near = 0;
   for (int i = 0; i < kLanes; ++i) {
-    near |= ((std::bit_cast<std::uint64_t>(sine[i]) + (kGuard - 0x10000000)) & 0x1fffffff) - 2 * kGuard;
-    if (kCos) near |= ((std::bit_cast<std::uint64_t>(cosine[i]) + (kGuard - 0x10000000)) & 0x1fffffff) - 2 * kGuard;
+    near |= offset(sine[i]);
+    if (kCos) near |= offset(cosine[i]);
   }
   if (!(near >> 63) && smallest >= kTinyBits && largest < kInfBits) return;
   for (int i = 0; i < kLanes; ++i) {
-    s[i] = std::sin(x[i]);
-    if (kCos) c[i] = std::cos(x[i]);
+    const std::uint32_t magnitude = bits32[i] & 0x7fffffff;
+    const std::uint64_t lane_near = kCos ? offset(sine[i]) | offset(cosine[i]) : offset(sine[i]);
+    if ((lane_near >> 63) || magnitude < kTinyBits || magnitude >= kInfBits) {
+      // The angle from its bits: s or c may be x itself.
+      const float angle = std::bit_cast<float>(bits32[i]);
+      s[i] = std::sin(angle);
+      if (kCos) c[i] = std::cos(angle);
+    }
   }
 }
 

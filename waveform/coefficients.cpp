@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 
@@ -20,11 +21,16 @@ constexpr double kShortRampAngle = 0.5;
 
 // The sines and cosines that a ramp's harmonics k = 2..N need, taken together by the
 // batch kernel: of x = n omega0 duration, of x/2 and of y = n omega0 phase time (n = k - 1).
+// x and y, their sines and their cosines lie next to each other, so that one call of the
+// kernel takes both when the padded x fill their table.
 struct RampAngles {
-  std::array<double, kMaxCoefficients> x, half_x, y;
-  std::array<double, kMaxCoefficients> sin_x, cos_x, sin_half_x, sin_y, cos_y;
+  std::array<double, kMaxCoefficients> x, y, sin_x, sin_y, cos_x, cos_y;
+  std::array<double, kMaxCoefficients> half_x, sin_half_x;
   std::array<double, kMaxCoefficients> series;  // x^3/3! - x^5/5! + ... where x is short
 };
+static_assert(offsetof(RampAngles, y) == offsetof(RampAngles, x) + sizeof(RampAngles::x) &&
+              offsetof(RampAngles, sin_y) == offsetof(RampAngles, sin_x) + sizeof(RampAngles::sin_x) &&
+              offsetof(RampAngles, cos_y) == offsetof(RampAngles, cos_x) + sizeof(RampAngles::cos_x));
 
 // Loops over harmonics go by whole blocks of a fixed length, which g++ vectorises at -O2,
 // then the rest one by one. The tables are a whole number of blocks long, so a step that
@@ -147,9 +153,14 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
   // not. x grows with n, so the short ramps come first.
   int short_count = 0;
   while (short_count < count && !(std::fabs(a.x[short_count]) >= kShortRampAngle)) ++short_count;
-  zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), count);
+  if (whole == kMaxCoefficients) {
+    // The padded x fill the table: x and y in one call.
+    zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), kMaxCoefficients + count);
+  } else {
+    zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), count);
+    zt::sincos_many(a.y.data(), a.sin_y.data(), a.cos_y.data(), count);
+  }
   zt::sin_many(a.half_x.data(), a.sin_half_x.data(), short_count);
-  zt::sincos_many(a.y.data(), a.sin_y.data(), a.cos_y.data(), count);
   short_ramp_series(a, short_count);
   add_ramp_terms(w.cosine.data() + 2, w.sine.data() + 2, a, K, towards, count);
   return true;

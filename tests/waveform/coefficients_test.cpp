@@ -181,6 +181,24 @@ TEST(WaveformAddSegment, UsesOnlyTheCoefficientCount) {
   EXPECT_EQ(w.sine[200], 0.0);
 }
 
+// The leading coefficients do not depend on how many follow (a full table takes the
+// ramp's two sets of angles in one kernel call, a shorter one in two).
+TEST(WaveformAddSegment, LeadingCoefficientsDoNotDependOnTheCount) {
+  for (int count : {100, 193, 199}) {
+    WaveformRecord full = empty_waveform(1e-3);
+    WaveformRecord part = empty_waveform(1e-3);
+    part.coefficient_count = count;
+    for (WaveformRecord* w : {&full, &part}) {
+      add(*w, 0.1e-3, 0.2, 0.9, 0.25e-3, 0.05e-3, 0.3e-3);
+      add(*w, 0.4e-3, 0.9, 0.1, 0.25e-3, 0.3e-3, 0.02e-3);
+    }
+    for (int k = 1; k <= count; ++k) {
+      ASSERT_EQ(part.cosine[k], full.cosine[k]) << count << " k " << k;
+      ASSERT_EQ(part.sine[k], full.sine[k]) << count << " k " << k;
+    }
+  }
+}
+
 TEST(WaveformUpdatePolar, MagnitudeAndPhaseWithZeroPhaseWhereTheRealPartIsZero) {
   WaveformRecord w = empty_waveform(1e-3);
   w.cosine[1] = 0.5;
