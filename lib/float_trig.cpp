@@ -4,10 +4,10 @@
 // then a short sine or cosine polynomial, rounded once to float. The library may fuse
 // some of its steps into multiply-adds (its x86-64 build does on processors with FMA, its
 // aarch64 build may), which moves the double result before the rounding by a few units
-// in its last place; so the reduction here is computed to equal the fused one, and every
-// lane whose double result lies within 2^-40 of a float rounding midpoint takes the
-// library's own value (about one lane in 30000). Each step is a loop over a block of lanes
-// with masks instead of branches, so the compilers vectorise it.
+// in its last place; so the reduction here is computed to equal the fused one, and a
+// block of lanes where some double result lies within 2^-40 of a float rounding midpoint
+// takes the library's own values (about one block in 2000). Each step is a loop over a
+// block of lanes with masks instead of branches, so the compilers vectorise it.
 #include "lib/float_trig.h"
 
 #include <bit>
@@ -62,13 +62,6 @@ std::uint64_t below(std::uint64_t a, std::uint64_t b) { return std::uint64_t{0} 
 // `when` where `m` is all ones, else `otherwise`: a mask, not a branch, so that it vectorises.
 double select(std::uint64_t m, double when, double otherwise) {
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(when) & m) | (std::bit_cast<std::uint64_t>(otherwise) & ~m));
-}
-
-// All ones where v lies too near a float rounding midpoint for the library's bits to be
-// certain: its 29 bits below the float's last place, less half of it, within kGuard.
-std::uint64_t near_midpoint(double v) {
-  const std::uint64_t off = (std::bit_cast<std::uint64_t>(v) + (kGuard - 0x10000000)) & 0x1fffffff;
-  return below(off, 2 * kGuard);
 }
 
 // The parts of an angle's table reduction that take a lookup or a per-lane shift, done
@@ -142,23 +135,23 @@ inline __attribute__((always_inline)) void evaluate(const float* x, const std::u
   cosine = select(odd, sin_poly, cos_poly);
 }
 
-// Lanes below 2^-12 (sin x = x, cos x = 1), infinities and NaN, and those whose result
-// lies near a rounding midpoint take the library's values; all are rare.
+// Blocks with a lane below 2^-12 (sin x = x, cos x = 1), an infinity or NaN, or a result
+// near a rounding midpoint take the library's values for every lane: all are rare, and
+// one flag a block (the smallest and largest magnitude, the offsets' signs or-ed) costs
+// far less than a mask a lane.
 template <bool kCos>
 inline __attribute__((always_inline)) void block(const float* x, float* s, float* c) {
-  std::uint32_t bits32[kLanes], special[kLanes];
+  std::uint32_t bits32[kLanes];
   double sine[kLanes], cosine[kLanes];
   LargeParts t;
   std::memcpy(bits32, x, sizeof bits32);
-  std::uint32_t any_large = 0, all_large = 1, any_special = 0;
+  std::uint32_t smallest = kInfBits, largest = 0;
   for (int i = 0; i < kLanes; ++i) {
     const std::uint32_t magnitude = bits32[i] & 0x7fffffff;
-    any_large |= static_cast<std::uint32_t>(magnitude >= kLargeBits);
-    all_large &= static_cast<std::uint32_t>(magnitude >= kLargeBits);
-    special[i] = static_cast<std::uint32_t>(magnitude < kTinyBits) | static_cast<std::uint32_t>(magnitude >= kInfBits);
-    any_special |= special[i];
+    smallest = smallest < magnitude ? smallest : magnitude;
+    largest = largest > magnitude ? largest : magnitude;
   }
-  if (any_large) {
+  if (largest >= kLargeBits) {
     // The table entries depend on the exponent's upper bits only, so the lanes of a block
     // mostly share them (from 120 to 512 and on to 2^20): then they are read once.
     const std::uint32_t first_at = (bits32[0] >> 26) & 15;
@@ -180,7 +173,7 @@ inline __attribute__((always_inline)) void block(const float* x, float* s, float
         t.t8[i] = kFourOverPi[at + 8];
       }
     }
-    if (all_large)
+    if (smallest >= kLargeBits)
       for (int i = 0; i < kLanes; ++i) evaluate<Reach::large>(x, bits32, t, i, sine[i], cosine[i]);
     else
       for (int i = 0; i < kLanes; ++i) evaluate<Reach::mixed>(x, bits32, t, i, sine[i], cosine[i]);
@@ -190,18 +183,17 @@ inline __attribute__((always_inline)) void block(const float* x, float* s, float
   for (int i = 0; i < kLanes; ++i) s[i] = static_cast<float>(sine[i]);
   if (kCos)
     for (int i = 0; i < kLanes; ++i) c[i] = static_cast<float>(cosine[i]);
-  std::uint64_t near[kLanes];
-  std::uint64_t any_near = 0;
+  // Near a midpoint: the 29 bits below the float's last place, less half of it, within
+  // kGuard, that is (offset - 2 kGuard) negative; the signs or-ed over the block.
+  std::uint64_t near = 0;
   for (int i = 0; i < kLanes; ++i) {
-    near[i] = kCos ? near_midpoint(sine[i]) | near_midpoint(cosine[i]) : near_midpoint(sine[i]);
-    any_near |= near[i];
+    near |= ((std::bit_cast<std::uint64_t>(sine[i]) + (kGuard - 0x10000000)) & 0x1fffffff) - 2 * kGuard;
+    if (kCos) near |= ((std::bit_cast<std::uint64_t>(cosine[i]) + (kGuard - 0x10000000)) & 0x1fffffff) - 2 * kGuard;
   }
-  if (!(any_near | any_special)) return;
+  if (!(near >> 63) && smallest >= kTinyBits && largest < kInfBits) return;
   for (int i = 0; i < kLanes; ++i) {
-    if (near[i] | special[i]) {
-      s[i] = std::sin(x[i]);
-      if (kCos) c[i] = std::cos(x[i]);
-    }
+    s[i] = std::sin(x[i]);
+    if (kCos) c[i] = std::cos(x[i]);
   }
 }
 
