@@ -305,7 +305,9 @@ bool agrees_with_library(TrigPath path) {
 
 enum class Check { untried, agrees, differs };
 Check portable_check = Check::untried;
+#if ZT_FLOAT_TRIG_X86_64
 Check avx2_check = Check::untried;
+#endif
 
 bool checked(Check& state, TrigPath path) {
   if (state == Check::untried) state = agrees_with_library(path) ? Check::agrees : Check::differs;
