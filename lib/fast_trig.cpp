@@ -23,7 +23,7 @@ constexpr int kPoints = 16;  // time points of one block of sums
 
 // Below this magnitude n = round(x * 64/pi) has at most 25 bits, so n times the 28-bit
 // first part of pi/64 is exact and the reduced angle keeps an absolute accuracy of 1E-18.
-constexpr double kReducible = 1.0E6;
+constexpr double kReducible = kTrigReducible;
 
 constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer, in the low bits
 constexpr double kSixtyFourOverPi = 0x1.45f306dc9c883p+4;
@@ -124,8 +124,9 @@ inline __attribute__((always_inline)) void sine_cosine(double x, double& s, doub
 // whose sign the reduction would lose.
 inline bool for_the_library(double x) { return !(std::fabs(x) < kReducible) || x == 0.0; }
 
-// Sines and cosines of one block of angles.
-template <bool kSin, bool kCos, int kCount = kLanes>
+// Sines and cosines of one block of angles; without `kChecked` the caller has shown that
+// none is for the library.
+template <bool kSin, bool kCos, int kCount = kLanes, bool kChecked = true>
 inline __attribute__((always_inline)) void block(const double* x, double* s, double* c) {
   // The work is done in local arrays, so that the compiler need not prove that x, s and c
   // do not overlap (s or c may be x itself); the test is a lane mask, so that the loop
@@ -134,12 +135,12 @@ inline __attribute__((always_inline)) void block(const double* x, double* s, dou
   std::uint64_t outside = 0;
   for (int i = 0; i < kCount; ++i) {
     in[i] = x[i];
-    outside |= static_cast<std::uint64_t>(for_the_library(in[i]));
+    if (kChecked) outside |= static_cast<std::uint64_t>(for_the_library(in[i]));
   }
   for (int i = 0; i < kCount; ++i) sine_cosine<kSin, kCos>(in[i], so[i], co[i]);
   if (kSin) std::memcpy(s, so, sizeof so);
   if (kCos) std::memcpy(c, co, sizeof co);
-  if (!outside) return;
+  if (!kChecked || !outside) return;
   for (int i = 0; i < kCount; ++i) {
     if (for_the_library(in[i])) {
       if (kSin) s[i] = std::sin(in[i]);
@@ -149,18 +150,19 @@ inline __attribute__((always_inline)) void block(const double* x, double* s, dou
 }
 
 // Whole blocks in place; the last part block through a padded copy.
-template <bool kSin, bool kCos>
+template <bool kSin, bool kCos, bool kChecked = true>
 inline __attribute__((always_inline)) void many(const double* x, double* s, double* c, int n) {
   if (n <= 0) return;
   int i = 0;
-  for (; i + kLanes <= n; i += kLanes) block<kSin, kCos>(x + i, kSin ? s + i : s, kCos ? c + i : c);
+  for (; i + kLanes <= n; i += kLanes)
+    block<kSin, kCos, kLanes, kChecked>(x + i, kSin ? s + i : s, kCos ? c + i : c);
   if (i == n) return;
   const std::size_t rest = sizeof(double) * static_cast<std::size_t>(n - i);
   // The unused lanes hold 1, which the kernel takes itself (a 0 would go to the library).
   double in[kLanes], so[kLanes], co[kLanes];
   for (double& v : in) v = 1.0;
   std::memcpy(in, x + i, rest);
-  block<kSin, kCos>(in, so, co);
+  block<kSin, kCos, kLanes, kChecked>(in, so, co);
   if (kSin) std::memcpy(s + i, so, rest);
   if (kCos) std::memcpy(c + i, co, rest);
 }
@@ -314,16 +316,16 @@ void chained_reference(const double* time, int points, const ChainedTerms& terms
   }
 }
 
-template <bool kSin, bool kCos>
+template <bool kSin, bool kCos, bool kChecked = true>
 void many_portable(const double* x, double* s, double* c, int n) {
-  many<kSin, kCos>(x, s, c, n);
+  many<kSin, kCos, kChecked>(x, s, c, n);
 }
 
 #if defined(__x86_64__)
 #define ZT_TRIG_X86_64 1
-template <bool kSin, bool kCos>
+template <bool kSin, bool kCos, bool kChecked = true>
 __attribute__((target("avx2"))) void many_avx2(const double* x, double* s, double* c, int n) {
-  many<kSin, kCos>(x, s, c, n);
+  many<kSin, kCos, kChecked>(x, s, c, n);
 }
 template <Form kForm>
 __attribute__((target("avx2"))) void sums_avx2(const double* w, int points, const CosineTerms& terms, double* out) {
@@ -357,14 +359,14 @@ TrigPath active_path() {
   return chosen_path;
 }
 
-template <bool kSin, bool kCos>
+template <bool kSin, bool kCos, bool kChecked = true>
 void dispatch(const double* x, double* s, double* c, int n) {
   switch (active_path()) {
     case TrigPath::reference: many_reference<kSin, kCos>(x, s, c, n); return;
 #if ZT_TRIG_X86_64
-    case TrigPath::avx2: many_avx2<kSin, kCos>(x, s, c, n); return;
+    case TrigPath::avx2: many_avx2<kSin, kCos, kChecked>(x, s, c, n); return;
 #endif
-    default: many_portable<kSin, kCos>(x, s, c, n); return;
+    default: many_portable<kSin, kCos, kChecked>(x, s, c, n); return;
   }
 }
 
@@ -409,6 +411,7 @@ TrigPath trig_path() { return active_path(); }
 void cos_many(const double* x, double* c, int n) { dispatch<false, true>(x, nullptr, c, n); }
 void sin_many(const double* x, double* s, int n) { dispatch<true, false>(x, s, nullptr, n); }
 void sincos_many(const double* x, double* s, double* c, int n) { dispatch<true, true>(x, s, c, n); }
+void sincos_many_reducible(const double* x, double* s, double* c, int n) { dispatch<true, true, false>(x, s, c, n); }
 
 void cos_sums(const double* w, int points, const CosineTerms& terms, double* sums) {
   dispatch_sums<Form::plain>(w, points, terms, sums);

@@ -26,6 +26,11 @@ void cos_many(const double* x, double* c, int n);
 void sin_many(const double* x, double* s, int n);
 // s[i] = sin(x[i]), c[i] = cos(x[i]) for i < n.
 void sincos_many(const double* x, double* s, double* c, int n);
+// The same, the same bits, for angles the caller knows to be nonzero and of magnitude
+// below kTrigReducible (NaN excluded): the kernel leaves out its test for the library's
+// angles. Any other angle gives an unspecified value.
+constexpr double kTrigReducible = 1.0E6;
+void sincos_many_reducible(const double* x, double* s, double* c, int n);
 
 // Terms of a sum of harmonics: magnitude[t] cos(frequency[t] w + phase[t]) for t < count.
 struct CosineTerms {

@@ -153,9 +153,17 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
   // not. x grows with n, so the short ramps come first.
   int short_count = 0;
   while (short_count < count && !(std::fabs(a.x[short_count]) >= kShortRampAngle)) ++short_count;
+  // The largest angle is that of the last padded lane; the smallest, of harmonic 2. When
+  // all lie in the kernel's range and none is zero, its per-lane test is left out.
+  const double longest = std::max(duration, std::fabs(phase_time));
+  const double shortest = std::min(duration, std::fabs(phase_time));
+  const bool reducible = kMaxCoefficients * omega0 * longest < 0.5 * zt::kTrigReducible && omega0 * shortest > 1E-300;
   if (whole == kMaxCoefficients) {
     // The padded x fill the table: x and y in one call.
-    zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), kMaxCoefficients + count);
+    if (reducible)
+      zt::sincos_many_reducible(a.x.data(), a.sin_x.data(), a.cos_x.data(), kMaxCoefficients + count);
+    else
+      zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), kMaxCoefficients + count);
   } else {
     zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), count);
     zt::sincos_many(a.y.data(), a.sin_y.data(), a.cos_y.data(), count);

@@ -114,6 +114,30 @@ TEST(FastTrig, KernelPathsGiveTheSameBits) {
   }
 }
 
+// The entry for angles known to be in range gives sincos_many's bits on every path, up to
+// the bound, the smallest nonzero angles and the part block.
+TEST(FastTrig, ReducibleAnglesGiveTheSameBits) {
+  std::vector<double> x = angles(0.99 * zt::kTrigReducible, 4099, 11);
+  const std::vector<double> small = angles(3.0, 1001, 12);
+  x.insert(x.end(), small.begin(), small.end());
+  for (double v : {std::nextafter(zt::kTrigReducible, 0.0), -std::nextafter(zt::kTrigReducible, 0.0), 5e-324, -1e-300})
+    x.push_back(v);
+  const int n = static_cast<int>(x.size());
+  for (zt::TrigPath path : {zt::TrigPath::reference, zt::TrigPath::portable, zt::TrigPath::avx2}) {
+    if (!zt::trig_path_available(path)) continue;
+    const Results r = evaluate(path, x);
+    std::vector<double> sine(x.size()), cosine(x.size());
+    {
+      PathChoice choice(path);
+      zt::sincos_many_reducible(x.data(), sine.data(), cosine.data(), n);
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(sine[i]), std::bit_cast<std::uint64_t>(r.sine[i])) << x[i];
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(cosine[i]), std::bit_cast<std::uint64_t>(r.cosine[i])) << x[i];
+    }
+  }
+}
+
 // Outside the reduction's range, and for infinities and NaN, the library's own values;
 // signed zeros and exact zero stay as the library gives them.
 TEST(FastTrig, LibraryValuesOutsideTheRange) {
