@@ -132,15 +132,22 @@ inline __attribute__((always_inline)) void block(const double* x, double* s, dou
   // do not overlap (s or c may be x itself); the test is a lane mask, so that the loop
   // stays vector code.
   double in[kCount], so[kCount], co[kCount];
+  if (!kChecked) {
+    // (Straight from x: a copy to `in` first was slower here, a store the loads wait for.)
+    for (int i = 0; i < kCount; ++i) sine_cosine<kSin, kCos>(x[i], so[i], co[i]);
+    if (kSin) std::memcpy(s, so, sizeof so);
+    if (kCos) std::memcpy(c, co, sizeof co);
+    return;
+  }
   std::uint64_t outside = 0;
   for (int i = 0; i < kCount; ++i) {
     in[i] = x[i];
-    if (kChecked) outside |= static_cast<std::uint64_t>(for_the_library(in[i]));
+    outside |= static_cast<std::uint64_t>(for_the_library(in[i]));
   }
   for (int i = 0; i < kCount; ++i) sine_cosine<kSin, kCos>(in[i], so[i], co[i]);
   if (kSin) std::memcpy(s, so, sizeof so);
   if (kCos) std::memcpy(c, co, sizeof co);
-  if (!kChecked || !outside) return;
+  if (!outside) return;
   for (int i = 0; i < kCount; ++i) {
     if (for_the_library(in[i])) {
       if (kSin) s[i] = std::sin(in[i]);
