@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstddef>
 #include <cmath>
 #include <cstdint>
 
@@ -21,16 +20,14 @@ constexpr double kShortRampAngle = 0.5;
 
 // The sines and cosines that a ramp's harmonics k = 2..N need, taken together by the
 // batch kernel: of x = n omega0 duration, of x/2 and of y = n omega0 phase time (n = k - 1).
-// x and y, their sines and their cosines lie next to each other, so that one call of the
-// kernel takes both when the padded x fill their table.
+// x and y share one table, x in the first half and y from kY on (their sines and cosines
+// likewise), so that one call of the kernel takes both when the padded x fill their half.
+constexpr int kY = kMaxCoefficients;
 struct RampAngles {
-  std::array<double, kMaxCoefficients> x, y, sin_x, sin_y, cos_x, cos_y;
+  std::array<double, 2 * kMaxCoefficients> angle, sine, cosine;
   std::array<double, kMaxCoefficients> half_x, sin_half_x;
   std::array<double, kMaxCoefficients> series;  // x^3/3! - x^5/5! + ... where x is short
 };
-static_assert(offsetof(RampAngles, y) == offsetof(RampAngles, x) + sizeof(RampAngles::x) &&
-              offsetof(RampAngles, sin_y) == offsetof(RampAngles, sin_x) + sizeof(RampAngles::sin_x) &&
-              offsetof(RampAngles, cos_y) == offsetof(RampAngles, cos_x) + sizeof(RampAngles::cos_x));
 
 // Loops over harmonics go by whole blocks of a fixed length, which g++ vectorises at -O2,
 // then the rest one by one. The tables are a whole number of blocks long, so a step that
@@ -67,7 +64,7 @@ inline __attribute__((always_inline)) void short_ramp_series(RampAngles& a, int 
   for (int first = 0; first < count; first += kBlock) {
     double x[kBlock], x2[kBlock], sum[kBlock];
     for (int i = 0; i < kBlock; ++i) {
-      x[i] = a.x[first + i];
+      x[i] = a.angle[first + i];
       x2[i] = x[i] * x[i];
       sum[i] = 1.0;
     }
@@ -117,8 +114,8 @@ inline __attribute__((always_inline)) void add_ramp_block(double* __restrict cos
 
 inline __attribute__((always_inline)) void add_ramp_terms(double* __restrict cosine, double* __restrict sine, const RampAngles& angles, double K,
                     double towards, int count) {
-  const RampTerms a{angles.x.data(),      angles.sin_x.data(), angles.cos_x.data(), angles.sin_half_x.data(),
-                    angles.series.data(), angles.sin_y.data(), angles.cos_y.data(),
+  const RampTerms a{angles.angle.data(),  angles.sine.data(),       angles.cosine.data(), angles.sin_half_x.data(),
+                    angles.series.data(), angles.sine.data() + kY, angles.cosine.data() + kY,
                     kInverseSquares.value.data()};
   int first = 0;
   for (; first + kBlock <= count; first += kBlock) add_ramp_block<kBlock>(cosine, sine, a, K, towards, first);
@@ -144,29 +141,29 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
     for (int j = 0; j < kBlock; ++j) {
       const int i = first + j;
       const double n = i + 1;
-      a.x[i] = n * omega0 * duration;
-      a.half_x[i] = 0.5 * a.x[i];
-      a.y[i] = n * omega0 * phase_time;
+      a.angle[i] = n * omega0 * duration;
+      a.half_x[i] = 0.5 * a.angle[i];
+      a.angle[kY + i] = n * omega0 * phase_time;
     }
   }
   // Below kShortRampAngle 1 - cos x and x - sin x would cancel: there the forms that do
   // not. x grows with n, so the short ramps come first.
   int short_count = 0;
-  while (short_count < count && !(std::fabs(a.x[short_count]) >= kShortRampAngle)) ++short_count;
+  while (short_count < count && !(std::fabs(a.angle[short_count]) >= kShortRampAngle)) ++short_count;
   // The largest angle is that of the last padded lane; the smallest, of harmonic 2. When
   // all lie in the kernel's range and none is zero, its per-lane test is left out.
   const double longest = std::max(duration, std::fabs(phase_time));
   const double shortest = std::min(duration, std::fabs(phase_time));
   const bool reducible = kMaxCoefficients * omega0 * longest < 0.5 * zt::kTrigReducible && omega0 * shortest > 1E-300;
   if (whole == kMaxCoefficients) {
-    // The padded x fill the table: x and y in one call.
+    // The padded x fill their half: x and y in one call.
     if (reducible)
-      zt::sincos_many_reducible(a.x.data(), a.sin_x.data(), a.cos_x.data(), kMaxCoefficients + count);
+      zt::sincos_many_reducible(a.angle.data(), a.sine.data(), a.cosine.data(), kY + count);
     else
-      zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), kMaxCoefficients + count);
+      zt::sincos_many(a.angle.data(), a.sine.data(), a.cosine.data(), kY + count);
   } else {
-    zt::sincos_many(a.x.data(), a.sin_x.data(), a.cos_x.data(), count);
-    zt::sincos_many(a.y.data(), a.sin_y.data(), a.cos_y.data(), count);
+    zt::sincos_many(a.angle.data(), a.sine.data(), a.cosine.data(), count);
+    zt::sincos_many(a.angle.data() + kY, a.sine.data() + kY, a.cosine.data() + kY, count);
   }
   zt::sin_many(a.half_x.data(), a.sin_half_x.data(), short_count);
   short_ramp_series(a, short_count);
