@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "lib/fast_trig.h"
+#include "lib/float_trig.h"
 #include "waveform/coefficients.h"
 #include "waveform/rf_carrier.h"
 #include "waveform/tables.h"
@@ -65,6 +68,50 @@ TEST(CoefficientPaths, KernelAgreesWithTheLibrary) {
           ASSERT_LE(std::fabs(fast.cosine[k] - ref.cosine[k]), 1e-12 * largest) << c.segments << " seed " << seed;
           ASSERT_LE(std::fabs(fast.sine[k] - ref.sine[k]), 1e-12 * largest) << c.segments << " seed " << seed;
         }
+      }
+    }
+  }
+}
+
+// Ramps of every length against the period (x = n omega0 duration from 1E-9 to beyond
+// 2 pi at harmonic 2, so short, long and mixed blocks of harmonics), starting at zero or
+// not (the ramp's phase angles all zero or none), on blocks of flat height, for the
+// full, odd and halved counts: the portable and AVX2 forms of the arithmetic give the same
+// bits.
+TEST(CoefficientPaths, KernelPathsGiveTheSameBits) {
+  if (!zt::trig_path_available(zt::TrigPath::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  auto describe_on = [](zt::TrigPath path, int count, std::uint64_t seed) {
+    PathChoice choice(path);
+    const zt::TrigPath float_before = zt::float_trig_path();
+    zt::set_float_trig_path(path);
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    WaveformRecord w;
+    w.period = 1e-3;
+    w.line_spacing = 1.0 / w.period;
+    w.coefficient_count = count;
+    sigshape::clear_spectrum(w);
+    double a0 = 0.0;
+    for (int s = 0; s < 60; ++s) {
+      const double a1 = unit(random) < 0.15 ? a0 : unit(random);
+      const double d = w.period * std::pow(10.0, -9.0 * unit(random)) * (0.2 + 0.8 * unit(random));
+      const double t0 = unit(random) < 0.2 ? 0.0 : w.period * unit(random);
+      w.segment = {t0, a0, a1, d, d, d};
+      sigshape::add_segment(w);
+      a0 = a1;
+    }
+    zt::set_float_trig_path(float_before);
+    return w;
+  };
+  for (int count : {200, 199, 100, 7}) {
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+      const WaveformRecord portable = describe_on(zt::TrigPath::portable, count, seed);
+      const WaveformRecord avx2 = describe_on(zt::TrigPath::avx2, count, seed);
+      for (int k = 1; k <= count; ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(portable.cosine[k]), std::bit_cast<std::uint64_t>(avx2.cosine[k]))
+            << count << " seed " << seed << " k " << k;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(portable.sine[k]), std::bit_cast<std::uint64_t>(avx2.sine[k]))
+            << count << " seed " << seed << " k " << k;
       }
     }
   }
