@@ -360,18 +360,37 @@ void clear_table_portable(NodeMatrix& y, const Rows& stamped) {
 }
 
 #if ZENTA_X86_64
-// The same with a group's four entries in one 256-bit store.
+// The same with 256-bit vectors: four rows' marks and patterns at a time, and a group's four
+// entries in one store.
 __attribute__((target("avx2"))) void clear_table_avx2(NodeMatrix& y, const Rows& stamped) {
   if (!y.pattern_known) return clear_table_portable(y, stamped);
+  static_assert(kMaxNodes % 4 == 0 && kMaxNodes + 4 <= static_cast<int>(std::tuple_size_v<decltype(y.pattern)>));
+  alignas(32) std::array<std::uint64_t, kMaxNodes> marks;
+  const __m256i group_bits = _mm256_set1_epi64x(0x1111111111111111);
+  for (int r = 1; r <= kMaxNodes; r += 4) {
+    __m256i* const pattern = reinterpret_cast<__m256i*>(y.pattern.data() + r);
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stamped.data() + r));
+    __m256i m = _mm256_andnot_si256(next, _mm256_loadu_si256(pattern));
+    m = _mm256_or_si256(m, _mm256_srli_epi64(m, 2));
+    m = _mm256_or_si256(m, _mm256_srli_epi64(m, 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(marks.data() + r - 1), _mm256_and_si256(m, group_bits));
+    _mm256_storeu_si256(pattern, next);
+  }
+  y.pattern[0] = 0;
+  for (int r = kMaxNodes + 1; r < static_cast<int>(y.pattern.size()); ++r) y.pattern[r] = 0;
+  y.pattern_known = true;
   const __m256d zero = _mm256_setzero_pd();
   for (int r = 1; r <= kMaxNodes; ++r) {
-    for (std::uint64_t marks = group_marks(y.pattern[r] & ~stamped[r]); marks != 0; marks &= marks - 1) {
-      const int c = std::countr_zero(marks);
-      _mm256_store_pd(y.re[r].data() + c, zero);
-      _mm256_store_pd(y.im[r].data() + c, zero);
+    std::uint64_t m = marks[r - 1];
+    if (m == 0) continue;
+    double* const re = y.re[r].data();
+    double* const im = y.im[r].data();
+    for (; m != 0; m &= m - 1) {
+      const auto c = static_cast<unsigned>(std::countr_zero(m));
+      _mm256_store_pd(re + c, zero);
+      _mm256_store_pd(im + c, zero);
     }
   }
-  take_pattern(y, stamped);
 }
 #endif
 
@@ -432,14 +451,14 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   // Additions in the order of the stamps of each branch; those into row or column 0 (the
   // reference node) are left out.
   struct Step {
-    int row, col, term;
+    int row, col, slot;
+    bool negative;
   };
   std::array<Step, 4 * kBranchSlots> steps;
   int step_count = 0;
-  // Until the slots' values are numbered below, a step's term is 2 * slot, + 1 for the negative.
   auto step = [&](int row, int col, double sign, int j) {
     if (row == 0 || col == 0) return;
-    steps[step_count++] = {row, col, 2 * j + (sign < 0.0 ? 1 : 0)};
+    steps[step_count++] = {row, col, j, sign < 0.0};
   };
   for (int j = 1; j <= count; ++j) {
     if (!slot_takes_part(table, j)) continue;
@@ -481,7 +500,6 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
     plan.coef[2 * p] = table.coef[j].coef1;
     plan.coef[2 * p + 1] = table.coef[j].coef2;
   }
-  for (int i = 0; i < step_count; ++i) steps[i].term = 4 * value_of[steps[i].term / 2] + 2 * (steps[i].term % 2);
   // The steps grouped by entry, each entry's in table order; the entries by falling
   // number of terms (any order of entries gives the same sums).
   std::array<std::array<int, kMatrixColumns>, kMaxNodes + 1> entry_of;
@@ -507,10 +525,19 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   }
   for (int i = 0; i < step_count; ++i) {
     Entry& e = entries[entry_of[steps[i].row][steps[i].col]];
-    entry_term[e.first + e.count++] = steps[i].term;
+    entry_term[e.first + e.count++] = 4 * value_of[steps[i].slot] + (steps[i].negative ? 2 : 0);
   }
-  std::stable_sort(entries.begin(), entries.begin() + entry_count,
-                   [](const Entry& a, const Entry& b) { return a.count > b.count; });
+  // By falling count, each count's entries in the order found (a counting sort).
+  std::array<int, 4 * kBranchSlots + 2> at_count{};
+  for (int e = 0; e < entry_count; ++e) ++at_count[entries[e].count];
+  for (int c = step_count, start = 0; c >= 0; --c) {
+    const int n = at_count[c];
+    at_count[c] = start;
+    start += n;
+  }
+  std::array<Entry, 4 * kBranchSlots> sorted;
+  for (int e = 0; e < entry_count; ++e) sorted[at_count[entries[e].count]++] = entries[e];
+  std::copy_n(sorted.begin(), entry_count, entries.begin());
   int multiple = 0;  // entries of two or more terms, first in that order
   while (multiple < entry_count && entries[multiple].count > 1) ++multiple;
   for (int e = 0; e < entry_count; ++e) plan.row_pattern[entries[e].row] |= std::uint64_t{1} << entries[e].col;
