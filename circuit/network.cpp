@@ -167,31 +167,87 @@ bool controlled_factor(const BranchTable& table, int j, const PointContext& poin
 
 bool node_in_range(int node, int node_count) { return node >= 0 && node <= node_count; }
 
-// Per slot j, (re, im, -re, -im) at 4 * j: term t of the plan at 2 * t, as one pair.
+// Per value v, (re, im, -re, -im) at 4 * v: a term of the plan indexes its pair.
 using SignedValues = std::array<double, 4 * (kBranchSlots + 1)>;
 
 // -x is exact, and y + (-x) is y - x to the last bit.
-inline void put(SignedValues& value, int j, Admittance v) {
-  double* p = value.data() + 4 * j;
-  p[0] = v.re;
-  p[1] = v.im;
-  p[2] = -v.re;
-  p[3] = -v.im;
+inline void put(SignedValues& value, int v, Admittance a) {
+  double* p = value.data() + 4 * v;
+  p[0] = a.re;
+  p[1] = a.im;
+  p[2] = -a.re;
+  p[3] = -a.im;
 }
 
-// Values of one group of simple-rule slots; inlined with `rule` constant, so that each
-// group is a loop without branches on the type.
-__attribute__((always_inline)) inline bool value_group(const EquationPlan& plan, const BranchTable& table, int rule,
-                                                       double f, double inverse_f, SignedValues& value) {
+// Values of the simple-rule groups, slot by slot: the reference form.
+bool value_simple_portable(const EquationPlan& plan, double f, double inverse_f, SignedValues& value) {
   bool good = true;
-  for (int i = plan.rule_start[rule]; i < plan.rule_start[rule + 1]; ++i) {
-    const int j = plan.by_rule[i];
-    const Admittance v = simple_rule(rule, table.coef[j].coef1, table.coef[j].coef2, f, inverse_f);
-    put(value, j, v);
+  for (int rule = kAsStored; rule <= kSrcRule; ++rule) {
+    for (int i = plan.rule_start[rule]; i < plan.rule_start[rule + 1]; ++i) {
+      const Admittance v = simple_rule(rule, plan.coef[2 * i], plan.coef[2 * i + 1], f, inverse_f);
+      put(value, i + 1, v);
+      good = good && finite(v);
+    }
+  }
+  return good;
+}
+
+#if ZENTA_X86_64
+// The same with each value's parts as one pair (SSE2, which every x86-64 processor has):
+// the same operations on each part, so the same bits. g * 1 is g.
+template <int Rule>
+__attribute__((always_inline)) inline __m128d simple_pair(__m128d gb, __m128d scale, bool at_dc) {
+  if constexpr (Rule == kAsStored) {
+    return gb;
+  } else if constexpr (Rule == kOverF || Rule == kLqRule) {
+    const __m128d v = _mm_mul_pd(gb, scale);
+    return at_dc ? _mm_move_sd(v, _mm_set_sd(kInductorAtDc)) : v;
+  } else if constexpr (Rule == kSrlRule) {
+    const __m128d gx = _mm_mul_pd(gb, scale);  // (g, x)
+    const __m128d sq = _mm_mul_pd(gx, gx);
+    const __m128d t = _mm_add_pd(sq, _mm_shuffle_pd(sq, sq, 1));  // g * g + x * x in both
+    if (_mm_movemask_pd(_mm_cmpeq_pd(gx, _mm_setzero_pd())) == 3) {
+      // No resistance at 0 Hz: an inductor there. A pair of zeros adds nothing.
+      return _mm_set_sd(_mm_cvtsd_f64(_mm_unpackhi_pd(gb, gb)) == 0.0 ? 0.0 : kInductorAtDc);
+    }
+    return _mm_div_pd(gx, t);
+  } else {
+    return _mm_mul_pd(gb, scale);  // kTimesF, kCqRule
+  }
+}
+
+template <int Rule>
+__attribute__((always_inline)) inline void value_group_sse2(const EquationPlan& plan, __m128d scale, bool at_dc,
+                                                            double* value, __m128d& check) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  for (int i = plan.rule_start[Rule]; i < plan.rule_start[Rule + 1]; ++i) {
+    const __m128d v = simple_pair<Rule>(_mm_load_pd(plan.coef.data() + 2 * i), scale, at_dc);
+    _mm_store_pd(value + 4 * i + 4, v);
+    _mm_store_pd(value + 4 * i + 6, _mm_xor_pd(v, sign));
+    check = _mm_or_pd(check, _mm_sub_pd(v, v));  // x - x is +0 for every finite x, NaN otherwise
+  }
+}
+
+bool value_simple_sse2(const EquationPlan& plan, double f, double inverse_f, SignedValues& value) {
+  double* out = value.data();
+  const bool at_dc = f == 0.0;
+  __m128d check = _mm_setzero_pd();
+  value_group_sse2<kAsStored>(plan, _mm_setzero_pd(), at_dc, out, check);
+  value_group_sse2<kTimesF>(plan, _mm_set_pd(f, 1.0), at_dc, out, check);
+  value_group_sse2<kOverF>(plan, _mm_set_pd(inverse_f, 1.0), at_dc, out, check);
+  value_group_sse2<kLqRule>(plan, _mm_set1_pd(inverse_f), at_dc, out, check);
+  value_group_sse2<kCqRule>(plan, _mm_set1_pd(f), at_dc, out, check);
+  value_group_sse2<kSrlRule>(plan, _mm_set_pd(f, 1.0), at_dc, out, check);
+  bool good = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(check), _mm_setzero_si128())) == 0xFFFF;
+  // SRC's steps follow one another: no gain from pairs.
+  for (int i = plan.rule_start[kSrcRule]; i < plan.rule_start[kSrcRule + 1]; ++i) {
+    const Admittance v = simple_rule(kSrcRule, plan.coef[2 * i], plan.coef[2 * i + 1], f, inverse_f);
+    put(value, i + 1, v);
     good = good && finite(v);
   }
   return good;
 }
+#endif
 
 // The path in use; automatic until the first point or a test's choice resolves it.
 EliminationPath chosen_path = EliminationPath::automatic;
@@ -209,71 +265,140 @@ EliminationPath active_path() {
   return chosen_path;
 }
 
-// Each entry's sum of four blocks' terms at a time, from +0 in table order.
+// Each entry's sum of its terms in table order, from +0: a block's four entries side by
+// side, then the entries of one term.
 void sum_stamps_portable(const EquationPlan& plan, const double* values, NodeMatrix& y) {
+  double* const re = y.re[0].data();
+  double* const im = y.im[0].data();
   for (int b = 0; b < plan.block_count; ++b) {
     const int* term = plan.term.data() + plan.blocks[b].first;
-    double re[4] = {0.0, 0.0, 0.0, 0.0}, im[4] = {0.0, 0.0, 0.0, 0.0};
+    double sr[4] = {0.0, 0.0, 0.0, 0.0}, si[4] = {0.0, 0.0, 0.0, 0.0};
     for (int t = 0; t < plan.blocks[b].count; ++t, term += 4) {
       for (int i = 0; i < 4; ++i) {
-        re[i] += values[2 * term[i]];
-        im[i] += values[2 * term[i] + 1];
+        sr[i] += values[term[i]];
+        si[i] += values[term[i] + 1];
       }
     }
-    const StampEntry* e = plan.entries.data() + 4 * b;
-    for (int i = 0; i < 4; ++i) {
-      y.re[e[i].row][e[i].col] = re[i];
-      y.im[e[i].row][e[i].col] = im[i];
-    }
+    const int* place = plan.places.data() + 4 * b;
+    for (int i = 0; i < 4; ++i) re[place[i]] = sr[i], im[place[i]] = si[i];
+  }
+  // 0 + x, as in a sum from +0: a -0 value leaves +0.
+  for (int i = 0; i < plan.single_count; ++i) {
+    const SingleStamp& e = plan.single[i];
+    re[e.place] = 0.0 + values[e.term];
+    im[e.place] = 0.0 + values[e.term + 1];
   }
 }
 
 #if ZENTA_X86_64
 // The same sums in registers, both parts of a value at once.
 void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix& y) {
+  double* const re = y.re[0].data();
+  double* const im = y.im[0].data();
   for (int b = 0; b < plan.block_count; ++b) {
     const int* term = plan.term.data() + plan.blocks[b].first;
     __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
     for (int t = 0; t < plan.blocks[b].count; ++t, term += 4) {
-      s0 = _mm_add_pd(s0, _mm_load_pd(values + 2 * term[0]));
-      s1 = _mm_add_pd(s1, _mm_load_pd(values + 2 * term[1]));
-      s2 = _mm_add_pd(s2, _mm_load_pd(values + 2 * term[2]));
-      s3 = _mm_add_pd(s3, _mm_load_pd(values + 2 * term[3]));
+      s0 = _mm_add_pd(s0, _mm_load_pd(values + term[0]));
+      s1 = _mm_add_pd(s1, _mm_load_pd(values + term[1]));
+      s2 = _mm_add_pd(s2, _mm_load_pd(values + term[2]));
+      s3 = _mm_add_pd(s3, _mm_load_pd(values + term[3]));
     }
-    const StampEntry* e = plan.entries.data() + 4 * b;
-    _mm_store_sd(&y.re[e[0].row][e[0].col], s0);
-    _mm_storeh_pd(&y.im[e[0].row][e[0].col], s0);
-    _mm_store_sd(&y.re[e[1].row][e[1].col], s1);
-    _mm_storeh_pd(&y.im[e[1].row][e[1].col], s1);
-    _mm_store_sd(&y.re[e[2].row][e[2].col], s2);
-    _mm_storeh_pd(&y.im[e[2].row][e[2].col], s2);
-    _mm_store_sd(&y.re[e[3].row][e[3].col], s3);
-    _mm_storeh_pd(&y.im[e[3].row][e[3].col], s3);
+    const int* place = plan.places.data() + 4 * b;
+    _mm_store_sd(re + place[0], s0);
+    _mm_storeh_pd(im + place[0], s0);
+    _mm_store_sd(re + place[1], s1);
+    _mm_storeh_pd(im + place[1], s1);
+    _mm_store_sd(re + place[2], s2);
+    _mm_storeh_pd(im + place[2], s2);
+    _mm_store_sd(re + place[3], s3);
+    _mm_storeh_pd(im + place[3], s3);
+  }
+  const __m128d zero = _mm_setzero_pd();  // 0 + x: a -0 value leaves +0
+  for (int i = 0; i < plan.single_count; ++i) {
+    const SingleStamp& e = plan.single[i];
+    const __m128d v = _mm_add_pd(zero, _mm_load_pd(values + e.term));
+    _mm_store_sd(re + e.place, v);
+    _mm_storeh_pd(im + e.place, v);
   }
 }
 #endif
 
-// Every entry of rows 1..kMaxNodes to +0, and the pattern to that of `stamped` (rows
-// 1..kMaxNodes), whose entries the caller then writes whole. Where the pattern is known, only
-// its groups of four that hold entries beyond those are cleared: after a sparse point that is
-// a small part of the table.
-void clear_table(NodeMatrix& y, const std::array<std::uint64_t, kMaxNodes + 1>& stamped) {
+using Rows = std::array<std::uint64_t, kMaxNodes + 1>;
+
+// Bit 4g of the result: group g of `columns` (columns 4g..4g+3) holds one of them.
+inline std::uint64_t group_marks(std::uint64_t columns) {
+  columns |= columns >> 2;
+  columns |= columns >> 1;
+  return columns & 0x1111111111111111u;
+}
+
+// The pattern to that of `stamped` (rows 1..kMaxNodes), whose entries the caller writes whole.
+void take_pattern(NodeMatrix& y, const Rows& stamped) {
+  y.pattern[0] = 0;
+  for (int r = 1; r <= kMaxNodes; ++r) y.pattern[r] = stamped[r];
+  for (int r = kMaxNodes + 1; r < static_cast<int>(y.pattern.size()); ++r) y.pattern[r] = 0;
+  y.pattern_known = true;
+}
+
+// Every entry of rows 1..kMaxNodes to +0, and the pattern to that of `stamped`. Where the
+// pattern is known, only its groups of four that hold entries beyond those are cleared:
+// after a sparse point that is a small part of the table.
+void clear_table_portable(NodeMatrix& y, const Rows& stamped) {
   if (y.pattern_known) {
     for (int r = 1; r <= kMaxNodes; ++r) {
-      for (std::uint64_t bits = y.pattern[r] & ~stamped[r]; bits != 0;) {
-        const int c = std::countr_zero(bits) & ~3;
+      for (std::uint64_t marks = group_marks(y.pattern[r] & ~stamped[r]); marks != 0; marks &= marks - 1) {
+        const int c = std::countr_zero(marks);
         for (int i = 0; i < 4; ++i) y.re[r][c + i] = 0.0, y.im[r][c + i] = 0.0;
-        bits &= ~(std::uint64_t{15} << c);
       }
     }
   } else {
     std::memset(&y.re[1], 0, kMaxNodes * sizeof(y.re[1]));
     std::memset(&y.im[1], 0, kMaxNodes * sizeof(y.im[1]));
   }
+  take_pattern(y, stamped);
+}
+
+#if ZENTA_X86_64
+// The same with 256-bit vectors: four rows' marks and patterns at a time, and a group's four
+// entries in one store.
+__attribute__((target("avx2"))) void clear_table_avx2(NodeMatrix& y, const Rows& stamped) {
+  if (!y.pattern_known) return clear_table_portable(y, stamped);
+  static_assert(kMaxNodes % 4 == 0 && kMaxNodes + 4 <= static_cast<int>(std::tuple_size_v<decltype(y.pattern)>));
+  alignas(32) std::array<std::uint64_t, kMaxNodes> marks;
+  const __m256i group_bits = _mm256_set1_epi64x(0x1111111111111111);
+  for (int r = 1; r <= kMaxNodes; r += 4) {
+    __m256i* const pattern = reinterpret_cast<__m256i*>(y.pattern.data() + r);
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stamped.data() + r));
+    __m256i m = _mm256_andnot_si256(next, _mm256_loadu_si256(pattern));
+    m = _mm256_or_si256(m, _mm256_srli_epi64(m, 2));
+    m = _mm256_or_si256(m, _mm256_srli_epi64(m, 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(marks.data() + r - 1), _mm256_and_si256(m, group_bits));
+    _mm256_storeu_si256(pattern, next);
+  }
   y.pattern[0] = 0;
-  for (int r = 1; r <= kMaxNodes; ++r) y.pattern[r] = stamped[r];
   for (int r = kMaxNodes + 1; r < static_cast<int>(y.pattern.size()); ++r) y.pattern[r] = 0;
   y.pattern_known = true;
+  const __m256d zero = _mm256_setzero_pd();
+  for (int r = 1; r <= kMaxNodes; ++r) {
+    std::uint64_t m = marks[r - 1];
+    if (m == 0) continue;
+    double* const re = y.re[r].data();
+    double* const im = y.im[r].data();
+    for (; m != 0; m &= m - 1) {
+      const auto c = static_cast<unsigned>(std::countr_zero(m));
+      _mm256_store_pd(re + c, zero);
+      _mm256_store_pd(im + c, zero);
+    }
+  }
+}
+#endif
+
+void clear_table(NodeMatrix& y, const Rows& stamped) {
+#if ZENTA_X86_64
+  if (active_path() != EliminationPath::portable) return clear_table_avx2(y, stamped);
+#endif
+  clear_table_portable(y, stamped);
 }
 
 // A point without finite equations leaves the table cleared.
@@ -316,6 +441,7 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   plan.node_count = node_count;
   plan.block_count = 0;
   plan.term_count = 0;
+  plan.single_count = 0;
   plan.rule_of.fill(kNoPart);
   plan.rule_start.fill(0);
   plan.row_pattern.fill(0);
@@ -325,13 +451,14 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   // Additions in the order of the stamps of each branch; those into row or column 0 (the
   // reference node) are left out.
   struct Step {
-    int row, col, term;
+    int row, col, slot;
+    bool negative;
   };
   std::array<Step, 4 * kBranchSlots> steps;
   int step_count = 0;
   auto step = [&](int row, int col, double sign, int j) {
     if (row == 0 || col == 0) return;
-    steps[step_count++] = {row, col, 2 * j + (sign < 0.0 ? 1 : 0)};
+    steps[step_count++] = {row, col, j, sign < 0.0};
   };
   for (int j = 1; j <= count; ++j) {
     if (!slot_takes_part(table, j)) continue;
@@ -364,8 +491,14 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   for (int r = 1; r <= kRuleCount; ++r) plan.rule_start[r] += plan.rule_start[r - 1];
   std::array<int, kRuleCount> next{};
   for (int r = 0; r < kRuleCount; ++r) next[r] = plan.rule_start[r];
+  std::array<int, kBranchSlots + 1> value_of{};  // slot j's value number: its place in by_rule, + 1
   for (int j = 1; j <= count; ++j) {
-    if (plan.rule_of[j] != kNoPart) plan.by_rule[next[plan.rule_of[j]]++] = j;
+    if (plan.rule_of[j] == kNoPart) continue;
+    const int p = next[plan.rule_of[j]]++;
+    plan.by_rule[p] = j;
+    value_of[j] = p + 1;
+    plan.coef[2 * p] = table.coef[j].coef1;
+    plan.coef[2 * p + 1] = table.coef[j].coef2;
   }
   // The steps grouped by entry, each entry's in table order; the entries by falling
   // number of terms (any order of entries gives the same sums).
@@ -392,24 +525,37 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   }
   for (int i = 0; i < step_count; ++i) {
     Entry& e = entries[entry_of[steps[i].row][steps[i].col]];
-    entry_term[e.first + e.count++] = steps[i].term;
+    entry_term[e.first + e.count++] = 4 * value_of[steps[i].slot] + (steps[i].negative ? 2 : 0);
   }
-  std::stable_sort(entries.begin(), entries.begin() + entry_count,
-                   [](const Entry& a, const Entry& b) { return a.count > b.count; });
-  plan.block_count = (entry_count + 3) / 4;
+  // By falling count, each count's entries in the order found (a counting sort).
+  std::array<int, 4 * kBranchSlots + 2> at_count{};
+  for (int e = 0; e < entry_count; ++e) ++at_count[entries[e].count];
+  for (int c = step_count, start = 0; c >= 0; --c) {
+    const int n = at_count[c];
+    at_count[c] = start;
+    start += n;
+  }
+  std::array<Entry, 4 * kBranchSlots> sorted;
+  for (int e = 0; e < entry_count; ++e) sorted[at_count[entries[e].count]++] = entries[e];
+  std::copy_n(sorted.begin(), entry_count, entries.begin());
+  int multiple = 0;  // entries of two or more terms, first in that order
+  while (multiple < entry_count && entries[multiple].count > 1) ++multiple;
+  for (int e = 0; e < entry_count; ++e) plan.row_pattern[entries[e].row] |= std::uint64_t{1} << entries[e].col;
+  auto place = [](const Entry& e) { return kMatrixColumns * e.row + e.col; };
+  plan.block_count = (multiple + 3) / 4;
   for (int b = 0; b < plan.block_count; ++b) {
     const int length = entries[4 * b].count;
     plan.blocks[b] = {plan.term_count, length};
     for (int i = 0; i < 4; ++i) {
       const int e = 4 * b + i;
-      const bool real = e < entry_count;
-      plan.entries[e] = real ? StampEntry{entries[e].row, entries[e].col} : StampEntry{0, 0};
-      if (real) plan.row_pattern[entries[e].row] |= std::uint64_t{1} << entries[e].col;
+      const bool real = e < multiple;
+      plan.places[e] = real ? place(entries[e]) : 0;
       for (int t = 0; t < length; ++t)
         plan.term[plan.term_count + 4 * t + i] = real && t < entries[e].count ? entry_term[entries[e].first + t] : 0;
     }
     plan.term_count += 4 * length;
   }
+  for (int e = multiple; e < entry_count; ++e) plan.single[plan.single_count++] = {entry_term[entries[e].first], place(entries[e])};
   plan.ok = true;
   return true;
 }
@@ -424,28 +570,28 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   const double f = point.freq;
   const double inverse_f = point.inverse_freq;
   // Every value first, then each entry's sum in table order from 0: the same additions as
-  // when each branch was valued and stamped in turn into a cleared table. Only slot 0 and
-  // the slots that take part are written.
+  // when each branch was valued and stamped in turn into a cleared table. Only value 0 and
+  // those of the slots that take part are written.
   alignas(16) SignedValues value;
-  bool good = value_group(plan, table, kAsStored, f, inverse_f, value);
-  good = value_group(plan, table, kTimesF, f, inverse_f, value) && good;
-  good = value_group(plan, table, kOverF, f, inverse_f, value) && good;
-  good = value_group(plan, table, kLqRule, f, inverse_f, value) && good;
-  good = value_group(plan, table, kCqRule, f, inverse_f, value) && good;
-  good = value_group(plan, table, kSrlRule, f, inverse_f, value) && good;
-  good = value_group(plan, table, kSrcRule, f, inverse_f, value) && good;
+  [[maybe_unused]] const bool vector_forms = active_path() != EliminationPath::portable;
+#if ZENTA_X86_64
+  const bool good = vector_forms ? value_simple_sse2(plan, f, inverse_f, value)
+                                 : value_simple_portable(plan, f, inverse_f, value);
+#else
+  const bool good = value_simple_portable(plan, f, inverse_f, value);
+#endif
   if (!good) return no_equations(y);
   for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
     if (!passive_admittance(table, j, point, v) || !finite(v)) return no_equations(y);
-    put(value, j, v);
+    put(value, i + 1, v);
   }
   for (int i = plan.rule_start[kControlledRule]; i < plan.rule_start[kControlledRule + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
     if (!controlled_factor(table, j, point, v) || !finite(v)) return no_equations(y);
-    put(value, j, v);
+    put(value, i + 1, v);
   }
   // A source left out adds +0 or -0, which leaves every sum as it is (none is -0: each
   // starts from +0).
@@ -458,21 +604,21 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
     else if (waveform_run) v = {point.wave_a * table.slot[j].value1, point.wave_b * table.slot[j].value1};
     else v = {table.coef[j].coef1, table.coef[j].coef2};
     if (!finite(v)) return no_equations(y);
-    put(value, j, v);
+    put(value, i + 1, v);
   }
   for (int i = plan.rule_start[kDirectRule]; i < plan.rule_start[kDirectRule + 1]; ++i) {
     const int j = plan.by_rule[i];
     Admittance v;
     if (!skip_direct) v = {table.coef[j].coef1, table.coef[j].coef2};
     if (!finite(v)) return no_equations(y);
-    put(value, j, v);
+    put(value, i + 1, v);
   }
   // The table's other entries stay cleared. An added +0 leaves a sum as it is.
   put(value, 0, {});
   // Every entry that the stamps reach is written whole below.
   clear_table(y, plan.row_pattern);
 #if ZENTA_X86_64
-  if (active_path() != EliminationPath::portable) sum_stamps_sse2(plan, value.data(), y);
+  if (vector_forms) sum_stamps_sse2(plan, value.data(), y);
   else sum_stamps_portable(plan, value.data(), y);
 #else
   sum_stamps_portable(plan, value.data(), y);

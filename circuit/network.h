@@ -56,39 +56,47 @@ struct PointContext {
   double wave_b = 0.0;
 };
 
-// An entry of the equation table that the plan stamps.
-struct StampEntry {
-  int row;
-  int col;
-};
-
-// Four entries, entries[4 * b .. 4 * b + 3] for block b, summed side by side: entry i of
-// the block is 0 plus term[first + 4 * t + i] for t = 0 .. count - 1, in table order. A
-// term is 2 * slot for the slot's value and 2 * slot + 1 for its negative; term 0 (slot 0)
-// is +0, which pads an entry with fewer terms and fills a block short of four entries,
-// whose place is then [0][0].
+// The entries of the equation table that the plan stamps, and what each sums. A place is
+// an entry's index from y.re[0][0] (and y.im[0][0]): kMatrixColumns * row + col. A term is
+// the index of a double in the point's values: 4 * v for value v, 4 * v + 2 for its
+// negative, where value 0 is +0 and value p + 1 that of slot by_rule[p].
+// Entries of two or more terms go in blocks of four, places[4 * b .. 4 * b + 3] for block
+// b, summed side by side: entry i of the block is 0 plus term[first + 4 * t + i] for
+// t = 0 .. count - 1, in table order. Term 0 (+0) pads an entry with fewer terms and fills
+// a block short of four entries, whose place is then 0 ([0][0]).
 struct StampBlock {
   int first;
   int count;
 };
 
+// An entry of one term: written as 0 plus that term.
+struct SingleStamp {
+  int term;
+  int place;
+};
+
 // What every point of a run shares: the branches that take part, the rule that values
-// each, and the entries that their stamps reach, each with its additions in table order
-// (none into row or column 0). Made by plan_equations from the branch table; it holds while
-// the table and node count stay.
+// each, the coefficients of those valued by a simple rule, and the entries that their
+// stamps reach, each with its additions in table order (none into row or column 0). Made
+// by plan_equations from the branch table; it holds while the table and node count stay.
 struct EquationPlan {
   bool ok = false;  // false: node_count out of range or a node outside 0..node_count
   int node_count = 0;
   std::array<int, kBranchSlots + 1> rule_of{};  // per slot, its rule (0: takes no part)
   std::array<int, kBranchSlots> by_rule{};      // taking part slots, grouped by rule
   std::array<int, 16> rule_start{};             // group of rule r: by_rule[rule_start[r] .. rule_start[r + 1])
-  std::array<StampEntry, 4 * kBranchSlots> entries;  // the first 4 * block_count are set
-  std::array<StampBlock, kBranchSlots> blocks;       // the first block_count are set
+  // (coef1, coef2) of slot by_rule[p] at 2 * p, side by side so that each group of a simple
+  // rule is valued in one pass over them.
+  alignas(16) std::array<double, 2 * kBranchSlots> coef;
+  std::array<int, 4 * kBranchSlots> places;       // the first 4 * block_count are set
+  std::array<StampBlock, kBranchSlots> blocks;    // the first block_count are set
   int block_count = 0;
   // Entries by falling number of terms, so that the padding stays small: at most four times
   // the largest entry's terms beyond the terms themselves.
   std::array<int, 20 * kBranchSlots> term;  // the first term_count are set
   int term_count = 0;
+  std::array<SingleStamp, 4 * kBranchSlots> single;  // the first single_count are set
+  int single_count = 0;
   std::array<std::uint64_t, kMaxNodes + 1> row_pattern{};  // bit c of row r: (r, c) receives stamps
 };
 
