@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "lib/fast_trig.h"
 #include "lib/float_trig.h"
@@ -407,20 +408,26 @@ inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, dou
   static FlatTerms f;
   const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
   const int whole = padded(count);
-  for (int first = 0; first < whole; first += kBlock) {
-    for (int j = 0; j < kBlock; ++j) {
-      const int i = first + j;
-      const double n = i + 1;
-      f.a[i] = static_cast<float>(g / n);
-      f.alpha[i] = static_cast<float>(p * n);
-      f.beta[i] = static_cast<float>(q * n);
-    }
-  }
   // alpha = p n depends on the duration alone, the same for every block of an equal-time
   // description: its sines are kept from the last block while p is the same, bit for bit.
   static std::uint64_t kept_p = 0;
   static int kept_count = 0;
-  if (!(remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p))) {
+  const bool alpha_known = remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p);
+  auto fill = [&](auto with_alpha) __attribute__((always_inline)) {
+    for (int first = 0; first < whole; first += kBlock) {
+      for (int j = 0; j < kBlock; ++j) {
+        const int i = first + j;
+        const double n = i + 1;
+        f.a[i] = static_cast<float>(g / n);
+        if (with_alpha) f.alpha[i] = static_cast<float>(p * n);
+        f.beta[i] = static_cast<float>(q * n);
+      }
+    }
+  };
+  if (alpha_known) {
+    fill(std::false_type{});
+  } else {
+    fill(std::true_type{});
     zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
     kept_p = std::bit_cast<std::uint64_t>(p);
     kept_count = count;
