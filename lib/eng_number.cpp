@@ -46,8 +46,8 @@ constexpr bool has_delimiter(std::uint64_t word) {
 void set_field(std::string& field, std::string_view text) {
   const std::size_t n = std::min(text.size(), kFieldWidth);
   field.resize(kFieldWidth);
-  std::memcpy(field.data(), text.data(), n);
-  std::memset(field.data() + n, ' ', kFieldWidth - n);
+  std::memset(field.data(), ' ', kFieldWidth);  // (a fixed length: a few vector stores)
+  if (n != 0) std::memcpy(field.data(), text.data(), n);  // (an empty view's data may be null)
 }
 
 }  // namespace
