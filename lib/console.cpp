@@ -58,7 +58,7 @@ void emit(Console& con, int unit, std::string_view bytes) {
     return;
   }
   if (con.screen == nullptr) return;
-  *con.screen << bytes;
+  con.screen->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));  // (no field width is ever set)
   // Keep the text of the line being built, for readline to redraw as its prompt.
   // (By hand: find_last_of calls memchr on the set once for every character.)
   std::size_t cut = std::string_view::npos;
@@ -195,9 +195,16 @@ bool read_line(Console& con, std::string& line, std::size_t width) {
     if (con.screen != nullptr) {
       // Nothing is echoed by a pipe: show the line, then end it, as a typed one would be.
       bool echoed = got && con.echo_input;
-      if (echoed) emit(con, kScreen, line);
-      if (con.interrupted && con.echo_input) emit(con, kScreen, "^C");
-      if (echoed || con.interrupted || con.screen_state != LineState::fresh) emit(con, kScreen, "\n");
+      if (echoed && !con.interrupted) {
+        // The line and its end in one write.
+        line.push_back('\n');
+        emit(con, kScreen, line);
+        line.pop_back();
+      } else {
+        if (echoed) emit(con, kScreen, line);
+        if (con.interrupted && con.echo_input) emit(con, kScreen, "^C");
+        if (echoed || con.interrupted || con.screen_state != LineState::fresh) emit(con, kScreen, "\n");
+      }
     }
     con.screen_state = LineState::fresh;
   }

@@ -4,43 +4,85 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "lib/console.h"
 #include "lib/fixed_format.h"
 
 namespace zt {
 
+namespace {
+
+// The index of the last character that is not a blank, or npos. Eight characters at a
+// time from the end: the fields and lines are mostly trailing blanks.
+std::size_t last_non_blank(std::string_view text) {
+  std::size_t n = text.size();
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  for (std::uint64_t word = 0; n >= 8; n -= 8) {
+    std::memcpy(&word, text.data() + n - 8, 8);
+    if (word != kBlanks) break;
+  }
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n == 0 ? std::string_view::npos : n - 1;
+}
+
+constexpr std::array<bool, 256> kDelimiter = [] {
+  std::array<bool, 256> d{};
+  d[';'] = d['/'] = d[','] = true;
+  return d;
+}();
+
+// Whether a byte of the word is ";", "/" or ",": a byte of w ^ c is zero where the byte
+// is c, and (v - 0x01..) & ~v & 0x80.. is nonzero exactly when a byte of v is zero.
+constexpr bool has_delimiter(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  return has_zero(word ^ (kOnes * ';')) || has_zero(word ^ (kOnes * '/')) || has_zero(word ^ (kOnes * ','));
+}
+
+// `text` cut to the field width and padded with blanks, written over the field's storage.
+void set_field(std::string& field, std::string_view text) {
+  const std::size_t n = std::min(text.size(), kFieldWidth);
+  field.resize(kFieldWidth);
+  std::memset(field.data(), ' ', kFieldWidth);  // (a fixed length: a few vector stores)
+  if (n != 0) std::memcpy(field.data(), text.data(), n);  // (an empty view's data may be null)
+}
+
+}  // namespace
+
 void split_fields(LineBuffers& buffers) {
   std::string& line = buffers.input;
   line.resize(kInputLineWidth, ' ');
-  std::size_t last = line.find_last_not_of(' ');
+  std::size_t last = last_non_blank(line);
   int length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
   // Four delimiters always close the line; what was typed there is lost.
-  line.replace(60, 4, ";;;;");
-  for (auto& f : buffers.field) f.assign(kFieldWidth, ' ');
+  std::memcpy(line.data() + 60, ";;;;", 4);
   std::array<int, 6> p{0, 0, 0, 0, 0, 0};
   int found = 0;
-  for (int col = 1; col <= static_cast<int>(kInputLineWidth) && found < 5; ++col) {
-    char c = line[col - 1];
-    if (c == ';' || c == '/' || c == ',') p[++found] = col;
+  // Eight columns at a time: a word without a delimiter is passed over whole.
+  static_assert(kInputLineWidth % 8 == 0);
+  for (int first = 0; first < static_cast<int>(kInputLineWidth) && found < 5; first += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + first, 8);
+    if (!has_delimiter(word)) continue;
+    for (int col = first + 1; col <= first + 8 && found < 5; ++col)
+      if (kDelimiter[static_cast<unsigned char>(line[col - 1])]) p[++found] = col;
   }
   if (found < 5) p[5] = length;
   for (int k = 1; k <= 5; ++k) {
     int from = p[k - 1] + 1;
     int to = p[k] - 1;
-    if (to >= from) {
-      // pad_right in place, into the field's own storage.
-      const std::string_view text = std::string_view(line).substr(from - 1, to - from + 1);
-      std::string& field = buffers.field[k - 1];
-      field.assign(text.substr(0, std::min(text.size(), kFieldWidth)));
-      field.resize(kFieldWidth, ' ');
-    }
+    if (to >= from)
+      set_field(buffers.field[k - 1], std::string_view(line).substr(from - 1, to - from + 1));
+    else
+      set_field(buffers.field[k - 1], {});
   }
 }
 
 double read_value(std::string_view text, const PrefixTable& prefixes) {
-  std::size_t last = text.find_last_not_of(' ');
+  std::size_t last = last_non_blank(text);
   if (last == std::string_view::npos) return 0.0;
   constexpr std::int32_t kMantissaCap = 99999999;
   std::int32_t mantissa = 0;
@@ -101,10 +143,11 @@ void read_three_values(std::string_view text, const PrefixTable& prefixes, LineB
                        double& first, double& second, double& third) {
   // The answer padded to a field, two delimiters and blanks, built in place.
   std::string& line = buffers.input;
-  line.assign(text.substr(0, std::min(text.size(), kFieldWidth)));
-  line.resize(kFieldWidth, ' ');
-  line.append(";;");
-  line.append(14, ' ');
+  const std::size_t n = std::min(text.size(), kFieldWidth);
+  line.resize(kInputLineWidth);
+  std::memcpy(line.data(), text.data(), n);
+  std::memset(line.data() + n, ' ', kInputLineWidth - n);
+  std::memcpy(line.data() + kFieldWidth, ";;", 2);
   split_fields(buffers);
   first = read_value(buffers.field[0], prefixes);
   second = read_value(buffers.field[1], prefixes);
@@ -148,7 +191,10 @@ std::string format_eng_value(double value, int style, const PrefixTable& prefixe
   int e_decimals = style == 5 ? 3 : style == 6 ? 4 : 2;
   if (digit_class == 0) return format_e(work, width + 2, e_decimals);
   int decimals = (width - 4) - (digit_class - 1);
-  return format_f(work, width, decimals) + " " + std::string(1, letter);
+  std::string text = format_f(work, width, decimals);
+  text += ' ';
+  text += letter;
+  return text;
 }
 
 void write_eng_value(Console& con, double value, int style, const PrefixTable& prefixes) {

@@ -14,10 +14,12 @@ namespace zt {
 namespace {
 
 std::string fit(const char* text, int width) {
-  std::string s(text);
   if (width <= 0) return {};
-  if (static_cast<int>(s.size()) > width) return std::string(width, '*');
-  return std::string(width - static_cast<int>(s.size()), ' ') + s;
+  const std::size_t length = std::strlen(text);
+  if (length > static_cast<std::size_t>(width)) return std::string(width, '*');
+  std::string s(width, ' ');  // the text at the right, in one string
+  std::memcpy(s.data() + (width - length), text, length);
+  return s;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // in its last place; so the reduction here is computed to equal the fused one, and every
 // lane whose double result lies within 2^-40 of a float rounding midpoint takes the
 // library's own value (about one lane in 30000). Each step is a loop over a block of lanes
-// with masks instead of branches, so the compilers vectorise it.
+// with masks instead of branches, so the compilers vectorise it; the AVX2 path has a form
+// of its own in intrinsics (below).
 #include "lib/float_trig.h"
 
 #include <bit>
@@ -16,6 +17,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zt {
 
@@ -231,9 +236,242 @@ void many_portable(const float* x, float* s, float* c, int n) {
 
 #if defined(__x86_64__)
 #define ZT_FLOAT_TRIG_X86_64 1
+
+// The AVX2 path in intrinsics, about twice the speed of the form above compiled for AVX2
+// (whose steps pass through arrays on the stack, a vector read back from scalar stores
+// waiting for them, and whose table reduction stays partly scalar): a block of 16 angles
+// whose magnitudes all lie in [2^-12, 2^17) is worked four lanes to a register from its
+// floats to its rounded results; any other block goes to the form above. It takes the
+// same operations in the same order (none fused), so the same bits, except the reduction
+// from 120 on: three-part Cody-Waite instead of the library's fixed-point table product,
+// whose reduced angle r differs in its last bits. Its float is still the library's where
+// the double result is not near a midpoint and the library's own r is accurate enough to
+// fix its result. That r is a fraction of the quadrant in 62 fixed-point bits, at most
+// 1.5 units out (2^-60.8 rad; 1.17 units at most over this range), so below 2^-41.8 of
+// |r| from |r| = 2^-19 up: inside the midpoint guard (2^-40 of the result), with room for
+// both evaluations' roundings. Lanes with a smaller |r| (about 200 of the 85 million
+// floats from 120 to 2^17, and angles at exact multiples of pi/2), or with |r| within
+// 2^-32 of pi/4 (where the two reductions could count different quadrants), take the
+// library's values as the midpoint lanes do.
+constexpr std::uint32_t kDirectBits = 0x3f400000;  // 0.75: below it the library reduces nothing
+constexpr std::uint32_t kMediumBits = 0x48000000;  // 2^17: from it the form above
+constexpr double kMediumHalfPi1 = 0x1.921fb5444p0;        // 35 bits: n times it is exact for n < 2^17
+constexpr double kMediumHalfPi2 = 0x1.68c234c4cp-39;      // the next 35 bits
+constexpr double kMediumHalfPi3 = 0x1.98a2e03707345p-77;  // and 53 more
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+constexpr double kRoundShift = 0x1.8p52;  // added and taken off: rounds to an integer
+
+// Which steps a block takes: its angles all below 0.75 (no reduction), all below 120,
+// all from 120 on, or some of each.
+enum class Span { direct, medium, large, mixed };
+
+// The library's polynomials, their steps in its order: the sine's of the argument a
+// (r with its quadrant's sign) and x2 = r r, the cosine's of x2.
+__attribute__((target("avx2"), always_inline)) inline __m256d sin_poly_avx2(__m256d a, __m256d x2) {
+  const __m256d x3 = _mm256_mul_pd(a, x2);
+  const __m256d s1 = _mm256_add_pd(_mm256_set1_pd(kS2), _mm256_mul_pd(x2, _mm256_set1_pd(kS3)));
+  const __m256d x5 = _mm256_mul_pd(x3, x2);
+  const __m256d sp = _mm256_add_pd(a, _mm256_mul_pd(x3, _mm256_set1_pd(kS1)));
+  return _mm256_add_pd(sp, _mm256_mul_pd(x5, s1));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d cos_poly_avx2(__m256d x2) {
+  const __m256d x4 = _mm256_mul_pd(x2, x2);
+  const __m256d c2 = _mm256_add_pd(_mm256_set1_pd(kC3), _mm256_mul_pd(x2, _mm256_set1_pd(kC4)));
+  const __m256d c1 = _mm256_add_pd(_mm256_set1_pd(kC0), _mm256_mul_pd(x2, _mm256_set1_pd(kC1)));
+  const __m256d x6 = _mm256_mul_pd(x4, x2);
+  const __m256d cp = _mm256_add_pd(c1, _mm256_mul_pd(x4, _mm256_set1_pd(kC2)));
+  return _mm256_add_pd(cp, _mm256_mul_pd(x6, c2));
+}
+
+// Four lanes: their rounded sines (and cosines) stored; returned, a vector whose sign
+// bits (of the 32-bit lanes with cosines, else of the 64-bit lanes) are set where a lane
+// lies near a midpoint or its reduction is in doubt; with kEachLane, just the sign bits of
+// those lanes (with cosines: those of lanes 0, 1, 0, 1, 2, 3, 2, 3).
+template <bool kCos, Span kSpan, bool kEachLane = false>
+__attribute__((target("avx2"), always_inline)) inline __m256i group_avx2(__m128 xf, float* s, float* c) {
+  const __m256d angle = _mm256_cvtps_pd(xf);
+  const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+  __m256d r = angle;
+  __m256i count = _mm256_setzero_si256(), q = count, doubtful = count;
+  if (kSpan == Span::medium || kSpan == Span::mixed) {
+    // Lanes from 120 on give a nonsense count here and are replaced below.
+    const __m128i t = _mm256_cvttpd_epi32(_mm256_mul_pd(angle, _mm256_set1_pd(kInvHalfPiScaled)));
+    const __m128i n = _mm_srai_epi32(_mm_add_epi32(t, _mm_set1_epi32(0x800000)), 24);
+    const __m256d nd = _mm256_cvtepi32_pd(n);
+    r = _mm256_sub_pd(_mm256_sub_pd(angle, _mm256_mul_pd(nd, _mm256_set1_pd(kHalfPiPart1))),
+                      _mm256_mul_pd(nd, _mm256_set1_pd(kHalfPiPart2)));
+    count = _mm256_cvtepi32_epi64(n);
+    q = count;
+  }
+  if (kSpan == Span::large || kSpan == Span::mixed) {
+    // As the library's table reduction does: the magnitude reduced, its sign added to the
+    // quadrant. The count is in the low bits of the rounded sum.
+    const __m256d a = _mm256_and_pd(angle, abs_mask);
+    const __m256d shift = _mm256_set1_pd(kRoundShift);
+    const __m256d rounded = _mm256_add_pd(_mm256_mul_pd(a, _mm256_set1_pd(kTwoOverPi)), shift);
+    const __m256d nd = _mm256_sub_pd(rounded, shift);
+    const __m256d rl = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi1))),
+                      _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi2))),
+        _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi3)));
+    const __m256i nl = _mm256_castpd_si256(rounded);
+    const __m256i ql = _mm256_add_epi64(nl, _mm256_srli_epi64(_mm256_castpd_si256(angle), 63));
+    const __m256d ar = _mm256_and_pd(rl, abs_mask);
+    const __m256d unsure = _mm256_or_pd(_mm256_cmp_pd(ar, _mm256_set1_pd(0x1p-19), _CMP_LT_OQ),
+                                        _mm256_cmp_pd(ar, _mm256_set1_pd(0x1.921fb54442d18p-1 - 0x1p-32), _CMP_GT_OQ));
+    if (kSpan == Span::large) {
+      r = rl;
+      count = nl;
+      q = ql;
+      doubtful = _mm256_castpd_si256(unsure);
+    } else {
+      const __m256d large = _mm256_cmp_pd(a, _mm256_set1_pd(120.0), _CMP_GE_OQ);
+      r = _mm256_blendv_pd(r, rl, large);
+      count = _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(count), _mm256_castsi256_pd(nl), large));
+      q = _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(q), _mm256_castsi256_pd(ql), large));
+      doubtful = _mm256_castpd_si256(_mm256_and_pd(unsure, large));
+    }
+  }
+  // The quadrant's signs in bit 63: the argument's where q is 1 or 2, the cosine
+  // polynomial's where q is 2 or 3; and the count's parity, which chooses the polynomial.
+  const __m256d x2 = _mm256_mul_pd(r, r);
+  __m256d sine, cosine;
+  if (kSpan == Span::direct) {
+    sine = sin_poly_avx2(r, x2);
+    cosine = cos_poly_avx2(x2);
+  } else {
+    const __m256d arg =
+        _mm256_xor_pd(r, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_xor_si256(q, _mm256_srli_epi64(q, 1)), 63)));
+    const __m256d cos_sign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_srli_epi64(q, 1), 63));
+    const __m256d odd = _mm256_castsi256_pd(_mm256_slli_epi64(count, 63));
+    const __m256d sin_poly = sin_poly_avx2(arg, x2);
+    const __m256d cos_poly = _mm256_xor_pd(cos_poly_avx2(x2), cos_sign);
+    sine = _mm256_blendv_pd(sin_poly, cos_poly, odd);
+    cosine = _mm256_blendv_pd(cos_poly, sin_poly, odd);
+  }
+  _mm_storeu_ps(s, _mm256_cvtpd_ps(sine));
+  // Near a midpoint, as in the form above: the offset of the 29 bits below the float's
+  // last place negative. With cosines, both results' low halves in one register.
+  if (kCos) {
+    _mm_storeu_ps(c, _mm256_cvtpd_ps(cosine));
+    const __m256i low = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castpd_ps(sine), _mm256_castpd_ps(cosine), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i part = _mm256_and_si256(
+        _mm256_add_epi32(low, _mm256_set1_epi32(static_cast<int>(kGuard) - 0x10000000)), _mm256_set1_epi32(0x1fffffff));
+    const __m256i near = _mm256_sub_epi32(part, _mm256_set1_epi32(static_cast<int>(2 * kGuard)));
+    if (kSpan == Span::direct || kSpan == Span::medium) return near;
+    // Any lane in doubt sets a sign bit; for the lanes themselves, in the same layout.
+    if (!kEachLane) return _mm256_or_si256(near, doubtful);
+    const __m256 doubt = _mm256_castsi256_ps(doubtful);
+    return _mm256_or_si256(near, _mm256_castps_si256(_mm256_shuffle_ps(doubt, doubt, _MM_SHUFFLE(2, 0, 2, 0))));
+  }
+  const __m256i part = _mm256_and_si256(
+      _mm256_add_epi64(_mm256_castpd_si256(sine), _mm256_set1_epi64x(static_cast<long long>(kGuard) - 0x10000000)),
+      _mm256_set1_epi64x(0x1fffffff));
+  return _mm256_or_si256(doubtful, _mm256_sub_epi64(part, _mm256_set1_epi64x(static_cast<long long>(2 * kGuard))));
+}
+
+// The form above for AVX2, for the blocks this form does not take.
+template <bool kCos>
+__attribute__((target("avx2"), noinline)) void block_generic_avx2(const float* x, float* s, float* c) {
+  block<kCos>(x, s, c);
+}
+
+// A block with a lane near a midpoint or in doubt (rare): worked again, its lanes' bits
+// looked at, those lanes given the library's values.
+template <bool kCos, Span kSpan>
+__attribute__((target("avx2"), noinline)) void block_lanes_avx2(const float* x, float* s, float* c) {
+  for (int g = 0; g < kLanes; g += 4) {
+    const __m256i doubt = group_avx2<kCos, kSpan, true>(_mm_loadu_ps(x + g), s + g, kCos ? c + g : c);
+    int lanes = 0;
+    if (kCos) {
+      // The sign bits of the sines' and cosines' halves: lanes 0, 1, 0, 1, 2, 3, 2, 3.
+      const int m = _mm256_movemask_ps(_mm256_castsi256_ps(doubt));
+      const int either = m | m >> 2;
+      lanes = (either & 3) | (either >> 2 & 12);
+    } else {
+      lanes = _mm256_movemask_pd(_mm256_castsi256_pd(doubt));
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (lanes >> i & 1) {
+        s[g + i] = std::sin(x[g + i]);
+        if (kCos) c[g + i] = std::cos(x[g + i]);
+      }
+    }
+  }
+}
+
+template <bool kCos, Span kSpan>
+__attribute__((target("avx2"), noinline)) void block_span_avx2(const float* x, float* s, float* c) {
+  const __m256 x0 = _mm256_loadu_ps(x), x1 = _mm256_loadu_ps(x + 8);
+  __m256i doubt = group_avx2<kCos, kSpan>(_mm256_castps256_ps128(x0), s, c);
+  doubt = _mm256_or_si256(doubt, group_avx2<kCos, kSpan>(_mm256_extractf128_ps(x0, 1), s + 4, kCos ? c + 4 : c));
+  doubt = _mm256_or_si256(doubt, group_avx2<kCos, kSpan>(_mm256_castps256_ps128(x1), s + 8, kCos ? c + 8 : c));
+  doubt = _mm256_or_si256(doubt, group_avx2<kCos, kSpan>(_mm256_extractf128_ps(x1, 1), s + 12, kCos ? c + 12 : c));
+  const __m256i sign = kCos ? _mm256_set1_epi32(static_cast<int>(0x80000000))
+                            : _mm256_set1_epi64x(static_cast<long long>(0x8000000000000000));
+  if (_mm256_testz_si256(doubt, sign)) return;
+  // From the angles kept in registers: s or c may be x itself.
+  float angle[kLanes];
+  _mm256_storeu_ps(angle, x0);
+  _mm256_storeu_ps(angle + 8, x1);
+  block_lanes_avx2<kCos, kSpan>(angle, s, c);
+}
+
+// Whether some lane of a holds more than the same lane of b (all below 2^31: signed
+// compares serve).
+__attribute__((target("avx2"), always_inline)) inline bool any_greater_avx2(__m256i a, __m256i b) {
+  const __m256i greater = _mm256_cmpgt_epi32(a, b);
+  return !_mm256_testz_si256(greater, greater);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i bits_avx2(std::uint32_t bits) {
+  return _mm256_set1_epi32(static_cast<int>(bits));
+}
+
+template <bool kCos>
+__attribute__((target("avx2"))) inline void block_avx2(const float* x, float* s, float* c) {
+  const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+  const __m256i m0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), magnitude);
+  const __m256i m1 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 8)), magnitude);
+  // The block's smallest and largest magnitudes, in 8 lanes each.
+  const __m256i least = _mm256_min_epi32(m0, m1), most = _mm256_max_epi32(m0, m1);
+  if (any_greater_avx2(bits_avx2(kTinyBits), least) || any_greater_avx2(most, bits_avx2(kMediumBits - 1)))
+    return block_generic_avx2<kCos>(x, s, c);
+  if (!any_greater_avx2(most, bits_avx2(kLargeBits - 1))) {
+    if (!any_greater_avx2(most, bits_avx2(kDirectBits - 1))) return block_span_avx2<kCos, Span::direct>(x, s, c);
+    return block_span_avx2<kCos, Span::medium>(x, s, c);
+  }
+  if (!any_greater_avx2(bits_avx2(kLargeBits), least)) return block_span_avx2<kCos, Span::large>(x, s, c);
+  block_span_avx2<kCos, Span::mixed>(x, s, c);
+}
+
 template <bool kCos>
 __attribute__((target("avx2"))) void many_avx2(const float* x, float* s, float* c, int n) {
-  many<kCos>(x, s, c, n);
+  if (n <= 0) return;
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) block_avx2<kCos>(x + i, s + i, kCos ? c + i : c);
+  if (i == n) return;
+  // The last part block: where the results do not overwrite angles, as the last 16 lanes
+  // again (the same results for the lanes already done), else through a padded copy.
+  auto apart = [n](const float* a, const float* b) {
+    const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t size = sizeof(float) * static_cast<std::size_t>(n);
+    return from + size <= to || to + size <= from;
+  };
+  if (i > 0 && apart(x, s) && (!kCos || apart(x, c))) {
+    const int last = n - kLanes;
+    block_avx2<kCos>(x + last, s + last, kCos ? c + last : c);
+    return;
+  }
+  const std::size_t rest = sizeof(float) * static_cast<std::size_t>(n - i);
+  float in[kLanes], so[kLanes], co[kLanes];
+  for (float& v : in) v = 1.0f;
+  std::memcpy(in, x + i, rest);
+  block_avx2<kCos>(in, so, co);
+  std::memcpy(s + i, so, rest);
+  if (kCos) std::memcpy(c + i, co, rest);
 }
 #else
 #define ZT_FLOAT_TRIG_X86_64 0
@@ -272,25 +510,24 @@ bool agrees_with_library(TrigPath path) {
       angle[count++] = -v;
     }
   };
-  for (float edge : {0x1p-12f, 0.75f, 0x1.921FB6p-1f, 120.0f, 4096.0f}) {
-    add(edge);
-    add(std::nextafter(edge, 0.0f));
-    add(std::nextafter(edge, 1e9f));
-  }
-  for (int k = 1; k <= 400; ++k) {
-    const float near = static_cast<float>(k * kHalfPi);
-    add(near);
-    add(std::nextafter(near, 0.0f));
-    add(std::nextafter(near, 1e9f));
-  }
+  auto with_neighbours = [&](float v) {
+    add(v);
+    add(std::nextafter(v, 0.0f));
+    add(std::nextafter(v, 1e9f));
+  };
+  for (float edge : {0x1p-12f, 0.75f, 0x1.921FB6p-1f, 120.0f, 4096.0f, 0x1p17f}) with_neighbours(edge);
+  for (int k = 1; k <= 400; ++k) with_neighbours(static_cast<float>(k * kHalfPi));
+  for (int k = 83300; k <= 83443; k += 13) with_neighbours(static_cast<float>(k * kHalfPi));
+  // Between 120 and 2^17, the floats nearest a multiple of pi/2 and an odd multiple of pi/4.
+  for (float v : {0x1.f9cbe2p+7f, 0x1.9a48dep+15f, 0x1.17cc5p+11f, 0x1.f9cbe2p+6f, 0x1.9a48dep+14f}) with_neighbours(v);
   std::uint32_t state = 12345;
   auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return static_cast<float>(state >> 8) * 0x1p-24f;
   };
-  const float tops[] = {0.75f, 4.0f, 120.0f, 600.0f, 4096.0f, 1e6f, 1e30f};
+  const float tops[] = {0.75f, 4.0f, 120.0f, 600.0f, 4096.0f, 0x1p17f, 1e6f, 1e30f};
   int j = 0;
-  while (count < kSample) add(tops[j++ % 7] * next());
+  while (count < kSample) add(tops[j++ % 8] * next());
   run<true>(path, angle, sine, cosine, kSample);
   run<false>(path, angle, sine_alone, nullptr, kSample);
   for (int i = 0; i < kSample; ++i) {

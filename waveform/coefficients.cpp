@@ -133,7 +133,28 @@ struct RampBlockInputs {
   double omega0, duration, phase_time, K, towards;
 };
 
-template <bool kShort, bool kLong>
+// What a ramp's harmonics take from x = n omega0 duration alone: u = 1 - cos x and
+// x - sin x, or their short forms. Every ramp of an equal-time description has the same
+// duration, so the last ramp's values are kept and taken again while omega0 and the
+// duration are the same (bit for bit): the same values, without x's sines and cosines.
+struct RampShape {
+  std::uint64_t omega0 = 0, duration = 0;
+  int count = 0;  // harmonics k = 2..count + 1 held, at index k - 2
+  std::array<double, kMaxCoefficients> u{}, v{};  // v before the sign of the ramp
+  bool holds(const RampBlockInputs& in, int needed) const {
+    return count >= needed && omega0 == std::bit_cast<std::uint64_t>(in.omega0) &&
+           duration == std::bit_cast<std::uint64_t>(in.duration);
+  }
+  void keep(const RampBlockInputs& in, int held) {
+    omega0 = std::bit_cast<std::uint64_t>(in.omega0);
+    duration = std::bit_cast<std::uint64_t>(in.duration);
+    count = held;
+  }
+};
+RampShape ramp_shape;
+
+// kKnown: u and v are those of ramp_shape; else they are worked out and kept there.
+template <bool kShort, bool kLong, bool kKnown>
 inline __attribute__((always_inline)) void fused_ramp_block(double* __restrict cosine, double* __restrict sine,
                                                             const RampBlockInputs& in, int first, int lanes) {
   using zt::trig_kernel::sine_cosine;
@@ -143,7 +164,15 @@ inline __attribute__((always_inline)) void fused_ramp_block(double* __restrict c
     x[j] = n * in.omega0 * in.duration;
     sine_cosine<true, true>(n * in.omega0 * in.phase_time, sin_y[j], cos_y[j]);
   }
-  for (int j = 0; j < kFusedLanes; ++j) {
+  double* __restrict kept_u = ramp_shape.u.data() + first;
+  double* __restrict kept_v = ramp_shape.v.data() + first;
+  if (kKnown) {
+    for (int j = 0; j < kFusedLanes; ++j) {
+      u[j] = kept_u[j];
+      v[j] = in.towards * kept_v[j];
+    }
+  }
+  for (int j = 0; j < kFusedLanes && !kKnown; ++j) {
     double sin_x = 0.0, cos_x = 0.0, sin_half_x = 0.0, unused = 0.0, series = 0.0;
     if (kLong) sine_cosine<true, true>(x[j], sin_x, cos_x);
     if (kShort) {
@@ -156,12 +185,14 @@ inline __attribute__((always_inline)) void fused_ramp_block(double* __restrict c
     const double short_u = 2.0 * sin_half_x * sin_half_x;
     if (kShort && kLong) {
       const std::uint64_t long_ramp = at_least(x[j], kShortRampAngle);
-      u[j] = select(long_ramp, 1.0 - cos_x, short_u);
-      v[j] = in.towards * select(long_ramp, x[j] - sin_x, series);
+      kept_u[j] = select(long_ramp, 1.0 - cos_x, short_u);
+      kept_v[j] = select(long_ramp, x[j] - sin_x, series);
     } else {
-      u[j] = kLong ? 1.0 - cos_x : short_u;
-      v[j] = in.towards * (kLong ? x[j] - sin_x : series);
+      kept_u[j] = kLong ? 1.0 - cos_x : short_u;
+      kept_v[j] = kLong ? x[j] - sin_x : series;
     }
+    u[j] = kept_u[j];
+    v[j] = in.towards * kept_v[j];
   }
   auto update = [&](int j) __attribute__((always_inline)) {
     const double c = in.K * kInverseSquares.value[first + j];
@@ -179,6 +210,12 @@ inline __attribute__((always_inline)) void fused_ramp_block(double* __restrict c
 // part block computes whole (its extra lanes lie within the range too) and adds its lanes.
 inline __attribute__((always_inline)) void fused_ramp(double* __restrict cosine, double* __restrict sine,
                                                       const RampBlockInputs& in, int count) {
+  if (ramp_shape.holds(in, count)) {
+    for (int first = 0; first < count; first += kFusedLanes)
+      fused_ramp_block<false, false, true>(cosine, sine, in, first, std::min(kFusedLanes, count - first));
+    return;
+  }
+  ramp_shape.count = 0;
   for (int first = 0; first < count; first += kFusedLanes) {
     const int lanes = std::min(kFusedLanes, count - first);
     // x of the block's first and last lanes, formed as in the block.
@@ -187,12 +224,13 @@ inline __attribute__((always_inline)) void fused_ramp(double* __restrict cosine,
     const bool any_short = !(lowest >= kShortRampAngle);
     const bool any_long = highest >= kShortRampAngle;
     if (any_short && any_long)
-      fused_ramp_block<true, true>(cosine, sine, in, first, lanes);
+      fused_ramp_block<true, true, false>(cosine, sine, in, first, lanes);
     else if (any_short)
-      fused_ramp_block<true, false>(cosine, sine, in, first, lanes);
+      fused_ramp_block<true, false, false>(cosine, sine, in, first, lanes);
     else
-      fused_ramp_block<false, true>(cosine, sine, in, first, lanes);
+      fused_ramp_block<false, true, false>(cosine, sine, in, first, lanes);
   }
+  ramp_shape.keep(in, count);
 }
 
 #if defined(__x86_64__)
@@ -206,38 +244,47 @@ __attribute__((target("avx2"))) void fused_ramp_avx2(double* __restrict cosine, 
   const __m256d omega0 = _mm256_set1_pd(in.omega0), duration = _mm256_set1_pd(in.duration);
   const __m256d phase_time = _mm256_set1_pd(in.phase_time), K = _mm256_set1_pd(in.K);
   const __m256d towards = _mm256_set1_pd(in.towards), one = _mm256_set1_pd(1.0);
+  const bool known = ramp_shape.holds(in, count);
+  if (!known) ramp_shape.count = 0;
   __m256d n = _mm256_set_pd(4.0, 3.0, 2.0, 1.0);
   for (int first = 0; first < count; first += 4, n = _mm256_add_pd(n, _mm256_set1_pd(4.0))) {
-    const __m256d x = _mm256_mul_pd(_mm256_mul_pd(n, omega0), duration);
     __m256d sin_y, cos_y, u, v;
     sine_cosine4<true, true>(_mm256_mul_pd(_mm256_mul_pd(n, omega0), phase_time), sin_y, cos_y);
-    // x of the step's first and last lanes, formed as in the vector.
-    const bool any_short = !((first + 1.0) * in.omega0 * in.duration >= kShortRampAngle);
-    const bool any_long = (first + 4.0) * in.omega0 * in.duration >= kShortRampAngle;
-    __m256d long_u = one, long_v = one, short_u = one, short_v = one;
-    if (any_long) {
-      __m256d sin_x, cos_x;
-      sine_cosine4<true, true>(x, sin_x, cos_x);
-      long_u = _mm256_sub_pd(one, cos_x);
-      long_v = _mm256_sub_pd(x, sin_x);
-    }
-    if (any_short) {
-      __m256d sin_half_x, unused;
-      sine_cosine4<true, false>(_mm256_mul_pd(_mm256_set1_pd(0.5), x), sin_half_x, unused);
-      short_u = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), sin_half_x), sin_half_x);
-      const __m256d x2 = _mm256_mul_pd(x, x);
-      __m256d sum = one;
-      for (int k = 8; k >= 1; --k)
-        sum = _mm256_sub_pd(one, _mm256_mul_pd(_mm256_mul_pd(sum, x2), _mm256_set1_pd(kSeriesFactor[k])));
-      short_v = _mm256_mul_pd(_mm256_div_pd(_mm256_mul_pd(x, x2), _mm256_set1_pd(6.0)), sum);
-    }
-    if (any_short && any_long) {
-      const __m256d long_ramp = _mm256_cmp_pd(x, _mm256_set1_pd(kShortRampAngle), _CMP_GE_OQ);
-      u = _mm256_blendv_pd(short_u, long_u, long_ramp);
-      v = _mm256_blendv_pd(short_v, long_v, long_ramp);
+    if (known) {
+      u = _mm256_loadu_pd(ramp_shape.u.data() + first);
+      v = _mm256_loadu_pd(ramp_shape.v.data() + first);
     } else {
-      u = any_long ? long_u : short_u;
-      v = any_long ? long_v : short_v;
+      const __m256d x = _mm256_mul_pd(_mm256_mul_pd(n, omega0), duration);
+      // x of the step's first and last lanes, formed as in the vector.
+      const bool any_short = !((first + 1.0) * in.omega0 * in.duration >= kShortRampAngle);
+      const bool any_long = (first + 4.0) * in.omega0 * in.duration >= kShortRampAngle;
+      __m256d long_u = one, long_v = one, short_u = one, short_v = one;
+      if (any_long) {
+        __m256d sin_x, cos_x;
+        sine_cosine4<true, true>(x, sin_x, cos_x);
+        long_u = _mm256_sub_pd(one, cos_x);
+        long_v = _mm256_sub_pd(x, sin_x);
+      }
+      if (any_short) {
+        __m256d sin_half_x, unused;
+        sine_cosine4<true, false>(_mm256_mul_pd(_mm256_set1_pd(0.5), x), sin_half_x, unused);
+        short_u = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), sin_half_x), sin_half_x);
+        const __m256d x2 = _mm256_mul_pd(x, x);
+        __m256d sum = one;
+        for (int k = 8; k >= 1; --k)
+          sum = _mm256_sub_pd(one, _mm256_mul_pd(_mm256_mul_pd(sum, x2), _mm256_set1_pd(kSeriesFactor[k])));
+        short_v = _mm256_mul_pd(_mm256_div_pd(_mm256_mul_pd(x, x2), _mm256_set1_pd(6.0)), sum);
+      }
+      if (any_short && any_long) {
+        const __m256d long_ramp = _mm256_cmp_pd(x, _mm256_set1_pd(kShortRampAngle), _CMP_GE_OQ);
+        u = _mm256_blendv_pd(short_u, long_u, long_ramp);
+        v = _mm256_blendv_pd(short_v, long_v, long_ramp);
+      } else {
+        u = any_long ? long_u : short_u;
+        v = any_long ? long_v : short_v;
+      }
+      _mm256_storeu_pd(ramp_shape.u.data() + first, u);
+      _mm256_storeu_pd(ramp_shape.v.data() + first, v);
     }
     v = _mm256_mul_pd(towards, v);
     const __m256d c = _mm256_mul_pd(K, _mm256_loadu_pd(kInverseSquares.value.data() + first));
@@ -256,6 +303,7 @@ __attribute__((target("avx2"))) void fused_ramp_avx2(double* __restrict cosine, 
       }
     }
   }
+  if (!known) ramp_shape.keep(in, count);
 }
 #endif
 
@@ -342,7 +390,10 @@ inline __attribute__((always_inline)) void add_flat_terms(double* __restrict cos
 
 // The rectangle of height h. Its amplitude and phases are rounded to single precision
 // on purpose: the coefficients of every waveform file carry that rounding.
-inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, double start, double duration) {
+// `remember`: the sines of alpha may be kept from block to block (not on the reference
+// path, which calls the C library for every term).
+inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, double start, double duration,
+                                                bool remember) {
   const double T = w.period;
   const double mean = duration * h / T;
   if (mean <= 0.0 || duration <= 0.0) return;
@@ -365,7 +416,15 @@ inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, dou
       f.beta[i] = static_cast<float>(q * n);
     }
   }
-  zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
+  // alpha = p n depends on the duration alone, the same for every block of an equal-time
+  // description: its sines are kept from the last block while p is the same, bit for bit.
+  static std::uint64_t kept_p = 0;
+  static int kept_count = 0;
+  if (!(remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p))) {
+    zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
+    kept_p = std::bit_cast<std::uint64_t>(p);
+    kept_count = count;
+  }
   zt::sincosf_many(f.beta.data(), f.sin_beta.data(), f.cos_beta.data(), count);
   add_flat_terms(w.cosine.data() + 2, w.sine.data() + 2, f, count);
 }
@@ -377,7 +436,9 @@ bool add_ramp_portable(WaveformRecord& w, double height, double duration, double
                        bool fuse) {
   return ramp<false>(w, height, duration, phase_time, towards, fuse);
 }
-void add_flat_portable(WaveformRecord& w, double h, double start, double duration) { flat(w, h, start, duration); }
+void add_flat_portable(WaveformRecord& w, double h, double start, double duration, bool remember) {
+  flat(w, h, start, duration, remember);
+}
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) bool add_ramp_avx2(WaveformRecord& w, double height, double duration,
@@ -385,7 +446,7 @@ __attribute__((target("avx2"))) bool add_ramp_avx2(WaveformRecord& w, double hei
   return ramp<true>(w, height, duration, phase_time, towards, true);
 }
 __attribute__((target("avx2"))) void add_flat_avx2(WaveformRecord& w, double h, double start, double duration) {
-  flat(w, h, start, duration);
+  flat(w, h, start, duration, true);
 }
 #endif
 
@@ -400,7 +461,7 @@ void add_flat(WaveformRecord& w, double h, double start, double duration) {
 #if defined(__x86_64__)
   if (zt::float_trig_path() == zt::TrigPath::avx2) return add_flat_avx2(w, h, start, duration);
 #endif
-  add_flat_portable(w, h, start, duration);
+  add_flat_portable(w, h, start, duration, zt::float_trig_path() != zt::TrigPath::reference);
 }
 
 }  // namespace

@@ -170,11 +170,15 @@ bool describe_equal(Program& p) {
   double sample_time = h;
   clear_spectrum(w);
   bool any_segment = false;
+  std::string prompt;
   for (;;) {
     set_durations(s, h);
-    ask(p, "  Amplitude-to-be at");
-    zt::screen_open(p.con, zt::format_eng_value(sample_time, 5, zt::kStandardPrefixes));
-    zt::screen_open(p.con, "Sec : ");
+    // The prompt as one record (the question, the time, "Sec : ") in a buffer kept from
+    // segment to segment.
+    prompt.assign("   Amplitude-to-be at");
+    prompt.append(zt::format_eng_value(sample_time, 5, zt::kStandardPrefixes));
+    prompt.append("Sec : ");
+    zt::screen_open(p.con, prompt);
     double v = 0.0, unused2 = 0.0, unused3 = 0.0;
     if (!read_line_values(p, v, unused2, unused3)) return description_ended(p, any_segment);
     if (v < 0.0) {

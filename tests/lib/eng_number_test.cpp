@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/console.h"
 
@@ -91,6 +95,39 @@ TEST(SplitFields, ColumnsBeyondSixtyAreLost) {
   EXPECT_EQ(f[1], "2");  // column 60; columns 61 to 64 became delimiters
   EXPECT_EQ(f[2], "");
   EXPECT_EQ(f[3], "");
+}
+
+// Lines of random delimiters, blanks, letters and bytes above 127, of every length around
+// the 64 columns, against the splitting done column by column: five fields between the
+// first five delimiters (columns 61 to 64 are four), the last one ending at the line's
+// last non-blank when there are fewer.
+TEST(SplitFields, AgreesWithAColumnByColumnSplit) {
+  std::mt19937 random(17);
+  const std::string alphabet = " ;/,aZ9.\xe9\x80";
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int length = static_cast<int>(random() % 72);
+    std::string line;
+    for (int i = 0; i < length; ++i) line += alphabet[random() % (trial % 3 == 0 ? 4 : alphabet.size())];
+    std::string padded = line.substr(0, std::min<std::size_t>(line.size(), 64));
+    padded.resize(64, ' ');
+    const std::size_t last = padded.find_last_not_of(' ');
+    const int typed = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+    padded.replace(60, 4, ";;;;");
+    std::vector<int> cut{0};
+    for (int col = 1; col <= 64 && cut.size() < 6; ++col)
+      if (padded[col - 1] == ';' || padded[col - 1] == '/' || padded[col - 1] == ',') cut.push_back(col);
+    if (cut.size() < 6) cut.push_back(typed);
+    std::array<std::string, 5> expected;
+    for (int k = 1; k <= 5; ++k) {
+      if (cut[k] - 1 >= cut[k - 1] + 1) expected[k - 1] = padded.substr(cut[k - 1], cut[k] - 1 - cut[k - 1]);
+      expected[k - 1].resize(48, ' ');
+    }
+    zt::LineBuffers b;
+    b.input = line;
+    b.field[1] = "left over from an earlier, longer answer typed into this field buffer";
+    zt::split_fields(b);
+    for (int k = 0; k < 5; ++k) ASSERT_EQ(b.field[k], expected[k]) << "line \"" << line << "\" field " << k + 1;
+  }
 }
 
 TEST(ReadThreeValues, Cases) {

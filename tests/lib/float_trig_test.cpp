@@ -36,16 +36,27 @@ std::vector<float> sample_angles() {
   };
   // The method's boundaries: sin x = x below 2^-12, the direct polynomial below 0.75
   // (and pi/4), one multiple of pi/2 below 120, the table beyond.
-  for (float edge : {0x1p-12f, 0.75f, 0x1.921FB6p-1f, 120.0f, 4096.0f, 0x1p24f})
+  // (2^17: the AVX2 path's own reduction from 120 up to it.)
+  for (float edge : {0x1p-12f, 0.75f, 0x1.921FB6p-1f, 120.0f, 4096.0f, 0x1p17f, 0x1p24f})
     with_neighbours(edge, 3);
   // Near multiples of pi/2 the reduced angle is tiny and every bit of the reduction shows.
   for (int k = 1; k <= 2700; ++k) with_neighbours(static_cast<float>(k * 1.57079632679489661923), 2);
+  for (int k = 2701; k <= 83443; k += 37) with_neighbours(static_cast<float>(k * 1.57079632679489661923), 2);
   for (int k = 1; k <= 64; ++k) with_neighbours(static_cast<float>(std::ldexp(1.57079632679489661923, k)), 1);
+  // The floats from 120 to 2^17 nearest a multiple of pi/2 (reduced angles of 2^-27.8 to
+  // 2^-22.8, which the AVX2 path hands to the library) and nearest an odd multiple of pi/4
+  // (where two reductions may count different quadrants).
+  for (float v : {0x1.f9cbe2p+7f, 0x1.f9cbe2p+8f, 0x1.9a48dep+15f, 0x1.f9cbe2p+9f, 0x1.9a48dep+16f, 0x1.f9cbe2p+10f,
+                  0x1.17cc5p+11f, 0x1.f9cbe2p+11f, 0x1.ae65fp+7f, 0x1.bd4268p+15f, 0x1.2298eap+8f, 0x1.8e3266p+9f,
+                  0x1.17cc5p+12f, 0x1.c3ff24p+10f, 0x1.774f54p+15f, 0x1.f9cbe2p+12f, 0x1.f9cbe2p+6f, 0x1.9a48dep+14f,
+                  0x1.17cc5p+10f, 0x1.bd4268p+14f, 0x1.2298eap+7f, 0x1.8e3266p+8f, 0x1.c3ff24p+9f, 0x1.774f54p+14f})
+    with_neighbours(v, 1);
   std::mt19937 random(17);
   const struct {
     float low, high;
   } ranges[] = {{0.0f, 0x1p-12f}, {0x1p-12f, 0.75f}, {0.75f, 0.8f},   {0.8f, 120.0f},
-                {120.0f, 4096.0f}, {4096.0f, 1e6f},   {1e6f, 1e20f},   {1e20f, std::numeric_limits<float>::max()}};
+                {120.0f, 4096.0f}, {4096.0f, 0x1p17f}, {0x1p17f, 1e6f}, {1e6f, 1e20f},
+                {1e20f, std::numeric_limits<float>::max()}};
   for (const auto& r : ranges) {
     std::uniform_real_distribution<float> spread(r.low, r.high);
     for (int i = 0; i < 3000; ++i) x.push_back(spread(random));
@@ -83,11 +94,39 @@ TEST(FloatTrig, KernelPathsGiveTheLibrarysBits) {
     }
   }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 28) && (defined(__x86_64__) || defined(__aarch64__))
-  // This library computes by the kernel's method: the kernel must have passed its check
-  // on first use, or a fault in it would only show as a slower program.
+  // This library computes by the kernel's method: each kernel path the processor has must
+  // have passed its check on first use, or a fault in it would only show as a slower
+  // program.
+  EXPECT_TRUE(zt::float_trig_path_available(zt::TrigPath::portable));
+#if defined(__x86_64__)
+  EXPECT_EQ(zt::float_trig_path_available(zt::TrigPath::avx2), __builtin_cpu_supports("avx2") != 0);
+#endif
   EXPECT_GE(paths, 1);
   EXPECT_NE(zt::float_trig_path(), zt::TrigPath::reference);
 #endif
+}
+
+// The results may overwrite the angles (whole blocks, the part block and the lanes that
+// take the library's values).
+TEST(FloatTrig, ResultsMayOverwriteTheirAngles) {
+  const std::vector<float> x = sample_angles();
+  const int n = static_cast<int>(x.size());
+  for (zt::TrigPath path : {zt::TrigPath::portable, zt::TrigPath::avx2}) {
+    PathChoice choice(path);
+    if (!choice.ok) continue;
+    std::vector<float> sine = x, cosine(x.size()), cosine_in_place = x, sine_alone = x;
+    zt::sincosf_many(sine.data(), sine.data(), cosine.data(), n);
+    zt::sincosf_many(cosine_in_place.data(), sine_alone.data(), cosine_in_place.data(), n);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      ASSERT_EQ(bits_of(sine[i]), bits_of(std::sin(x[i]))) << std::hexfloat << x[i];
+      ASSERT_EQ(bits_of(cosine[i]), bits_of(std::cos(x[i]))) << std::hexfloat << x[i];
+      ASSERT_EQ(bits_of(cosine_in_place[i]), bits_of(std::cos(x[i]))) << std::hexfloat << x[i];
+    }
+    sine_alone = x;
+    zt::sinf_many(sine_alone.data(), sine_alone.data(), n);
+    for (std::size_t i = 0; i < x.size(); ++i)
+      ASSERT_EQ(bits_of(sine_alone[i]), bits_of(std::sin(x[i]))) << std::hexfloat << x[i];
+  }
 }
 
 }  // namespace

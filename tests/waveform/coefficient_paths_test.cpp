@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 
 #include "lib/fast_trig.h"
 #include "lib/float_trig.h"
@@ -114,6 +116,81 @@ TEST(CoefficientPaths, KernelPathsGiveTheSameBits) {
             << count << " seed " << seed << " k " << k;
       }
     }
+  }
+}
+
+// The ramps and flat blocks of an equal-time description share their duration, so the
+// values that depend on it alone are kept from segment to segment. Two such descriptions
+// built by turns, of other durations (and one of another period), with the count of
+// coefficients changing between rounds, so that every segment follows one of the other
+// description: each within 1E-12 of the C library's arithmetic, and the same bits on the
+// portable and AVX2 paths.
+TEST(CoefficientPaths, KeptValuesServeOnlyTheirDuration) {
+  struct Description {
+    double period, h;
+  };
+  const Description descriptions[] = {{1e-3, 1.998e-6}, {1e-3, 2.5e-5}, {2e-3, 2.5e-5}};
+  auto build = [&](zt::TrigPath path, int count, int first, int second) {
+    PathChoice choice(path);
+    const zt::TrigPath float_before = zt::float_trig_path();
+    zt::set_float_trig_path(path);
+    std::array<WaveformRecord, 2> w;
+    const int which[2] = {first, second};
+    for (int d = 0; d < 2; ++d) {
+      w[d].period = descriptions[which[d]].period;
+      w[d].line_spacing = 1.0 / w[d].period;
+      w[d].coefficient_count = count;
+      sigshape::clear_spectrum(w[d]);
+    }
+    std::mt19937_64 random(static_cast<std::uint64_t>(count + first));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::array<double, 2> a0{0.3, 0.6};
+    for (int s = 0; s < 30; ++s) {
+      for (int d = 0; d < 2; ++d) {
+        const double h = descriptions[which[d]].h;
+        const double a1 = s % 5 == 4 ? a0[d] : unit(random);
+        w[d].segment = {s * h, a0[d], a1, h, h, h};
+        sigshape::add_segment(w[d]);
+        a0[d] = a1;
+      }
+    }
+    zt::set_float_trig_path(float_before);
+    return w;
+  };
+  auto near_reference = [&](const std::array<WaveformRecord, 2>& w, const std::array<WaveformRecord, 2>& reference) {
+    for (int d = 0; d < 2; ++d) {
+      double largest = 0.0;
+      for (int k = 1; k <= w[d].coefficient_count; ++k)
+        largest = std::max(largest, std::hypot(reference[d].cosine[k], reference[d].sine[k]));
+      for (int k = 1; k <= w[d].coefficient_count; ++k) {
+        ASSERT_NEAR(w[d].cosine[k], reference[d].cosine[k], 1e-12 * largest) << w[d].coefficient_count << " k " << k;
+        ASSERT_NEAR(w[d].sine[k], reference[d].sine[k], 1e-12 * largest) << w[d].coefficient_count << " k " << k;
+      }
+    }
+  };
+  for (int count : {200, 100, 199}) {
+    for (auto [first, second] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+      const auto reference = build(zt::TrigPath::reference, count, first, second);
+      const auto portable = build(zt::TrigPath::portable, count, first, second);
+      near_reference(portable, reference);
+      if (!zt::trig_path_available(zt::TrigPath::avx2)) continue;
+      const auto avx2 = build(zt::TrigPath::avx2, count, first, second);
+      for (int d = 0; d < 2; ++d) {
+        for (int k = 1; k <= count; ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(avx2[d].cosine[k]), std::bit_cast<std::uint64_t>(portable[d].cosine[k]));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(avx2[d].sine[k]), std::bit_cast<std::uint64_t>(portable[d].sine[k]));
+        }
+      }
+    }
+  }
+  // What was kept for fewer harmonics does not serve more: all of them kept for one
+  // description, then fewer for another, then all for that other.
+  const auto reference = build(zt::TrigPath::reference, 200, 0, 0);
+  for (zt::TrigPath path : {zt::TrigPath::portable, zt::TrigPath::avx2}) {
+    if (!zt::trig_path_available(path)) continue;
+    build(path, 200, 1, 1);
+    build(path, 100, 0, 0);
+    near_reference(build(path, 200, 0, 0), reference);
   }
 }
 
