@@ -59,8 +59,10 @@ void emit(Console& con, int unit, std::string_view bytes) {
   }
   if (con.screen == nullptr) return;
   con.screen->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));  // (no field width is ever set)
-  // Keep the text of the line being built, for readline to redraw as its prompt.
-  // (By hand: find_last_of calls memchr on the set once for every character.)
+  // Keep the text of the line being built, for readline to redraw as its prompt (only
+  // readline reads it). (By hand: find_last_of calls memchr on the set once for every
+  // character.)
+  if (!con.use_readline) return;
   std::size_t cut = std::string_view::npos;
   for (std::size_t i = bytes.size(); i-- > 0;) {
     if (bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\f') {

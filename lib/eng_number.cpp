@@ -55,9 +55,10 @@ void set_field(std::string& field, std::string_view text) {
 void split_fields(LineBuffers& buffers) {
   std::string& line = buffers.input;
   line.resize(kInputLineWidth, ' ');
-  std::size_t last = last_non_blank(line);
-  int length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
-  // Four delimiters always close the line; what was typed there is lost.
+  // Four delimiters always close the line; what was typed there is lost, but for the
+  // length of the typed text, wanted only when fewer than five delimiters come.
+  char typed_tail[4];
+  std::memcpy(typed_tail, line.data() + 60, 4);
   std::memcpy(line.data() + 60, ";;;;", 4);
   std::array<int, 6> p{0, 0, 0, 0, 0, 0};
   int found = 0;
@@ -70,7 +71,12 @@ void split_fields(LineBuffers& buffers) {
     for (int col = first + 1; col <= first + 8 && found < 5; ++col)
       if (kDelimiter[static_cast<unsigned char>(line[col - 1])]) p[++found] = col;
   }
-  if (found < 5) p[5] = length;
+  if (found < 5) {
+    std::memcpy(line.data() + 60, typed_tail, 4);
+    const std::size_t last = last_non_blank(line);
+    p[5] = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+    std::memcpy(line.data() + 60, ";;;;", 4);
+  }
   for (int k = 1; k <= 5; ++k) {
     int from = p[k - 1] + 1;
     int to = p[k] - 1;
