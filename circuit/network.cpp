@@ -450,15 +450,17 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   const int rhs = node_count + 1;
   // Additions in the order of the stamps of each branch; those into row or column 0 (the
   // reference node) are left out.
-  struct Step {
-    int row, col, slot;
+  struct Step {  // small, so that the plan's work stays within the first-level cache
+    std::uint8_t row, col, slot;
     bool negative;
   };
+  static_assert(kBranchSlots <= 255 && kMatrixColumns <= 255);
   std::array<Step, 4 * kBranchSlots> steps;
   int step_count = 0;
   auto step = [&](int row, int col, double sign, int j) {
     if (row == 0 || col == 0) return;
-    steps[step_count++] = {row, col, j, sign < 0.0};
+    steps[step_count++] = {static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(j),
+                           sign < 0.0};
   };
   for (int j = 1; j <= count; ++j) {
     if (!slot_takes_part(table, j)) continue;
@@ -502,24 +504,24 @@ bool plan_equations(const BranchTable& table, int node_count, EquationPlan& plan
   }
   // The steps grouped by entry, each entry's in table order; the entries by falling
   // number of terms (any order of entries gives the same sums).
-  std::array<std::array<int, kMatrixColumns>, kMaxNodes + 1> entry_of;
+  std::array<std::array<std::int16_t, kMatrixColumns>, kMaxNodes + 1> entry_of;
   for (auto& row : entry_of) row.fill(-1);
   struct Entry {
-    int row, col, first, count;
+    std::int16_t row, col, first, count;
   };
   std::array<Entry, 4 * kBranchSlots> entries;
   int entry_count = 0;
   for (int i = 0; i < step_count; ++i) {
-    int& e = entry_of[steps[i].row][steps[i].col];
+    std::int16_t& e = entry_of[steps[i].row][steps[i].col];
     if (e < 0) {
-      e = entry_count++;
+      e = static_cast<std::int16_t>(entry_count++);
       entries[e] = {steps[i].row, steps[i].col, 0, 0};
     }
     ++entries[e].count;
   }
   std::array<int, 4 * kBranchSlots> entry_term;
   for (int e = 0, first = 0; e < entry_count; ++e) {
-    entries[e].first = first;
+    entries[e].first = static_cast<std::int16_t>(first);
     first += entries[e].count;
     entries[e].count = 0;
   }

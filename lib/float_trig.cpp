@@ -250,9 +250,10 @@ void many_portable(const float* x, float* s, float* c, int n) {
 // 1.5 units out (2^-60.8 rad; 1.17 units at most over this range), so below 2^-41.8 of
 // |r| from |r| = 2^-19 up: inside the midpoint guard (2^-40 of the result), with room for
 // both evaluations' roundings. Lanes with a smaller |r| (about 200 of the 85 million
-// floats from 120 to 2^17, and angles at exact multiples of pi/2), or with |r| within
-// 2^-32 of pi/4 (where the two reductions could count different quadrants), take the
-// library's values as the midpoint lanes do.
+// floats from 120 to 2^17, and angles at exact multiples of pi/2) take the library's
+// values as the midpoint lanes do. The count, x 2/pi rounded, is the library's: the
+// product is within 2^-35.6 of the exact one, and no float from 120 to 2^17 lies closer
+// than 2^-29.4 quadrants to a half-way point between two counts (every one looked at).
 constexpr std::uint32_t kDirectBits = 0x3f400000;  // 0.75: below it the library reduces nothing
 constexpr std::uint32_t kMediumBits = 0x48000000;  // 2^17: from it the form above
 constexpr double kMediumHalfPi1 = 0x1.921fb5444p0;        // 35 bits: n times it is exact for n < 2^17
@@ -292,8 +293,8 @@ template <bool kCos, Span kSpan, bool kEachLane = false>
 __attribute__((target("avx2"), always_inline)) inline __m256i group_avx2(__m128 xf, float* s, float* c) {
   const __m256d angle = _mm256_cvtps_pd(xf);
   const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
-  __m256d r = angle;
-  __m256i count = _mm256_setzero_si256(), q = count, doubtful = count;
+  __m256d r = angle, large = _mm256_setzero_pd();
+  __m256i count = _mm256_setzero_si256();
   if (kSpan == Span::medium || kSpan == Span::mixed) {
     // Lanes from 120 on give a nonsense count here and are replaced below.
     const __m128i t = _mm256_cvttpd_epi32(_mm256_mul_pd(angle, _mm256_set1_pd(kInvHalfPiScaled)));
@@ -302,54 +303,52 @@ __attribute__((target("avx2"), always_inline)) inline __m256i group_avx2(__m128 
     r = _mm256_sub_pd(_mm256_sub_pd(angle, _mm256_mul_pd(nd, _mm256_set1_pd(kHalfPiPart1))),
                       _mm256_mul_pd(nd, _mm256_set1_pd(kHalfPiPart2)));
     count = _mm256_cvtepi32_epi64(n);
-    q = count;
   }
   if (kSpan == Span::large || kSpan == Span::mixed) {
-    // As the library's table reduction does: the magnitude reduced, its sign added to the
-    // quadrant. The count is in the low bits of the rounded sum.
-    const __m256d a = _mm256_and_pd(angle, abs_mask);
+    // The count is in the low bits of the rounded sum. The library reduces the magnitude
+    // and adds the angle's sign to the quadrant; reducing the angle itself instead gives
+    // its r negated and its count negated, which choose the same signs and polynomials
+    // (sign[-n & 3] = -sign[(n + 1) & 3], -n & 2 = (n + 1) & 2, the same parity).
     const __m256d shift = _mm256_set1_pd(kRoundShift);
-    const __m256d rounded = _mm256_add_pd(_mm256_mul_pd(a, _mm256_set1_pd(kTwoOverPi)), shift);
+    const __m256d rounded = _mm256_add_pd(_mm256_mul_pd(angle, _mm256_set1_pd(kTwoOverPi)), shift);
     const __m256d nd = _mm256_sub_pd(rounded, shift);
     const __m256d rl = _mm256_sub_pd(
-        _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi1))),
+        _mm256_sub_pd(_mm256_sub_pd(angle, _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi1))),
                       _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi2))),
         _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi3)));
-    const __m256i nl = _mm256_castpd_si256(rounded);
-    const __m256i ql = _mm256_add_epi64(nl, _mm256_srli_epi64(_mm256_castpd_si256(angle), 63));
-    const __m256d ar = _mm256_and_pd(rl, abs_mask);
-    const __m256d unsure = _mm256_or_pd(_mm256_cmp_pd(ar, _mm256_set1_pd(0x1p-19), _CMP_LT_OQ),
-                                        _mm256_cmp_pd(ar, _mm256_set1_pd(0x1.921fb54442d18p-1 - 0x1p-32), _CMP_GT_OQ));
     if (kSpan == Span::large) {
       r = rl;
-      count = nl;
-      q = ql;
-      doubtful = _mm256_castpd_si256(unsure);
+      count = _mm256_castpd_si256(rounded);
     } else {
-      const __m256d large = _mm256_cmp_pd(a, _mm256_set1_pd(120.0), _CMP_GE_OQ);
+      large = _mm256_cmp_pd(_mm256_and_pd(angle, abs_mask), _mm256_set1_pd(120.0), _CMP_GE_OQ);
       r = _mm256_blendv_pd(r, rl, large);
-      count = _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(count), _mm256_castsi256_pd(nl), large));
-      q = _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(q), _mm256_castsi256_pd(ql), large));
-      doubtful = _mm256_castpd_si256(_mm256_and_pd(unsure, large));
+      count = _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(count), rounded, large));
     }
   }
-  // The quadrant's signs in bit 63: the argument's where q is 1 or 2, the cosine
-  // polynomial's where q is 2 or 3; and the count's parity, which chooses the polynomial.
+  // The quadrant's signs in bit 63: the argument's where the count is 1 or 2 (mod 4),
+  // the cosine polynomial's where it is 2 or 3; and its parity, which chooses the
+  // polynomial.
   const __m256d x2 = _mm256_mul_pd(r, r);
   __m256d sine, cosine;
   if (kSpan == Span::direct) {
     sine = sin_poly_avx2(r, x2);
     cosine = cos_poly_avx2(x2);
   } else {
-    const __m256d arg =
-        _mm256_xor_pd(r, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_xor_si256(q, _mm256_srli_epi64(q, 1)), 63)));
-    const __m256d cos_sign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_srli_epi64(q, 1), 63));
+    const __m256d arg = _mm256_xor_pd(
+        r, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_xor_si256(count, _mm256_srli_epi64(count, 1)), 63)));
+    const __m256d cos_sign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_srli_epi64(count, 1), 63));
     const __m256d odd = _mm256_castsi256_pd(_mm256_slli_epi64(count, 63));
     const __m256d sin_poly = sin_poly_avx2(arg, x2);
     const __m256d cos_poly = _mm256_xor_pd(cos_poly_avx2(x2), cos_sign);
     sine = _mm256_blendv_pd(sin_poly, cos_poly, odd);
     cosine = _mm256_blendv_pd(cos_poly, sin_poly, odd);
   }
+  // From 120 on, lanes with |r| below 2^-19 (r r below 2^-38) are in doubt.
+  __m256i doubtful = _mm256_setzero_si256();
+  if (kSpan == Span::large)
+    doubtful = _mm256_castpd_si256(_mm256_cmp_pd(x2, _mm256_set1_pd(0x1p-38), _CMP_LT_OQ));
+  if (kSpan == Span::mixed)
+    doubtful = _mm256_castpd_si256(_mm256_and_pd(_mm256_cmp_pd(x2, _mm256_set1_pd(0x1p-38), _CMP_LT_OQ), large));
   _mm_storeu_ps(s, _mm256_cvtpd_ps(sine));
   // Near a midpoint, as in the form above: the offset of the 29 bits below the float's
   // last place negative. With cosines, both results' low halves in one register.
