@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -719,6 +720,12 @@ inline void update_four(const RowUpdate& u, const PivotRow& p, int c) {
 }
 
 // The forms for any processor.
+// From a row's real parts to its imaginary parts, in doubles: the vector forms address both
+// from one register (one address computation a row and group instead of two, in the loop
+// that does most of the work).
+constexpr std::ptrdiff_t kImFromRe = (kMaxNodes + 1) * kMatrixColumns;
+static_assert(offsetof(NodeMatrix, im) - offsetof(NodeMatrix, re) == sizeof(double) * kImFromRe);
+
 struct PortableForms {
   static Bits nonzero_columns(const double* re, const double* im, int nc) {
     Bits bits = 0;
@@ -759,36 +766,42 @@ struct Avx2Forms {
     nr = _mm256_add_pd(yr, _mm256_sub_pd(_mm256_mul_pd(mr, a), _mm256_mul_pd(mi, b)));
     ni = _mm256_add_pd(yi, _mm256_add_pd(_mm256_mul_pd(mr, b), _mm256_mul_pd(mi, a)));
   }
-  // R rows that share the loads of the pivot row.
+  // R rows that share the loads of the pivot row. Each row's imaginary parts are reached from
+  // its real parts at the tables' fixed distance, so that one register addresses both.
   template <int R>
   __attribute__((target("avx2"), always_inline)) static inline void update_block(const RowUpdate* u, const PivotRow& p,
                                                                                 __m256d keep) {
     __m256d mr[R], mi[R];
+    double* row[R];
 #pragma GCC unroll 4
-    for (int j = 0; j < R; ++j) mr[j] = _mm256_set1_pd(u[j].m.re), mi[j] = _mm256_set1_pd(u[j].m.im);
+    for (int j = 0; j < R; ++j) mr[j] = _mm256_set1_pd(u[j].m.re), mi[j] = _mm256_set1_pd(u[j].m.im), row[j] = u[j].re;
+    const double* pivot = p.re;
     Bits groups = p.groups;
     if ((groups >> (p.k / 4)) & 1) {
       const int c = 4 * (p.k / 4);
-      const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+      const __m256d a = _mm256_load_pd(pivot + c), b = _mm256_load_pd(pivot + kImFromRe + c);
 #pragma GCC unroll 4
       for (int j = 0; j < R; ++j) {
-        const __m256d yr = _mm256_load_pd(u[j].re + c), yi = _mm256_load_pd(u[j].im + c);
+        double* at = row[j] + c;
+        const __m256d yr = _mm256_load_pd(at), yi = _mm256_load_pd(at + kImFromRe);
         __m256d nr, ni;
         updated(mr[j], mi[j], a, b, yr, yi, nr, ni);
-        _mm256_store_pd(u[j].re + c, _mm256_blendv_pd(nr, yr, keep));
-        _mm256_store_pd(u[j].im + c, _mm256_blendv_pd(ni, yi, keep));
+        _mm256_store_pd(at, _mm256_blendv_pd(nr, yr, keep));
+        _mm256_store_pd(at + kImFromRe, _mm256_blendv_pd(ni, yi, keep));
       }
       groups &= groups - 1;
     }
     for (; groups != 0; groups &= groups - 1) {
-      const int c = 4 * std::countr_zero(groups);
-      const __m256d a = _mm256_load_pd(p.re + c), b = _mm256_load_pd(p.im + c);
+      // (Unsigned: no sign extension per group.)
+      const std::size_t c = 4u * static_cast<unsigned>(std::countr_zero(groups));
+      const __m256d a = _mm256_load_pd(pivot + c), b = _mm256_load_pd(pivot + kImFromRe + c);
 #pragma GCC unroll 4
       for (int j = 0; j < R; ++j) {
+        double* at = row[j] + c;
         __m256d nr, ni;
-        updated(mr[j], mi[j], a, b, _mm256_load_pd(u[j].re + c), _mm256_load_pd(u[j].im + c), nr, ni);
-        _mm256_store_pd(u[j].re + c, nr);
-        _mm256_store_pd(u[j].im + c, ni);
+        updated(mr[j], mi[j], a, b, _mm256_load_pd(at), _mm256_load_pd(at + kImFromRe), nr, ni);
+        _mm256_store_pd(at, nr);
+        _mm256_store_pd(at + kImFromRe, ni);
       }
     }
   }
@@ -937,6 +950,12 @@ bool schedule_fits(const NodeMatrix& y, int nn, int s) {
 // independent, so each one's wait overlaps the others' work. Each table takes the same
 // operations as alone. stop[t] is the pivot where table t fails (its rows not yet updated),
 // or nn + 1 when its reduction is done.
+// q_re == 0 && q_im == 0, from the bits: one test rather than two compares and their
+// unordered cases (NaN has nonzero bits; either zero's sign is shifted out).
+inline bool both_zero(double q_re, double q_im) {
+  return ((std::bit_cast<std::uint64_t>(q_re) | std::bit_cast<std::uint64_t>(q_im)) << 1) == 0;
+}
+
 template <class Forms, int N>
 __attribute__((always_inline)) inline void walk_schedule(NodeMatrix* const* ys, const ReductionSchedule& sc, int nn,
                                                          int* stop) {
@@ -972,7 +991,7 @@ __attribute__((always_inline)) inline void walk_schedule(NodeMatrix* const* ys, 
         const int r = sc.row[i];
         const double q_re = y.re[r][k];
         const double q_im = y.im[r][k];
-        if (q_re == 0.0 && q_im == 0.0) continue;
+        if (both_zero(q_re, q_im)) continue;
         const Multiplier m{-(q_re * g + q_im * h), q_re * h - q_im * g};
         finite_check += (m.re - m.re) + (m.im - m.im);
         rows[t][n++] = {y.re[r].data(), y.im[r].data(), m};
