@@ -693,6 +693,16 @@ struct RowUpdate {
   Multiplier m;
 };
 
+// The rows that one pivot of the schedule updates, side by side (the vector forms' long
+// lists): row[i] takes the multiplier (m_re[i], m_im[i]). Four lanes of padding, which the
+// vector forms may write.
+struct RowBatch {
+  int n = 0;
+  alignas(32) std::array<double, kMaxNodes + 4> m_re;
+  alignas(32) std::array<double, kMaxNodes + 4> m_im;
+  std::array<int, kMaxNodes + 4> row;
+};
+
 inline void update_column(const RowUpdate& u, const PivotRow& p, int c) {
   u.re[c] = u.re[c] + (u.m.re * p.re[c] - u.m.im * p.im[c]);
   u.im[c] = u.im[c] + (u.m.re * p.im[c] + u.m.im * p.re[c]);
@@ -727,6 +737,7 @@ constexpr std::ptrdiff_t kImFromRe = (kMaxNodes + 1) * kMatrixColumns;
 static_assert(offsetof(NodeMatrix, im) - offsetof(NodeMatrix, re) == sizeof(double) * kImFromRe);
 
 struct PortableForms {
+  static constexpr bool kBatches = false;
   static Bits nonzero_columns(const double* re, const double* im, int nc) {
     Bits bits = 0;
     for (int c = 1; c <= nc; ++c) bits |= Bits{re[c] != 0.0 || im[c] != 0.0} << c;
@@ -749,6 +760,8 @@ struct PortableForms {
 // The same in 256-bit vectors, with the same arithmetic (no fused multiply-add). Up to four
 // rows at a time share the loads of the pivot row.
 struct Avx2Forms {
+  // Long lists of rows have their multipliers worked out four at a time.
+  static constexpr bool kBatches = true;
   __attribute__((target("avx2"))) static Bits nonzero_columns(const double* re, const double* im, int nc) {
     const __m256d zero = _mm256_setzero_pd();
     Bits bits = 0;
@@ -769,12 +782,12 @@ struct Avx2Forms {
   // R rows that share the loads of the pivot row. Each row's imaginary parts are reached from
   // its real parts at the tables' fixed distance, so that one register addresses both.
   template <int R>
-  __attribute__((target("avx2"), always_inline)) static inline void update_block(const RowUpdate* u, const PivotRow& p,
-                                                                                __m256d keep) {
+  __attribute__((target("avx2"), always_inline)) static inline void update_block(double* const (&row)[R],
+                                                                                const Multiplier (&m)[R],
+                                                                                const PivotRow& p, __m256d keep) {
     __m256d mr[R], mi[R];
-    double* row[R];
 #pragma GCC unroll 4
-    for (int j = 0; j < R; ++j) mr[j] = _mm256_set1_pd(u[j].m.re), mi[j] = _mm256_set1_pd(u[j].m.im), row[j] = u[j].re;
+    for (int j = 0; j < R; ++j) mr[j] = _mm256_set1_pd(m[j].re), mi[j] = _mm256_set1_pd(m[j].im);
     const double* pivot = p.re;
     Bits groups = p.groups;
     if ((groups >> (p.k / 4)) & 1) {
@@ -805,14 +818,85 @@ struct Avx2Forms {
       }
     }
   }
-  __attribute__((target("avx2"))) static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
-    // Lanes up to k of the head group keep their values.
+  // Lanes up to k of the head group keep their values.
+  __attribute__((target("avx2"))) static inline __m256d kept_lanes(int k) {
     alignas(32) static constexpr std::int64_t kKeep[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
-    const __m256d keep = _mm256_load_pd(reinterpret_cast<const double*>(kKeep[p.k % 4]));
+    return _mm256_load_pd(reinterpret_cast<const double*>(kKeep[k % 4]));
+  }
+  template <int R>
+  __attribute__((target("avx2"), always_inline)) static inline void update_listed(const RowUpdate* u, const PivotRow& p,
+                                                                                 __m256d keep) {
+    double* row[R];
+    Multiplier m[R];
+#pragma GCC unroll 4
+    for (int j = 0; j < R; ++j) row[j] = u[j].re, m[j] = u[j].m;
+    update_block<R>(row, m, p, keep);
+  }
+  __attribute__((target("avx2"))) static void update_rows(const RowUpdate* rows, int n, const PivotRow& p) {
+    const __m256d keep = kept_lanes(p.k);
     int i = 0;
-    for (; i + 4 <= n; i += 4) update_block<4>(rows + i, p, keep);
-    if (i + 2 <= n) update_block<2>(rows + i, p, keep), i += 2;
-    if (i < n) update_block<1>(rows + i, p, keep);
+    for (; i + 4 <= n; i += 4) update_listed<4>(rows + i, p, keep);
+    if (i + 2 <= n) update_listed<2>(rows + i, p, keep), i += 2;
+    if (i < n) update_listed<1>(rows + i, p, keep);
+  }
+  template <int R>
+  __attribute__((target("avx2"), always_inline)) static inline void update_batched(NodeMatrix& y, const RowBatch& b,
+                                                                                  int i, const PivotRow& p,
+                                                                                  __m256d keep) {
+    double* row[R];
+    Multiplier m[R];
+#pragma GCC unroll 4
+    for (int j = 0; j < R; ++j) row[j] = y.re[b.row[i + j]].data(), m[j] = {b.m_re[i + j], b.m_im[i + j]};
+    update_block<R>(row, m, p, keep);
+  }
+  __attribute__((target("avx2"))) static void update_batch(NodeMatrix& y, const RowBatch& b, const PivotRow& p) {
+    const __m256d keep = kept_lanes(p.k);
+    int i = 0;
+    for (; i + 4 <= b.n; i += 4) update_batched<4>(y, b, i, p, keep);
+    if (i + 2 <= b.n) update_batched<2>(y, b, i, p, keep), i += 2;
+    if (i < b.n) update_batched<1>(y, b, i, p, keep);
+  }
+  // The multipliers of a pivot's list of rows (count >= 1) four rows at a time, the same
+  // operations in each lane as one by one: the rows whose entry in column k is nonzero, in
+  // list order, go to b; false when one of their multipliers is not finite. The list is
+  // read up to three entries beyond count (the schedule's table is long enough), and those
+  // lanes are left out.
+  __attribute__((target("avx2"))) static bool multipliers(const NodeMatrix& y, const std::uint8_t* list, int count,
+                                                          int k, double g, double h, RowBatch& b) {
+    const __m256d vg = _mm256_set1_pd(g), vh = _mm256_set1_pd(h), zero = _mm256_setzero_pd();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    std::uint64_t zeros = 0;  // bit i: the entry of row list[i] is 0
+    unsigned bad = 0;         // some lane's multiplier is not finite
+    for (int i = 0; i < count; i += 4) {
+      const int r0 = list[i], r1 = list[i + 1], r2 = list[i + 2], r3 = list[i + 3];
+      const __m256d q_re = _mm256_set_pd(y.re[r3][k], y.re[r2][k], y.re[r1][k], y.re[r0][k]);
+      const __m256d q_im = _mm256_set_pd(y.im[r3][k], y.im[r2][k], y.im[r1][k], y.im[r0][k]);
+      // -(q_re g + q_im h), q_re h - q_im g.
+      const __m256d m_re = _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(q_re, vg), _mm256_mul_pd(q_im, vh)), sign);
+      const __m256d m_im = _mm256_sub_pd(_mm256_mul_pd(q_re, vh), _mm256_mul_pd(q_im, vg));
+      const unsigned in_list = count - i >= 4 ? 15u : (1u << (count - i)) - 1;
+      const unsigned is_zero = static_cast<unsigned>(_mm256_movemask_pd(
+          _mm256_and_pd(_mm256_cmp_pd(q_re, zero, _CMP_EQ_OQ), _mm256_cmp_pd(q_im, zero, _CMP_EQ_OQ))));
+      // x - x is +0 for every finite x, NaN otherwise.
+      const __m256d check = _mm256_add_pd(_mm256_sub_pd(m_re, m_re), _mm256_sub_pd(m_im, m_im));
+      bad |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(check, zero, _CMP_NEQ_UQ))) & in_list & ~is_zero;
+      zeros |= std::uint64_t{is_zero & in_list} << i;
+      _mm256_store_pd(b.m_re.data() + i, m_re);
+      _mm256_store_pd(b.m_im.data() + i, m_im);
+      b.row[i] = r0, b.row[i + 1] = r1, b.row[i + 2] = r2, b.row[i + 3] = r3;
+    }
+    b.n = count;
+    if (zeros != 0) {
+      // Rows whose entry is 0 take no update: the others close up, in order.
+      int n = 0;
+      for (int i = 0; i < count; ++i) {
+        if ((zeros >> i) & 1) continue;
+        b.row[n] = b.row[i], b.m_re[n] = b.m_re[i], b.m_im[n] = b.m_im[i];
+        ++n;
+      }
+      b.n = n;
+    }
+    return bad == 0;
   }
 };
 #endif
@@ -956,10 +1040,15 @@ inline bool both_zero(double q_re, double q_im) {
   return ((std::bit_cast<std::uint64_t>(q_re) | std::bit_cast<std::uint64_t>(q_im)) << 1) == 0;
 }
 
+// The vector forms read a pivot's list of rows up to three entries beyond its end: the
+// lists of all pivots hold at most nn (nn + 1) / 2 entries.
+static_assert(kMaxNodes * (kMaxNodes + 1) / 2 + 3 <= std::tuple_size_v<decltype(ReductionSchedule::row)>);
+
 template <class Forms, int N>
 __attribute__((always_inline)) inline void walk_schedule(NodeMatrix* const* ys, const ReductionSchedule& sc, int nn,
                                                          int* stop) {
   std::array<std::array<RowUpdate, kMaxNodes>, N> rows;
+  std::array<RowBatch, N> batches;
   // The next pivot, worked out as its row's update will leave it, so that the chain from pivot
   // to pivot does not wait for the whole update and its store: with a finite multiplier, the
   // update gives this entry these operations whether or not its group takes part (if not, the
@@ -984,6 +1073,28 @@ __attribute__((always_inline)) inline void walk_schedule(NodeMatrix* const* ys, 
       const double tt = p_re * p_re + p_im * p_im;
       const double g = p_re / tt;
       const double h = p_im / tt;
+      const PivotRow pivot{y.re[k].data(), y.im[k].data(), k, sc.groups[k]};
+      if constexpr (Forms::kBatches) {
+        if (last - first >= 4) {
+          RowBatch& b = batches[t];
+          if (!Forms::multipliers(y, sc.row.data() + first, last - first, k, g, h, b)) {
+            stop[t] = k, --going;
+            continue;
+          }
+          // Row k + 1 comes first among the rows below the pivot, after the row of the node of
+          // solution when that is above it.
+          for (int i = 0; i < 2 && i < b.n; ++i) {
+            const int r = b.row[i];
+            if (r != k + 1) continue;
+            const double a = y.re[k][r], bb = y.im[k][r];
+            carried[t] = r;
+            carried_re[t] = y.re[r][r] + (b.m_re[i] * a - b.m_im[i] * bb);
+            carried_im[t] = y.im[r][r] + (b.m_re[i] * bb + b.m_im[i] * a);
+          }
+          if (b.n > 0 && sc.groups[k] != 0) Forms::update_batch(y, b, pivot);
+          continue;
+        }
+      }
       int n = 0;
       // x - x is +0 for every finite x, NaN otherwise: the sum is +0 while every multiplier is finite.
       double finite_check = 0.0;
@@ -1006,8 +1117,7 @@ __attribute__((always_inline)) inline void walk_schedule(NodeMatrix* const* ys, 
         stop[t] = k, --going;
         continue;
       }
-      if (n > 0 && sc.groups[k] != 0)
-        Forms::update_rows(rows[t].data(), n, {y.re[k].data(), y.im[k].data(), k, sc.groups[k]});
+      if (n > 0 && sc.groups[k] != 0) Forms::update_rows(rows[t].data(), n, pivot);
     }
   }
 }

@@ -901,6 +901,16 @@ TEST_P(NetworkReduction, NonFiniteMultiplierStillReachesEveryColumn) {
   double magnitude = 0.0, phase = 0.0;
   zenta::NodeMatrix work = y;
   EXPECT_FALSE(zenta::solve_point(work, 3, 2, 1.0, kHalfPi, magnitude, phase));
+  // The same below a pivot with many rows, whose multipliers the vector forms take
+  // side by side; one row's entry is 0 and takes no update.
+  zenta::NodeMatrix many{};
+  many.re[1][1] = 1.0E-200;
+  for (int r = 2; r <= 9; ++r) many.re[r][1] = r == 5 ? 0.0 : 1.0, many.re[r][r] = 3.0, many.re[r][10] = 1.0;
+  expect_same_as_reference(many, 9, "tiny pivot, many rows");
+  work = many;
+  EXPECT_FALSE(zenta::solve_point(work, 9, 2, 1.0, kHalfPi, magnitude, phase));
+  work = many;
+  EXPECT_TRUE(zenta::solve_point(work, 9, 5, 1.0, kHalfPi, magnitude, phase));  // row 5 takes no NaN
 }
 
 TEST_P(NetworkReduction, ReusedTableIsClearedOfWhatTheLastPointFilled) {
