@@ -1,6 +1,7 @@
 // Cost of the waveform program's coefficient arithmetic: one segment added to 200
-// coefficients (a ramp on a flat block, and a flat block alone), and a whole "equ"
-// description of 500 segments typed into the program.
+// coefficients (a ramp on a flat block, and a flat block alone, each of a duration other
+// than the segment before's and of the same), and a whole "equ" description of 500
+// segments typed into the program.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,25 +23,40 @@ sigshape::WaveformRecord waveform_of(double period) {
   return w;
 }
 
-void BM_AddSegmentRampOnFlat(benchmark::State& state) {
+// Two durations by turns, so that each segment works out everything: the values that
+// depend on the duration alone are kept from one segment to the next of the same
+// duration, as an equal-time description's are (BM_EqualDescription500; the *SameDuration
+// forms show that case alone).
+void add_segments(benchmark::State& state, sigshape::SegmentWork first, sigshape::SegmentWork second) {
   sigshape::WaveformRecord w = waveform_of(1e-3);
-  w.segment = {0.2e-3, 0.25, 0.75, 0.3e-3, 0.3e-3, 0.3e-3};
+  bool turn = false;
   for (auto _ : state) {
+    w.segment = turn ? second : first;
+    turn = !turn;
     sigshape::add_segment(w);
     benchmark::DoNotOptimize(w.cosine.data());
   }
+}
+
+void BM_AddSegmentRampOnFlat(benchmark::State& state) {
+  add_segments(state, {0.2e-3, 0.25, 0.75, 0.3e-3, 0.3e-3, 0.3e-3}, {0.2e-3, 0.25, 0.75, 0.31e-3, 0.31e-3, 0.31e-3});
 }
 BENCHMARK(BM_AddSegmentRampOnFlat);
 
+void BM_AddSegmentRampOnFlatSameDuration(benchmark::State& state) {
+  add_segments(state, {0.2e-3, 0.25, 0.75, 0.3e-3, 0.3e-3, 0.3e-3}, {0.5e-3, 0.75, 0.25, 0.3e-3, 0.3e-3, 0.3e-3});
+}
+BENCHMARK(BM_AddSegmentRampOnFlatSameDuration);
+
 void BM_AddSegmentFlat(benchmark::State& state) {
-  sigshape::WaveformRecord w = waveform_of(1e-3);
-  w.segment = {0.2e-3, 0.5, 0.5, 0.3e-3, 0.0, 0.0};
-  for (auto _ : state) {
-    sigshape::add_segment(w);
-    benchmark::DoNotOptimize(w.cosine.data());
-  }
+  add_segments(state, {0.2e-3, 0.5, 0.5, 0.3e-3, 0.0, 0.0}, {0.2e-3, 0.5, 0.5, 0.31e-3, 0.0, 0.0});
 }
 BENCHMARK(BM_AddSegmentFlat);
+
+void BM_AddSegmentFlatSameDuration(benchmark::State& state) {
+  add_segments(state, {0.2e-3, 0.5, 0.5, 0.3e-3, 0.0, 0.0}, {0.6e-3, 0.25, 0.25, 0.3e-3, 0.0, 0.0});
+}
+BENCHMARK(BM_AddSegmentFlatSameDuration);
 
 // Period 1m, increment 1.998u: amplitudes are asked at 1.998u, 2 x 1.998u, ... while before
 // the period, so 500 of them, each a segment (the "that many?" question answered y).

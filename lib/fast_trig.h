@@ -163,10 +163,12 @@ inline __attribute__((always_inline)) void sine_cosine(double x, double& s, doub
 // form of a long loop body spills them; the same operations, the same bits.
 template <bool kSin, bool kCos>
 __attribute__((target("avx2"), always_inline)) inline void sine_cosine4(__m256d x, __m256d& s, __m256d& c) {
-  const __m256d rounding_shift = _mm256_set1_pd(kRoundingShift);
-  const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(kSixtyFourOverPi)), rounding_shift);
+  const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(kSixtyFourOverPi));
+  const __m256d shifted = _mm256_add_pd(scaled, _mm256_set1_pd(kRoundingShift));
   const __m256i j = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(kSteps - 1));
-  const __m256d n = _mm256_sub_pd(shifted, rounding_shift);
+  // n = shifted - the shift, the nearest integer to the scaled angle (ties to even, as
+  // the addition rounds): rounded directly, a step shorter on the way to r.
+  const __m256d n = _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d r = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(n, _mm256_set1_pd(kPiOver64Part1))),
                                   _mm256_mul_pd(n, _mm256_set1_pd(kPiOver64Part2)));
   const __m128i low = _mm256_castsi256_si128(j), high = _mm256_extracti128_si256(j, 1);

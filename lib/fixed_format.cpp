@@ -3,9 +3,11 @@
 #include "lib/fixed_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -30,10 +32,65 @@ std::string format_i(long long value, int width) {
   return fit(buf, width);
 }
 
+namespace {
+
+// What printf's "%.*f" writes for up to 9 decimals of a value below 2^53, by integers:
+// value = m 2^-s exactly, so value 10^d = (m 10^d) 2^-s, at most 83 bits over a shift
+// below 128, is rounded to the nearest integer, halfway cases to the even one (as
+// printf does, from the exact binary value), then written with d digits after the
+// point. Returns the end of the text, or nullptr for other values (to_chars' part).
+__extension__ typedef unsigned __int128 Wide;  // (g++ and clang on x86-64 and aarch64)
+
+char* small_fixed(char* out, double value, int decimals) {
+  constexpr int kMostDecimals = 9;
+  if (decimals > kMostDecimals) return nullptr;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || biased >= 1023 + 53) return nullptr;  // subnormal or zero, or 2^53 and above
+  const std::uint64_t m = (bits & 0xfffffffffffff) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // value = m 2^-shift, shift 0 .. 1074
+  if (shift >= 128) return nullptr;
+  static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  const Wide scaled = static_cast<Wide>(m) * kTens[decimals];
+  Wide q = shift == 0 ? scaled : scaled >> shift;
+  if (shift > 0) {
+    const Wide rest = scaled - (q << shift);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }
+  // Its digits, at least decimals + 1 of them, from the right (in 64 bits: larger counts
+  // are to_chars' part too).
+  if (q >> 64 != 0) return nullptr;
+  std::uint64_t rounded = static_cast<std::uint64_t>(q);
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(rounded % 10));
+    rounded /= 10;
+  } while (rounded != 0 || n <= decimals);
+  char* p = out;
+  if (bits >> 63) *p++ = '-';
+  for (int i = n - 1; i >= decimals; --i) *p++ = digits[i];
+  if (decimals > 0) {
+    *p++ = '.';
+    for (int i = decimals - 1; i >= 0; --i) *p++ = digits[i];
+  }
+  return p;
+}
+
+}  // namespace
+
 std::string format_f(double value, int width, int decimals) {
   if (!std::isfinite(value)) return std::string(width > 0 ? width : 0, '*');
   if (value == 0.0) value = 0.0;  // no "-0.0" for a negative zero
   char buf[400];
+  if (decimals >= 0) {
+    if (char* end = small_fixed(buf, value, decimals)) {
+      if (decimals == 0) *end++ = '.';
+      *end = '\0';
+      return fit(buf, width);
+    }
+  }
   // to_chars writes what printf's "%.*f" writes (the same digits, rounded the same way),
   // several times faster; a negative count of decimals keeps printf's meaning.
   if (decimals >= 0) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "lib/fast_trig.h"
 #include "lib/float_trig.h"
@@ -141,6 +142,7 @@ struct RampShape {
   std::uint64_t omega0 = 0, duration = 0;
   int count = 0;  // harmonics k = 2..count + 1 held, at index k - 2
   std::array<double, kMaxCoefficients> u{}, v{};  // v before the sign of the ramp
+  std::array<double, kMaxCoefficients> n_omega0{};  // n omega0, which y = n omega0 phase_time starts from
   bool holds(const RampBlockInputs& in, int needed) const {
     return count >= needed && omega0 == std::bit_cast<std::uint64_t>(in.omega0) &&
            duration == std::bit_cast<std::uint64_t>(in.duration);
@@ -159,13 +161,15 @@ inline __attribute__((always_inline)) void fused_ramp_block(double* __restrict c
                                                             const RampBlockInputs& in, int first, int lanes) {
   using zt::trig_kernel::sine_cosine;
   double x[kFusedLanes], sin_y[kFusedLanes], cos_y[kFusedLanes], u[kFusedLanes], v[kFusedLanes];
-  for (int j = 0; j < kFusedLanes; ++j) {
-    const double n = first + j + 1;
-    x[j] = n * in.omega0 * in.duration;
-    sine_cosine<true, true>(n * in.omega0 * in.phase_time, sin_y[j], cos_y[j]);
-  }
   double* __restrict kept_u = ramp_shape.u.data() + first;
   double* __restrict kept_v = ramp_shape.v.data() + first;
+  double* __restrict kept_n_omega0 = ramp_shape.n_omega0.data() + first;
+  for (int j = 0; j < kFusedLanes; ++j) {
+    const double n = first + j + 1;
+    if (!kKnown) kept_n_omega0[j] = n * in.omega0;
+    x[j] = kept_n_omega0[j] * in.duration;
+    sine_cosine<true, true>(kept_n_omega0[j] * in.phase_time, sin_y[j], cos_y[j]);
+  }
   if (kKnown) {
     for (int j = 0; j < kFusedLanes; ++j) {
       u[j] = kept_u[j];
@@ -249,7 +253,8 @@ __attribute__((target("avx2"))) void fused_ramp_avx2(double* __restrict cosine, 
   __m256d n = _mm256_set_pd(4.0, 3.0, 2.0, 1.0);
   for (int first = 0; first < count; first += 4, n = _mm256_add_pd(n, _mm256_set1_pd(4.0))) {
     __m256d sin_y, cos_y, u, v;
-    sine_cosine4<true, true>(_mm256_mul_pd(_mm256_mul_pd(n, omega0), phase_time), sin_y, cos_y);
+    const __m256d n_omega0 = known ? _mm256_loadu_pd(ramp_shape.n_omega0.data() + first) : _mm256_mul_pd(n, omega0);
+    sine_cosine4<true, true>(_mm256_mul_pd(n_omega0, phase_time), sin_y, cos_y);
     if (known) {
       u = _mm256_loadu_pd(ramp_shape.u.data() + first);
       v = _mm256_loadu_pd(ramp_shape.v.data() + first);
@@ -285,6 +290,7 @@ __attribute__((target("avx2"))) void fused_ramp_avx2(double* __restrict cosine, 
       }
       _mm256_storeu_pd(ramp_shape.u.data() + first, u);
       _mm256_storeu_pd(ramp_shape.v.data() + first, v);
+      _mm256_storeu_pd(ramp_shape.n_omega0.data() + first, n_omega0);
     }
     v = _mm256_mul_pd(towards, v);
     const __m256d c = _mm256_mul_pd(K, _mm256_loadu_pd(kInverseSquares.value.data() + first));
@@ -407,20 +413,26 @@ inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, dou
   static FlatTerms f;
   const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
   const int whole = padded(count);
-  for (int first = 0; first < whole; first += kBlock) {
-    for (int j = 0; j < kBlock; ++j) {
-      const int i = first + j;
-      const double n = i + 1;
-      f.a[i] = static_cast<float>(g / n);
-      f.alpha[i] = static_cast<float>(p * n);
-      f.beta[i] = static_cast<float>(q * n);
-    }
-  }
   // alpha = p n depends on the duration alone, the same for every block of an equal-time
   // description: its sines are kept from the last block while p is the same, bit for bit.
   static std::uint64_t kept_p = 0;
   static int kept_count = 0;
-  if (!(remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p))) {
+  const bool alpha_known = remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p);
+  auto fill = [&](auto with_alpha) __attribute__((always_inline)) {
+    for (int first = 0; first < whole; first += kBlock) {
+      for (int j = 0; j < kBlock; ++j) {
+        const int i = first + j;
+        const double n = i + 1;
+        f.a[i] = static_cast<float>(g / n);
+        if (with_alpha) f.alpha[i] = static_cast<float>(p * n);
+        f.beta[i] = static_cast<float>(q * n);
+      }
+    }
+  };
+  if (alpha_known) {
+    fill(std::false_type{});
+  } else {
+    fill(std::true_type{});
     zt::sinf_many(f.alpha.data(), f.sin_alpha.data(), count);
     kept_p = std::bit_cast<std::uint64_t>(p);
     kept_count = count;

@@ -138,6 +138,43 @@ TEST(FastTrig, ReducibleAnglesGiveTheSameBits) {
   }
 }
 
+#if defined(__x86_64__)
+// The kernel's written-out form for four angles (the ramp's fused pass) against the
+// kernel itself, angle for angle: random angles of every size in range, and the angles
+// next to the points where the nearest multiple of pi/64 changes (the reduction's
+// halfway cases).
+__attribute__((target("avx2"))) void four_at_a_time(const double* x, double* s, double* c) {
+  __m256d sine, cosine;
+  zt::trig_kernel::sine_cosine4<true, true>(_mm256_loadu_pd(x), sine, cosine);
+  _mm256_storeu_pd(s, sine);
+  _mm256_storeu_pd(c, cosine);
+}
+
+TEST(FastTrig, FourAngleFormGivesTheKernelsBits) {
+  if (!zt::trig_path_available(zt::TrigPath::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<double> x = angles(0.99 * zt::kTrigReducible, 4000, 21);
+  const std::vector<double> small = angles(3.0, 4000, 22);
+  x.insert(x.end(), small.begin(), small.end());
+  for (int k = -2000; k <= 2000; k += 7) {
+    const double halfway = (k + 0.5) * (3.14159265358979323846 / 64.0);
+    double v = std::nextafter(std::nextafter(halfway, -1e300), -1e300);
+    for (int i = 0; i < 5; ++i, v = std::nextafter(v, 1e300)) x.push_back(v);
+  }
+  for (double v : {5e-324, -1e-300, std::nextafter(zt::kTrigReducible, 0.0)}) x.push_back(v);
+  while (x.size() % 4 != 0) x.push_back(1.0);
+  for (std::size_t i = 0; i < x.size(); i += 4) {
+    double s[4], c[4];
+    four_at_a_time(&x[i], s, c);
+    for (int j = 0; j < 4; ++j) {
+      double s1 = 0.0, c1 = 0.0;
+      zt::trig_kernel::sine_cosine<true, true>(x[i + j], s1, c1);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(s[j]), std::bit_cast<std::uint64_t>(s1)) << x[i + j];
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(c[j]), std::bit_cast<std::uint64_t>(c1)) << x[i + j];
+    }
+  }
+}
+#endif
+
 // Outside the reduction's range, and for infinities and NaN, the library's own values;
 // signed zeros and exact zero stay as the library gives them.
 TEST(FastTrig, LibraryValuesOutsideTheRange) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -84,6 +87,38 @@ TEST(FixedFormat, DigitsAsPrintfWritesThem) {
         EXPECT_EQ(zt::format_e(v, 30, decimals), std::string(30 - e.size(), ' ') + e) << v;
       }
     }
+  }
+}
+
+// Random values of every kind against printf: any magnitude and any bits, exact binary
+// ties k/2^j, values a few units from a decimal rounding boundary, typed-looking values;
+// both signs, 0 to 12 decimals (the fixed form's own arithmetic serves up to 9 below 2^53).
+TEST(FixedFormat, RandomValuesAsPrintfWritesThem) {
+  std::mt19937_64 random(99);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  char expected[600];
+  for (int i = 0; i < 100000; ++i) {
+    const int decimals = static_cast<int>(random() % 13);
+    double v = 0.0;
+    switch (i % 5) {
+      case 0: v = std::ldexp(unit(random) + 0.5, static_cast<int>(random() % 200) - 140); break;
+      case 1: v = std::ldexp(static_cast<double>(random() % 100000), -static_cast<int>(random() % 40)); break;
+      case 2: {
+        const double k = std::floor(unit(random) * std::pow(10.0, static_cast<int>(random() % 12)));
+        v = (k + 0.5) / std::pow(10.0, decimals);
+        const int steps = static_cast<int>(random() % 7) - 3;
+        for (int s = 0; s < std::abs(steps); ++s) v = std::nextafter(v, steps > 0 ? 1e300 : -1e300);
+        break;
+      }
+      case 3: v = std::bit_cast<double>(random()); break;
+      default: v = std::round(unit(random) * 1e6) / 1e3 * (unit(random) < 0.5 ? 1e-6 : 1.0); break;
+    }
+    if (random() & 1) v = -v;
+    if (!std::isfinite(v)) continue;
+    std::snprintf(expected, sizeof expected, decimals > 0 ? "%.*f" : "%.*f.", decimals, v == 0.0 ? 0.0 : v);
+    const std::string text(expected);
+    if (text.size() > 500) continue;
+    ASSERT_EQ(zt::format_f(v, static_cast<int>(text.size()), decimals), text) << v << " " << decimals;
   }
 }
 

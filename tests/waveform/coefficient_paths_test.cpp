@@ -192,6 +192,19 @@ TEST(CoefficientPaths, KeptValuesServeOnlyTheirDuration) {
     build(path, 100, 0, 0);
     near_reference(build(path, 200, 0, 0), reference);
   }
+  // Values kept by one path and taken by the other.
+  if (!zt::trig_path_available(zt::TrigPath::avx2)) return;
+  for (auto [keeps, takes] : {std::pair{zt::TrigPath::portable, zt::TrigPath::avx2},
+                              std::pair{zt::TrigPath::avx2, zt::TrigPath::portable}}) {
+    const auto kept = build(keeps, 200, 1, 1);
+    const auto taken = build(takes, 200, 1, 1);
+    for (int d = 0; d < 2; ++d) {
+      for (int k = 1; k <= 200; ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(kept[d].cosine[k]), std::bit_cast<std::uint64_t>(taken[d].cosine[k]));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(kept[d].sine[k]), std::bit_cast<std::uint64_t>(taken[d].sine[k]));
+      }
+    }
+  }
 }
 
 TEST(CoefficientPaths, TimeAndEnvelopeSamples) {
