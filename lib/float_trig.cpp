@@ -237,28 +237,30 @@ void many_portable(const float* x, float* s, float* c, int n) {
 #if defined(__x86_64__)
 #define ZT_FLOAT_TRIG_X86_64 1
 
-// The AVX2 path in intrinsics, about twice the speed of the form above compiled for AVX2
-// (whose steps pass through arrays on the stack, a vector read back from scalar stores
-// waiting for them, and whose table reduction stays partly scalar): a block of 16 angles
-// whose magnitudes all lie in [2^-12, 2^17) is worked four lanes to a register from its
-// floats to its rounded results; any other block goes to the form above. It takes the
-// same operations in the same order (none fused), so the same bits, except the reduction
-// from 120 on: three-part Cody-Waite instead of the library's fixed-point table product,
-// whose reduced angle r differs in its last bits. Its float is still the library's where
-// the double result is not near a midpoint and the library's own r is accurate enough to
-// fix its result. That r is a fraction of the quadrant in 62 fixed-point bits, at most
-// 1.5 units out (2^-60.8 rad; 1.17 units at most over this range), so below 2^-41.8 of
-// |r| from |r| = 2^-19 up: inside the midpoint guard (2^-40 of the result), with room for
-// both evaluations' roundings. Lanes with a smaller |r| (about 200 of the 85 million
-// floats from 120 to 2^17, and angles at exact multiples of pi/2) take the library's
-// values as the midpoint lanes do. The count, x 2/pi rounded, is the library's: the
-// product is within 2^-35.6 of the exact one, and no float from 120 to 2^17 lies closer
-// than 2^-29.4 quadrants to a half-way point between two counts (every one looked at).
+// The AVX2 path in intrinsics, at 1.5 to 2.4 times the speed of the form above compiled
+// for AVX2 (whose steps pass through arrays on the stack, a vector read back from scalar
+// stores waiting for them, and whose table reduction stays partly scalar): a block of 16
+// angles whose magnitudes all lie in [2^-12, 2^17) is worked four lanes to a register
+// from its floats to its rounded results; any other block goes to the form above. It
+// takes the same operations in the same order (none fused), so the same bits, except the
+// reduction from 120 on: Cody-Waite (r within 2^-74 of a rounding of the exact value)
+// instead of the library's fixed-point table product, whose r differs in its last bits.
+// Its float is still the library's where the double result is not near a midpoint and
+// the library's own r is accurate enough to fix its result. That r is a fraction of the
+// quadrant in 62 fixed-point bits, at most 1.5 units out (2^-60.8 rad; 1.17 units at most
+// over this range), so below 2^-41.8 of |r| from |r| = 2^-19 up: inside the midpoint
+// guard (2^-40 of the result), with room for both evaluations' roundings. Lanes with a
+// smaller |r| (about 200 of the 85 million floats from 120 to 2^17, and angles at exact
+// multiples of pi/2) take the library's values as the midpoint lanes do. The count, x
+// 2/pi rounded, is the library's: the product is within 2^-35.6 of the exact one, and no
+// float from 120 to 2^17 lies closer than 2^-29.4 quadrants to a half-way point between
+// two counts (every one looked at).
 constexpr std::uint32_t kDirectBits = 0x3f400000;  // 0.75: below it the library reduces nothing
 constexpr std::uint32_t kMediumBits = 0x48000000;  // 2^17: from it the form above
-constexpr double kMediumHalfPi1 = 0x1.921fb5444p0;        // 35 bits: n times it is exact for n < 2^17
-constexpr double kMediumHalfPi2 = 0x1.68c234c4cp-39;      // the next 35 bits
-constexpr double kMediumHalfPi3 = 0x1.98a2e03707345p-77;  // and 53 more
+// pi/2 in two parts for counts n below 2^17: n times the first is exact, n times the
+// second within 2^-74 of n (pi/2 - first).
+constexpr double kMediumHalfPi1 = 0x1.921fb5444p0;
+constexpr double kMediumHalfPi2 = 0x1.68c234c4c6629p-39;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 constexpr double kRoundShift = 0x1.8p52;  // added and taken off: rounds to an integer
 
@@ -312,10 +314,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i group_avx2(__m128 
     const __m256d shift = _mm256_set1_pd(kRoundShift);
     const __m256d rounded = _mm256_add_pd(_mm256_mul_pd(angle, _mm256_set1_pd(kTwoOverPi)), shift);
     const __m256d nd = _mm256_sub_pd(rounded, shift);
-    const __m256d rl = _mm256_sub_pd(
-        _mm256_sub_pd(_mm256_sub_pd(angle, _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi1))),
-                      _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi2))),
-        _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi3)));
+    const __m256d rl = _mm256_sub_pd(_mm256_sub_pd(angle, _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi1))),
+                                     _mm256_mul_pd(nd, _mm256_set1_pd(kMediumHalfPi2)));
     if (kSpan == Span::large) {
       r = rl;
       count = _mm256_castpd_si256(rounded);
