@@ -11,31 +11,15 @@
 
 #include "circuit/circuit_model.h"
 #include "circuit/network.h"
+#include "tests/circuit/test_circuit.h"
 
 namespace {
 
 using zenta::EliminationPath;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kHalfPi = 1.5707963267948966;
 
-struct Circuit {
-  zenta::BranchTable table;
-  int nodes = 1;
-  int add(int code, int plus, int minus, double v1, double v2 = 0.0, int status = 1) {
-    const int k = ++table.count;
-    zenta::BranchRecord& b = table.slot[k];
-    b.type_code = code;
-    b.plus_node = plus;
-    b.minus_node = minus;
-    b.value1 = v1;
-    b.value2 = v2;
-    b.status = status;
-    nodes = std::max({nodes, plus, minus});
-    return k;
-  }
-};
+using zenta_test::Circuit;
 
 // Random circuits of every ordinary type, lines and amplifiers; values over many decades,
 // some 0, negative or so large that a point has no finite equations; open branches,
@@ -80,7 +64,7 @@ Circuit random_circuit(std::mt19937& gen, bool extreme) {
     c.add(type, plus, minus, v1, v2, status);
   }
   c.nodes = std::min(c.nodes, zenta::kMaxNodes);
-  for (int k = 1; k <= c.table.count; ++k) zenta::convert_branch_values(c.table, k, kTwoPi, kDegreesPerRadian);
+  c.convert();
   return c;
 }
 
