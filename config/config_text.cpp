@@ -1,6 +1,8 @@
 // The built-in text block (value prompts and start-up banner of each build) and the
 // scrambling that keeps the stored block free of blanks and control characters.
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <string_view>
 
 #include "config/config_file.h"
@@ -138,30 +140,42 @@ constexpr int kFirstStored = 33;
 struct ScrambleGenerator {
   std::uint32_t state = kScrambleSeed;
 
-  std::uint32_t draw() {
+  constexpr std::uint32_t draw() {
     state = (state * 1103515245u + 12345u) & 0x7FFFFFFFu;
     return (state >> 16) % kScrambleRange;
   }
 };
 
-int code_mod(int value) { return ((value % kCodeCount) + kCodeCount) % kCodeCount; }
+// The shift of every position of the block. The generator's sequence depends on nothing but
+// its seed, so it is run once, when the program is compiled: drawing it at every start was a
+// third of a start-up's work.
+constexpr std::array<std::uint8_t, kTextLines * kTextWidth> kShifts = [] {
+  std::array<std::uint8_t, kTextLines * kTextWidth> shifts{};
+  ScrambleGenerator generator;
+  generator.draw();  // the first value is discarded
+  for (std::uint8_t& shift : shifts) {
+    const std::uint32_t r1 = generator.draw();
+    const std::uint32_t r2 = generator.draw();
+    shift = static_cast<std::uint8_t>(r2 + (r1 > kScrambleThreshold ? kHalfShift : 0));
+  }
+  return shifts;
+}();
 
-// Runs the generator over the whole block; `map` turns one character with its shift.
+int code_mod(int value) {
+  const int rest = value % kCodeCount;  // in -93..93
+  return rest < 0 ? rest + kCodeCount : rest;
+}
+
+// Turns the whole block; `map` turns one character with its position's shift.
 template <typename Map>
 std::array<std::string, kTextLines> transform_block(const std::array<std::string, kTextLines>& block,
                                                     Map map) {
-  ScrambleGenerator generator;
-  generator.draw();  // the first value is discarded
   std::array<std::string, kTextLines> result;
+  const std::uint8_t* shift = kShifts.data();
   for (int line = 0; line < kTextLines; ++line) {
     std::string text = zt::pad_right(block[line], kTextWidth);
-    for (char& c : text) {
-      std::uint32_t r1 = generator.draw();
-      std::uint32_t r2 = generator.draw();
-      int shift = static_cast<int>(r2) + (r1 > kScrambleThreshold ? kHalfShift : 0);
-      c = static_cast<char>(map(static_cast<unsigned char>(c), shift));
-    }
-    result[line] = text;
+    for (char& c : text) c = static_cast<char>(map(static_cast<unsigned char>(c), *shift++));
+    result[line] = std::move(text);
   }
   return result;
 }

@@ -38,7 +38,9 @@ class FdInputBuffer : public std::streambuf {
   Mode mode_ = Mode::unknown;
   int peek_read_ = -1;   // private pipe that receives the tee'd copy
   int peek_write_ = -1;
-  std::array<char, 65536> block_{};
+  // Not cleared: only the bytes read into it are ever looked at, and clearing 64 KiB was a
+  // tenth of a piped start-up's work.
+  std::array<char, 65536> block_;
 };
 
 // The one buffer on standard input, if a program has made one; hand_over_input() hands it
