@@ -2,8 +2,8 @@
 // scrambling that keeps the stored block free of blanks and control characters.
 #include <array>
 #include <cstdint>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "config/config_file.h"
 #include "lib/fixed_format.h"
