@@ -112,7 +112,8 @@ using zcfg::kUnitAmp, zcfg::kUnitDeg, zcfg::kUnitFd, zcfg::kUnitHy, zcfg::kUnitM
 // One row per type, in the order of their numbers: types 1 to 17, the entry keywords 18 to
 // 20, and a type added from 21 on. Column 1 of every prompt is its carriage control (a
 // blank); entry writes a prompt up to its last non-blank character and the answer follows.
-constexpr std::array<BranchTypeTraits, 20> kBranchTypes{{
+// The table's size is the count of its rows.
+constexpr std::array kBranchTypes = std::to_array<BranchTypeTraits>({
     {.type = kRes, .codes = {"RES", "RE", "R"}, .name = "resistor", .value1_unit = kUnitOhm,
      .layout = ValueLayout::one, .passive = true, .zero_divisor = ZeroDivisor::first,
      .conversion = Conversion::conductance, .point_rule = kAsStored, .spice = SpiceForm::resistor, .prompt = 1,
@@ -187,7 +188,7 @@ constexpr std::array<BranchTypeTraits, 20> kBranchTypes{{
     {.type = kBak, .role = EntryRole::back, .codes = {"BAK", "BA", "B"}},
     {.type = kEnd, .role = EntryRole::end, .codes = {"END", "EN", "E"}},
     {.type = kEndN, .role = EntryRole::end, .codes = {"END", "ND", "N"}},
-}};
+});
 
 // A code of no characters but dashes (after its trailing blanks) stands for none.
 constexpr bool is_no_code(std::string_view code) {
