@@ -102,7 +102,7 @@ struct BranchTypeTraits {
   Conversion conversion = Conversion::as_stored;  // values into coefficients
   PointRule point_rule = kNoPart;     // coefficients into an admittance or source at a point
   SpiceForm spice = SpiceForm::none;  // zentaplot's netlist elements
-  int prompt = 0;                     // text line (1-25) of its values' prompt, a macromodel's nodes
+  int prompt = 0;                     // text line (from 1) of its values' prompt, a macromodel's nodes
   int value_line_prompt = 0;          // a macromodel's line of its first value line (the second follows)
   std::array<std::string_view, 3> prompts = {};  // the texts of those lines, in that order
 };
