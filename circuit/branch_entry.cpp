@@ -145,7 +145,7 @@ Step ordinary_values(Program& p, int type, const Fields* type_line, BranchRecord
 
 // The four nodes of a macromodel; the line and the transistor use only three.
 Step macro_nodes(Program& p, int type, const Fields& type_line, std::array<int, 4>& nodes) {
-  const int used = type == kZln || type == kQtr ? 3 : 4;
+  const int used = branch_traits(type)->nodes;
   bool from_line = !is_blank(type_line[1]) && !is_blank(type_line[2]);
   for (;;) {
     std::array<std::string, 4> text;
@@ -187,16 +187,27 @@ Step macro_values(Program& p, int prompt, bool coupling, double& first, double& 
   }
 }
 
-// Slots of a macromodel group starting at slot j0, from nodes N1..N4 and the value
-// lines (a1, a2) and (b1, b2). Links point at slots of the same group.
-void fill_group(Program& p, int type, int j0, const std::string& name, const std::array<int, 4>& n, double a1,
-                double a2, double b1, double b2, Entry& e) {
-  const int kind = branch_traits(type)->group_kind;
+// A macromodel as typed: where it goes, its name, its nodes and its two value lines.
+struct GroupAnswers {
+  int type = 0;                       // kTrf to kOpa
+  int first_slot = 0;                 // j0: links point at slots of the same group
+  std::string name;                   // 8 columns
+  std::array<int, 4> nodes{};         // N1..N4 as the node prompt asks them
+  std::array<double, 2> first_line{};   // a1, a2
+  std::array<double, 2> second_line{};  // b1, b2
+};
+
+// Slots of a macromodel group from its answers. `two_pi` is constant 2 of the configuration.
+void fill_group(const GroupAnswers& g, double two_pi, Entry& e) {
+  const int kind = branch_traits(g.type)->group_kind;
+  const int j0 = g.first_slot;
+  const std::array<int, 4>& n = g.nodes;
+  const double a1 = g.first_line[0], a2 = g.first_line[1], b1 = g.second_line[0], b2 = g.second_line[1];
   e.size = group_size(kind);
   auto set = [&](int position, int plus, int minus, double value1, double value2, int status) {
     BranchRecord& s = e.slot[position];
     s.type_code = group_slot_code(kind, position);
-    s.name = name;
+    s.name = g.name;
     s.plus_node = plus;
     s.minus_node = minus;
     s.value1 = value1;
@@ -204,8 +215,8 @@ void fill_group(Program& p, int type, int j0, const std::string& name, const std
     s.control_name.assign(kNameWidth, ' ');
     s.status = status;
   };
-  switch (type) {
-    case kTrf: {
+  switch (kind) {
+    case kTransformer: {
       const double lp = a1, turns = a2, k = b1;
       const double leakage = (1.0 - k * k) * lp;
       set(0, n[0], n[1], leakage, lp, 1);
@@ -214,16 +225,16 @@ void fill_group(Program& p, int type, int j0, const std::string& name, const std
       set(3, n[3], n[2], k * turns, turns, j0);
       break;
     }
-    case kZln:
+    case kLine:
       set(0, n[0], n[2], a1, a2, 1);
       set(1, n[0], n[1], b1, 0.0, 1);
       set(2, n[1], n[2], b2, 0.0, 1);
       break;
-    case kQtr: {
+    case kTransistor: {
       const double hfe = a1, fc = a2, ic = b1, hoe = b2;
       const double hie = hfe * kThermalVoltage / ic;
       set(0, n[0], n[1], hie, hfe, 1);
-      set(1, n[0], n[1], 1.0 / (p.config.constants[zcfg::kTwoPi] * fc * hie), fc, 1);
+      set(1, n[0], n[1], 1.0 / (two_pi * fc * hie), fc, 1);
       set(2, n[2], n[1], -hfe, ic, j0);
       set(3, n[2], n[1], 1.0 / hoe, hoe, 1);
       break;
@@ -255,8 +266,9 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
       refuse(p, " Branch type unrecognized");
       continue;
     }
-    if (type == kBak) return Step::back;
-    if (type == kEnd || type == kEndN) return Step::end;
+    const EntryRole role = type_row(type)->role;
+    if (role == EntryRole::back) return Step::back;
+    if (role == EntryRole::end) return Step::end;
     const int size = entry_size(type);
     if (inserting && p.branches.count + size > kMaxBranches) {
       zt::screen_message(p.con, " Insufficient space for an Insert");
@@ -277,13 +289,13 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
       if (step != Step::done) return step;
       return ordinary_values(p, type, &type_line, b);
     }
-    std::array<int, 4> nodes{};
-    double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
-    if (macro_nodes(p, type, type_line, nodes) != Step::done) return Step::input_ended;
+    GroupAnswers g{type, position, name, {}, {}, {}};
+    if (macro_nodes(p, type, type_line, g.nodes) != Step::done) return Step::input_ended;
     const int value_prompt = branch_traits(type)->value_line_prompt;
-    if (macro_values(p, value_prompt, false, a1, a2) != Step::done) return Step::input_ended;
-    if (macro_values(p, value_prompt + 1, type == kTrf, b1, b2) != Step::done) return Step::input_ended;
-    fill_group(p, type, position, name, nodes, a1, a2, b1, b2, e);
+    if (macro_values(p, value_prompt, false, g.first_line[0], g.first_line[1]) != Step::done) return Step::input_ended;
+    if (macro_values(p, value_prompt + 1, type == kTrf, g.second_line[0], g.second_line[1]) != Step::done)
+      return Step::input_ended;
+    fill_group(g, p.config.constants[zcfg::kTwoPi], e);
     return Step::done;
   }
 }
@@ -357,11 +369,13 @@ void shift_links(BranchTable& table, int from, int shift) {
 
 int recognise_type(const zcfg::Configuration& config, std::string_view name) {
   const std::string key = zt::pad_right(name, 3);
+  auto matches = [&key](const std::string& code, std::size_t width) {
+    const std::string field = zt::pad_right(code, width);
+    return !is_no_code(field) && field == key.substr(0, width);
+  };
   for (int t = static_cast<int>(config.code3.size()); t >= kRes; --t) {
-    if (zt::pad_right(config.code3[t - 1], 3) == key.substr(0, 3) ||
-        zt::pad_right(config.code2[t - 1], 2) == key.substr(0, 2) ||
-        zt::pad_right(config.code1[t - 1], 1) == key.substr(0, 1))
-      return t;
+    const std::size_t i = static_cast<std::size_t>(t - 1);
+    if (matches(config.code3[i], 3) || matches(config.code2[i], 2) || matches(config.code1[i], 1)) return t;
   }
   return 0;
 }

@@ -22,8 +22,9 @@ void command_name(Program& program);
 void command_node(Program& program);
 void command_reference(Program& program);
 
-// Branch type 1..20 whose 3-letter, 2-letter or 1-letter code begins `name` (upper case),
-// tried from type 20 down to 1; 0 when none matches.
+// Branch type (1 on, the entry keywords included) whose 3-letter, 2-letter or 1-letter code
+// begins `name` (upper case), tried from the last type down to 1; 0 when none matches. A
+// code of dashes ("-", "--") is no code and matches nothing.
 int recognise_type(const zcfg::Configuration& config, std::string_view name);
 
 }  // namespace zenta

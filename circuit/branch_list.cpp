@@ -30,10 +30,10 @@ const BranchTypeTraits& list_traits(int type) {
 
 std::string unit_of_value1(const Program& p, int type) { return unit_name(p, list_traits(type).value1_unit); }
 
-// LQ and CQ show the quality factor.
+// A quality factor shows "Q".
 std::string unit_of_value2(const Program& p, int type) {
-  const std::size_t unit = list_traits(type).value2_unit;
-  return unit == kNoUnit ? "Q  " : unit_name(p, unit);
+  const BranchTypeTraits& t = list_traits(type);
+  return t.layout == ValueLayout::quality ? "Q  " : unit_name(p, t.value2_unit);
 }
 
 void eng(Program& p, double value, int style) { zt::write_eng_value(p.con, value, style, p.config.prefixes); }
@@ -43,17 +43,18 @@ void write_ordinary_line(Program& p, int k) {
   const std::string m = marker(p.branches, k);
   const std::string m1 = m.substr(0, 1), m2 = m.substr(0, 2);
   const int type = b.type_code;
+  const ValueLayout layout = list_traits(type).layout;
   zt::out_open(p.con, m1 + zt::format_i(k, 3) + m2 + zt::pad_right(b.name, 8) + m2 + zt::format_i(b.plus_node, 3) +
                           " " + m1 + zt::format_i(b.minus_node, 3) + " " + m2);
   eng(p, b.value1, 5);
-  if (list_traits(type).two_values) {
+  if (layout == ValueLayout::two || layout == ValueLayout::quality) {
     zt::out_open(p.con, unit_of_value1(p, type) + " " + m2 + " ");
     eng(p, b.value2, 5);
     zt::out_line(p.con, unit_of_value2(p, type) + " " + m2);
-  } else if (type == kSig && b.value2 != 0.0) {
-    zt::out_line(p.con, unit_name(p, zcfg::kUnitAmp) + " " + m2 + " " + zt::format_f(b.value2, 7, 2) + " " + unit_name(p, zcfg::kUnitDeg) +
-                            " " + m2);
-  } else if (is_dependent_type(type)) {
+  } else if (layout == ValueLayout::phasor && b.value2 != 0.0) {
+    zt::out_line(p.con, unit_of_value1(p, type) + " " + m2 + " " + zt::format_f(b.value2, 7, 2) + " " +
+                            unit_of_value2(p, type) + " " + m2);
+  } else if (layout == ValueLayout::controlled) {
     int link = std::abs(b.status);
     if (link > p.branches.count) link = 0;
     zt::out_line(p.con, unit_of_value1(p, type) + " " + m2 + " " + "Dep.Br.#" + zt::format_i(link, 3) + ", " +

@@ -22,7 +22,7 @@ constexpr int kUpToDate = 0;   // change flags: solved
 struct ProgramState {
   std::array<std::string, 3> prompts;          // command prompt of each output unit, 8 columns
   std::array<std::string, 3> file_kind_names;  // " Circuit", "Solution", "Waveform"
-  std::array<std::string, 25> value_prompts;   // branch-entry prompts, 48 columns
+  std::array<std::string, zcfg::kValuePromptCount> value_prompts;  // branch-entry prompts, 48 columns
   std::array<std::string, 21> banner;          // start-up banner, 80 columns
   zt::CommandLine line;                        // the last typed line and its words' lookup results
   int edit_mode = 0;                           // an EditMode (codes.h): which steps the check runs

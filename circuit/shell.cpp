@@ -33,7 +33,7 @@ void set_start_values(Program& p) {
     st.prompts[i] = cfg.prompts[i];
     st.file_kind_names[i] = cfg.file_kind_names[i];
   }
-  for (int i = 0; i < 25; ++i) st.value_prompts[i] = zt::pad_right(cfg.text[i], 48);
+  for (std::size_t i = 0; i < st.value_prompts.size(); ++i) st.value_prompts[i] = zt::pad_right(cfg.text[i], 48);
   for (int i = 0; i < 21; ++i) st.banner[i] = cfg.text[26 + i];
   st.directory = zt::pad_right(cfg.default_directory, 48);
   st.solution_name = st.circuit_name;

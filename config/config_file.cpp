@@ -19,22 +19,7 @@ namespace zcfg {
 
 namespace {
 
-struct CodeTriple {
-  const char* code3;
-  const char* code2;
-  const char* code1;
-};
-
-// Branch types 1 to 20; "-" and "--" stand for no abbreviation.
-constexpr std::array<CodeTriple, kBranchCodeTypes> kBranchCodes{{
-    {"RES", "RE", "R"}, {"CAP", "CA", "C"}, {"IND", "IN", "L"}, {"LQ ", "LQ", "-"},
-    {"CQ ", "CQ", "-"}, {"SRL", "RL", "-"}, {"SRC", "RC", "-"}, {"PRC", "PR", "P"},
-    {"PRL", "--", "-"}, {"SIG", "SI", "-"}, {"IDC", "DC", "-"}, {"GMS", "GM", "G"},
-    {"HFS", "HF", "H"}, {"TRF", "TR", "T"}, {"ZLN", "ZL", "Z"}, {"QTR", "QT", "Q"},
-    {"OPA", "OP", "O"}, {"BAK", "BA", "B"}, {"END", "EN", "E"}, {"END", "ND", "N"},
-}};
-
-constexpr std::array<const char*, 10> kUnitNames{
+constexpr std::array<const char*, kUnitCount> kUnitNames{
     {"Hy ", "Fd ", "V  ", "Ohm", "Amp", "Deg", "mho", "Sec", "Hz ", "db "}};
 
 // Prompt i is shown while output unit i is current; file-kind name k labels file kind k.
@@ -76,16 +61,16 @@ struct FieldReader {
 
 void parse_code_line(std::string_view line, Configuration& config) {
   FieldReader reader{line};
-  for (std::size_t t = 0; t < kBranchCodeTypes; ++t) {
+  for (std::size_t t = 0; t < kBranchCodeTypes; ++t) {  // the codes of type t + 1
     config.code3[t] = reader.text(3);
     config.code2[t] = reader.text(2);
     config.code1[t] = reader.text(1);
   }
   for (auto& unit : config.unit_names) unit = reader.text(3);
-  config.caution_word = reader.text(8);
+  config.caution_word = reader.text(kCautionWidth);
   for (int i = 0; i < 3; ++i) {
-    config.prompts[i] = reader.text(8);
-    config.file_kind_names[i] = reader.text(8);
+    config.prompts[i] = reader.text(kPromptWidth);
+    config.file_kind_names[i] = reader.text(kPromptWidth);
   }
 }
 
@@ -117,10 +102,11 @@ bool parse_constants_line(std::string_view line, Configuration& config) {
 Configuration standard_configuration(bool coprocessor) {
   Configuration config;
   config.text = standard_text_block(coprocessor);
-  for (std::size_t t = 0; t < kBranchCodes.size(); ++t) {
-    config.code3[t] = kBranchCodes[t].code3;
-    config.code2[t] = kBranchCodes[t].code2;
-    config.code1[t] = kBranchCodes[t].code1;
+  for (std::size_t t = 0; t < kBranchCodeTypes; ++t) {
+    const zenta::BranchCodes& codes = zenta::kBranchTypes[t].codes;
+    config.code3[t] = codes.code3;
+    config.code2[t] = codes.code2;
+    config.code1[t] = codes.code1;
   }
   for (std::size_t i = 0; i < kUnitNames.size(); ++i) config.unit_names[i] = kUnitNames[i];
   config.caution_word = "Caution:";
@@ -151,10 +137,10 @@ std::array<std::string, kFileLines> format_configuration(const Configuration& co
     codes += zt::format_a(config.code1[t], 1);
   }
   for (const auto& unit : config.unit_names) codes += zt::format_a(unit, 3);
-  codes += zt::format_a(config.caution_word, 8);
+  codes += zt::format_a(config.caution_word, kCautionWidth);
   for (int i = 0; i < 3; ++i) {
-    codes += zt::format_a(config.prompts[i], 8);
-    codes += zt::format_a(config.file_kind_names[i], 8);
+    codes += zt::format_a(config.prompts[i], kPromptWidth);
+    codes += zt::format_a(config.file_kind_names[i], kPromptWidth);
   }
 
   std::string& settings = lines[49];

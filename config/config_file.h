@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "circuit/branch_types.h"
+#include "config/config_units.h"
 #include "lib/eng_number.h"
 
 namespace zcfg {
@@ -11,14 +13,29 @@ namespace zcfg {
 constexpr int kTextLines = 48;     // lines 1-48: the text block
 constexpr int kTextWidth = 80;     // columns of a text line
 constexpr int kFileLines = 51;
-constexpr int kCodeLineWidth = 206;       // line 49: 6 columns of codes a type, then the rest
-constexpr std::size_t kBranchCodeTypes = 20;  // types 1 to 20 have codes on line 49
+constexpr std::size_t kBranchCodeTypes = zenta::kBranchTypes.size();  // every type has codes on line 49
+constexpr int kCautionWidth = 8;
+constexpr int kPromptWidth = 8;        // a command prompt, a file kind's name
 constexpr int kSettingsLineWidth = 342;   // line 50
 constexpr int kConstantsLineWidth = 179;  // line 51
-constexpr int kValuePromptCount = 25;     // text lines 1-25
+constexpr int kValuePromptCount = static_cast<int>(zenta::kValuePrompts);  // text lines 1 on
 constexpr int kValuePromptWidth = 48;     // columns of a value prompt
 constexpr int kFirstBannerLine = 27;      // text lines 27-47: the banner
 constexpr int kBannerLines = 21;
+
+// Line 49: 6 columns of codes a type, the unit names, the caution word, then the three
+// command prompts each with a file kind's name.
+constexpr int code_line_width(std::size_t code_types) {
+  return static_cast<int>(6 * code_types + 3 * kUnitCount) + kCautionWidth + 3 * (kPromptWidth + kPromptWidth);
+}
+constexpr int kCodeLineWidth = code_line_width(kBranchCodeTypes);
+
+// Version 7's types 1 to 20 give the file its layout, which a type added from 21 on only
+// extends: 20 code types on a 206-column line 49, 25 value prompts for 17 stored types.
+static_assert(code_line_width(static_cast<std::size_t>(zenta::kEndN)) == 206);
+static_assert(zenta::value_prompts_through(zenta::kEndN) == 25 && zenta::stored_types_through(zenta::kEndN) == 17);
+// The value prompts end before the banner's lines.
+static_assert(kValuePromptCount < kFirstBannerLine);
 
 // Positions in Configuration::constants.
 enum ConstantIndex : std::size_t {
@@ -29,17 +46,11 @@ enum ConstantIndex : std::size_t {
   kSmallValue = 4,        // 1E-18
 };
 
-// Positions in Configuration::unit_names.
-enum UnitIndex : std::size_t {
-  kUnitHy = 0, kUnitFd = 1, kUnitV = 2, kUnitOhm = 3, kUnitAmp = 4,
-  kUnitDeg = 5, kUnitMho = 6, kUnitSec = 7, kUnitHz = 8, kUnitDb = 9,
-};
-
 // The file's contents, plain (the text block unscrambled), all texts at their full width.
 struct Configuration {
   std::array<std::string, kTextLines> text;        // 80 columns: prompts 1-25, banner 27-47
-  std::array<std::string, kBranchCodeTypes> code3, code2, code1;  // branch-type codes of types 1 to 20
-  std::array<std::string, 10> unit_names;          // 3 columns each
+  std::array<std::string, kBranchCodeTypes> code3, code2, code1;  // branch-type codes, of type 1 on
+  std::array<std::string, kUnitCount> unit_names;  // 3 columns each
   std::string caution_word;                        // 8 columns
   std::array<std::string, 3> prompts;              // 8 columns, by output unit
   std::array<std::string, 3> file_kind_names;      // 8 columns, by file kind
@@ -78,7 +89,8 @@ int write_configuration_file(const std::string& path, const Configuration& confi
 // a non-empty line after line 51, or a line parse_configuration refuses. `fault` as there.
 int read_configuration_file(const std::string& path, Configuration& config, std::string* fault = nullptr);
 
-// The plain text block of each build: value prompts 1-25, banner 27-47, lines 26 and 48 blank.
+// The plain text block of each build: the value prompts from line 1 (1-25), banner 27-47,
+// the lines between blank.
 std::array<std::string, kTextLines> standard_text_block(bool coprocessor);
 
 // Stored form of the text block: plain codes 32..125 become codes 33..126, no blanks. Lines

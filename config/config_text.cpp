@@ -12,36 +12,9 @@ namespace zcfg {
 
 namespace {
 
-// The texts are held plain here, and scrambled only when the file is written.
-// Column 1 of every text is its carriage control (a blank). Branch entry writes a prompt
-// up to its last non-blank character and the user types the answer after it.
-constexpr std::array<std::string_view, kValuePromptCount> kValuePrompts{{
-    " Resistance [Ohm] :",                               // 1  resistor
-    " Capacitance [Fd] :",                               // 2  capacitor
-    " Inductance [Hy] :",                                // 3  inductor
-    " Inductance [Hy], Quality factor Q :",              // 4  lossy inductor
-    " Capacitance [Fd], Quality factor Q :",             // 5  lossy capacitor
-    " Resistance [Ohm], Inductance [Hy] (series) :",     // 6  series R-L
-    " Resistance [Ohm], Capacitance [Fd] (series) :",    // 7  series R-C
-    " Resistance [Ohm], Capacitance [Fd] (parallel) :",  // 8  parallel R-C
-    " Resistance [Ohm], Inductance [Hy] (parallel) :",   // 9  parallel R-L
-    " Amplitude [Amp], Phase [Deg] :",                   // 10 signal source
-    " Current [Amp] :",                                  // 11 direct current source
-    " Transconductance [mho], Controlling branch :",     // 12 voltage-controlled source
-    " Current gain, Controlling branch :",               // 13 current-controlled source
-    " Nodes Primary, Pri.rtn, Sec.rtn, Secondary :",     // 14 transformer nodes
-    " Nodes In, Out, Common :",                          // 15 transmission line nodes
-    " Nodes Base, Emitter, Collector :",                 // 16 transistor nodes
-    " Nodes +In, -In, Out, Common :",                    // 17 operational amplifier nodes
-    " Lp [Hy], Turns ratio n (pri:sec) :",               // 18 transformer, first line
-    " Coupling coefficient k (0.01 < k < 0.9991) :",     // 19 transformer, second line
-    " Zo [Ohm], Velocity factor (fraction of c) :",      // 20 line, first line
-    " Length [inches], Attenuation [db/100 ft] :",       // 21 line, second line
-    " Current gain hfe, Cutoff frequency fc [Hz] :",     // 22 transistor, first line
-    " Collector current Ic [Amp], hoe [mho] :",          // 23 transistor, second line
-    " Open-loop gain [db], fc (-3 db) [Hz] :",           // 24 amplifier, first line
-    " Rin [Ohm] (each input), Rout [Ohm] :",             // 25 amplifier, second line
-}};
+// The texts are held plain here, and scrambled only when the file is written. The value
+// prompts are those of the branch-type rows (circuit/branch_types.h), in line order.
+constexpr const std::array<std::string_view, kValuePromptCount>& kValuePrompts = zenta::kValuePromptTexts;
 
 // The banner lines that name the build; the rest of the banner is common.
 struct BuildBanner {

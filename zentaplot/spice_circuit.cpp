@@ -70,6 +70,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
     s.kind = parts.kind;
     s.position = parts.position;
     s.base = parts.base;
+    s.row = zenta::code_traits(b.type_code);
     s.name = zt::trim_right(b.name);
     s.plus = b.plus_node;
     s.minus = b.minus_node;

@@ -5,17 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "circuit/branch_types.h"
+
 namespace zp {
 
-constexpr int kSpiceSlots = 204;       // slots of the branch table
+constexpr int kSpiceSlots = zenta::kBranchSlots;  // slots of the branch table
 constexpr int kSpiceMaxPoints = 200;   // points of a sweep
-
-// Macromodel kinds and base types as the slot codes give them.
-enum SpiceKind : int { kPlainBranch = 0, kTransformerGroup = 1, kLineGroup = 2, kTransistorGroup = 3, kAmplifierGroup = 4 };
-enum SpiceBase : int {
-  kBaseRes = 1, kBaseCap, kBaseInd, kBaseLq, kBaseCq, kBaseSrl, kBaseSrc, kBasePrc, kBasePrl,
-  kBaseSig, kBaseIdc, kBaseGms, kBaseHfs, kBaseLine = 15,
-};
 
 // One slot after the circuit check, as the solver sees it.
 struct SpiceSlot {
@@ -23,6 +18,7 @@ struct SpiceSlot {
   int kind = 0;          // 0 ordinary, 1-4 macromodel
   int position = 0;      // within its group, from 0
   int base = 0;          // the type whose rule the solver applies
+  const zenta::BranchTypeTraits* row = nullptr;  // its type's row, a macromodel's for its slots; null: no type
   std::string name;      // without trailing blanks
   int plus = 0;
   int minus = 0;

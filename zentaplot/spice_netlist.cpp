@@ -29,36 +29,12 @@ std::string lower(std::string s) {
   return s;
 }
 
-const char* type_label(const SpiceSlot& s) {
-  switch (s.kind) {
-    case kTransformerGroup: return "transformer";
-    case kLineGroup: return "transmission line";
-    case kTransistorGroup: return "transistor";
-    case kAmplifierGroup: return "operational amplifier";
-    default: break;
-  }
-  switch (s.base) {
-    case kBaseRes: return "resistor";
-    case kBaseCap: return "capacitor";
-    case kBaseInd: return "inductor";
-    case kBaseLq: return "inductor with losses (LQ)";
-    case kBaseCq: return "capacitor with losses (CQ)";
-    case kBaseSrl: return "series R-L";
-    case kBaseSrc: return "series R-C";
-    case kBasePrc: return "parallel R-C";
-    case kBasePrl: return "parallel R-L";
-    case kBaseSig: return "signal current source";
-    case kBaseIdc: return "direct current source";
-    case kBaseGms: return "voltage-controlled current source";
-    case kBaseHfs: return "current-controlled current source";
-    default: return "branch";
-  }
-}
+using zenta::SpiceForm;
 
-int group_size(int kind) {
-  constexpr std::array<int, 5> sizes{1, 4, 3, 4, 5};
-  return kind >= 0 && kind <= 4 ? sizes[kind] : 1;
-}
+// The elements a slot is written as: its row's form (a macromodel's for all of its slots).
+SpiceForm form_of(const SpiceSlot& s) { return s.row != nullptr ? s.row->spice : SpiceForm::none; }
+
+std::string type_label(const SpiceSlot& s) { return s.row != nullptr ? std::string(s.row->name) : "branch"; }
 
 struct Writer {
   const SpiceCircuit& c;
@@ -125,8 +101,8 @@ struct Writer {
 
   // Whether an ordinary passive branch that takes part is written with any element.
   bool writes_nothing(const SpiceSlot& s) const {
-    if (s.base == kBaseSrc) return s.value2 == 0.0;  // a series capacitance of 0 is open
-    if (s.base == kBaseCq) return s.value1 == 0.0;
+    if (form_of(s) == SpiceForm::series_rc) return s.value2 == 0.0;  // a series capacitance of 0 is open
+    if (form_of(s) == SpiceForm::lossy_capacitor) return s.value1 == 0.0;
     return false;
   }
 
@@ -136,17 +112,17 @@ struct Writer {
     const SpiceSlot& s = c.slot[k];
     const std::string p = node(s.plus);
     const double a = s.value1, b = s.value2;
-    switch (s.base) {
-      case kBaseRes:
+    switch (form_of(s)) {
+      case SpiceForm::resistor:
         element(element_name('R', k, "") + " " + p + " " + end + " " + num(a));
         return true;
-      case kBaseCap:
+      case SpiceForm::capacitor:
         element(element_name('C', k, "") + " " + p + " " + end + " " + num(a));
         return true;
-      case kBaseInd:
+      case SpiceForm::inductor:
         element(element_name('L', k, "") + " " + p + " " + end + " " + num(a));
         return true;
-      case kBaseLq: {
+      case SpiceForm::lossy_inductor: {
         if (b == 0.0) return fail(branch_id(k) + ": an inductor with losses of Q 0 has no equivalent circuit");
         // Series loss resistance 2 pi f L / Q, with f the AC analysis frequency (hertz).
         const std::string l = element_name('L', k, "");
@@ -156,14 +132,14 @@ struct Writer {
                 "*hertz*i(" + l + ")");
         return true;
       }
-      case kBaseCq:
+      case SpiceForm::lossy_capacitor:
         // Parallel loss conductance 2 pi f C / Q.
         comment("loss conductance 2*pi*f*C/Q follows the AC analysis frequency (hertz; 0 in other analyses)");
         element(element_name('C', k, "") + " " + p + " " + end + " " + num(a));
         element(element_name('B', k, "") + " " + p + " " + end + " I=" + num(c.two_pi * a / b) + "*hertz*V(" + p +
                 "," + end + ")");
         return true;
-      case kBaseSrl:
+      case SpiceForm::series_rl:
         if (a == 0.0) {
           element(element_name('L', k, "") + " " + p + " " + end + " " + num(b));
         } else if (b == 0.0) {
@@ -173,7 +149,7 @@ struct Writer {
           element(element_name('L', k, "") + " " + inner(k, 'a') + " " + end + " " + num(b));
         }
         return true;
-      case kBaseSrc:
+      case SpiceForm::series_rc:
         if (a == 0.0) {
           element(element_name('C', k, "") + " " + p + " " + end + " " + num(b));
         } else {
@@ -181,11 +157,11 @@ struct Writer {
           element(element_name('C', k, "") + " " + inner(k, 'a') + " " + end + " " + num(b));
         }
         return true;
-      case kBasePrc:
+      case SpiceForm::parallel_rc:
         element(element_name('R', k, "") + " " + p + " " + end + " " + num(a));
         if (b != 0.0) element(element_name('C', k, "") + " " + p + " " + end + " " + num(b));
         return true;
-      case kBasePrl:
+      case SpiceForm::parallel_rl:
         element(element_name('R', k, "") + " " + p + " " + end + " " + num(a));
         element(element_name('L', k, "") + " " + p + " " + end + " " + num(b));
         return true;
@@ -197,15 +173,15 @@ struct Writer {
   bool ordinary(int k) {
     const SpiceSlot& s = c.slot[k];
     const std::string m = node(s.minus), p = node(s.plus);
-    switch (s.base) {
-      case kBaseSig:
+    switch (form_of(s)) {
+      case SpiceForm::signal_source:
         if (request.impedance) {
           comment("left out: the impedance run leaves the circuit's sources out");
           return true;
         }
         element(element_name('I', k, "") + " " + m + " " + p + " DC 0 AC " + num(s.value1) + " " + num(s.value2));
         return true;
-      case kBaseIdc:
+      case SpiceForm::direct_source:
         if (request.impedance) {
           comment("left out: the impedance run leaves the circuit's sources out");
           return true;
@@ -214,13 +190,13 @@ struct Writer {
         comment("acts in DC analyses only: ngspice's AC analysis leaves DC sources out, also at 0 Hz");
         element(element_name('I', k, "") + " " + m + " " + p + " DC " + num(s.value1));
         return true;
-      case kBaseGms: {
+      case SpiceForm::voltage_controlled: {
         const SpiceSlot& d = c.slot[s.status];
         element(element_name('G', k, "") + " " + m + " " + p + " " + node(d.plus) + " " + node(d.minus) + " " +
                 num(s.coef1));
         return true;
       }
-      case kBaseHfs: {
+      case SpiceForm::current_controlled: {
         if (sense[s.status].empty()) {
           comment("left out: its controlling branch " + std::to_string(s.status) + " carries no current");
           return true;
@@ -362,6 +338,17 @@ struct Writer {
     return true;
   }
 
+  // The elements of the macromodel group at j0, by its row's form.
+  bool group(int j0) {
+    switch (form_of(c.slot[j0])) {
+      case SpiceForm::transformer: return transformer(j0);
+      case SpiceForm::line: return line_group(j0);
+      case SpiceForm::transistor: return transistor(j0);
+      case SpiceForm::amplifier: return amplifier(j0);
+      default: return fail(branch_id(j0) + ": type code " + std::to_string(c.slot[j0].code) + " has no equivalent");
+    }
+  }
+
   // ---- the whole circuit ---------------------------------------------------------------
 
   // Every slot of a group in place, and all of its slots in or all out.
@@ -382,8 +369,8 @@ struct Writer {
   void left_out(int k) {
     const SpiceSlot& s = c.slot[k];
     std::string why = "open";
-    if (s.base == kBaseGms || s.base == kBaseHfs) {
-      if (s.kind == kPlainBranch && std::abs(s.status) > c.count) why = "its controlling branch is missing";
+    if (zenta::is_dependent_slot(s.code)) {
+      if (s.kind == zenta::kOrdinary && std::abs(s.status) > c.count) why = "its controlling branch is missing";
       else if (s.status > 0) why = "its controlling branch is open";
       else why = "open, or excluded by the circuit check (controlling branch open or not passive)";
     }
@@ -394,13 +381,13 @@ struct Writer {
     for (int k = 1; k <= c.count; ++k) {
       const SpiceSlot& s = c.slot[k];
       if (s.position != 0) return fail(branch_id(k) + ": a macromodel slot outside its group");
-      const int size = group_size(s.kind);
+      const int size = zenta::group_size(s.kind);
       comment(std::to_string(k) + (size > 1 ? "-" + std::to_string(k + size - 1) : "") + " " + s.name + ": " +
               type_label(s) +
-              (s.kind == kPlainBranch ? ", nodes " + std::to_string(s.plus) + " " + std::to_string(s.minus) +
+              (s.kind == zenta::kOrdinary ? ", nodes " + std::to_string(s.plus) + " " + std::to_string(s.minus) +
                                             ", values " + num(s.value1) + " " + num(s.value2)
                                       : ""));
-      if (s.kind == kPlainBranch) {
+      if (s.kind == zenta::kOrdinary) {
         if (!s.takes_part) {
           left_out(k);
           continue;
@@ -414,11 +401,7 @@ struct Writer {
       if (!in) {
         comment("left out: open");
       } else {
-        bool ok = s.kind == kTransformerGroup ? transformer(k)
-                  : s.kind == kLineGroup      ? line_group(k)
-                  : s.kind == kTransistorGroup ? transistor(k)
-                                               : amplifier(k);
-        if (!ok) return false;
+        if (!group(k)) return false;
       }
       k += size - 1;
     }
@@ -430,10 +413,12 @@ struct Writer {
   void plan_senses() {
     for (int k = 1; k <= c.count; ++k) {
       const SpiceSlot& s = c.slot[k];
-      if (s.kind != kPlainBranch || s.base != kBaseHfs || !s.takes_part) continue;
+      if (s.kind != zenta::kOrdinary || form_of(s) != SpiceForm::current_controlled || !s.takes_part) continue;
       const int d = s.status;
       const SpiceSlot& ctl = c.slot[d];
-      if (ctl.kind != kPlainBranch || ctl.base > kBasePrl || !ctl.convertible || writes_nothing(ctl)) continue;
+      if (ctl.kind != zenta::kOrdinary || ctl.row == nullptr || !ctl.row->passive || !ctl.convertible ||
+          writes_nothing(ctl))
+        continue;
       if (!sensed[d]) {
         sensed[d] = true;
         sense[d] = element_name('V', d, "I");

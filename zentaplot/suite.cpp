@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "circuit/analysis.h"
+#include "circuit/branch_types.h"
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
 #include "circuit/network.h"
@@ -149,83 +150,89 @@ std::string node_list(std::initializer_list<std::pair<const char*, int>> termina
   return s;
 }
 
+// A unit name of the configuration without its blanks; "" for none.
+std::string unit_of(const zenta::Program& p, std::size_t index) {
+  return index < p.config.unit_names.size() ? zt::trim_right(p.config.unit_names[index]) : "";
+}
+
+// The values of an ordinary slot in its row's layout, with the row's units.
+std::string ordinary_values(const zenta::Program& p, const zenta::BranchTypeTraits* row, const zenta::BranchRecord& b) {
+  const double v1 = b.value1, v2 = b.value2;
+  if (row == nullptr) return describe_value(v1, "");
+  const std::string u1 = unit_of(p, row->value1_unit);
+  switch (row->layout) {
+    case zenta::ValueLayout::quality: return describe_value(v1, u1.c_str()) + ", Q " + describe_value(v2, "");
+    case zenta::ValueLayout::two: return describe_value(v1, u1.c_str()) + ", " + describe_value(v2, unit_of(p, row->value2_unit).c_str());
+    case zenta::ValueLayout::phasor:
+      return describe_value(v1, u1.c_str()) + ", " + zt::trim_right(zt::format_f(v2, 8, 2)) + " " + unit_of(p, row->value2_unit);
+    case zenta::ValueLayout::controlled: {
+      std::string s = describe_value(v1, u1.c_str());
+      const int link = std::abs(b.status);
+      const zenta::BranchTable& t = p.branches;
+      if (link >= 1 && link <= t.count)
+        s += ", controlled by branch " + std::to_string(link) + " (" + zt::trim_right(t.slot[link].name) + ")";
+      return s;
+    }
+    default: return describe_value(v1, u1.c_str());
+  }
+}
+
+// The nodes and values of a macromodel's group from slot k, in its row's layout.
+void group_values(const zenta::Program& p, const zenta::BranchTypeTraits& row, int k, BranchLine& line) {
+  const zenta::BranchTable& t = p.branches;
+  const zenta::BranchRecord& b = t.slot[k];
+  auto slot = [&](int pos) -> const zenta::BranchRecord& { return k + pos <= t.count ? t.slot[k + pos] : b; };
+  switch (row.layout) {
+    case zenta::ValueLayout::transformer:
+      line.nodes = node_list({{"Pri.", b.plus_node}, {"Prtn", b.minus_node}, {"Srtn", slot(1).minus_node},
+                              {"Sec.", slot(1).plus_node}});
+      line.values = "Lp " + describe_value(b.value2, "Hy") + ", turns " + zt::trim_right(eng(slot(3).value2, 4)) +
+                    " : 1, k " + zt::trim_right(zt::format_f(slot(2).value2, 6, 3));
+      break;
+    case zenta::ValueLayout::line:
+      line.nodes = node_list({{"In", b.plus_node}, {"Out", slot(1).minus_node}, {"Comn", b.minus_node}});
+      line.values = "Zo " + describe_value(b.value1, "Ohm") + ", vel. prop. " +
+                    zt::trim_right(zt::format_f(b.value2, 6, 3)) + ", length " + describe_value(slot(1).value1, "Inch") +
+                    ", atten. " + describe_value(slot(2).value1, "db per 100 ft");
+      break;
+    case zenta::ValueLayout::transistor:
+      line.nodes = node_list({{"Base", b.plus_node}, {"Emit", b.minus_node}, {"Coll", slot(2).plus_node}});
+      line.values = "hfe " + describe_value(b.value2, "") + ", f-cutoff " + describe_value(slot(1).value2, "Hz") +
+                    ", Ic " + describe_value(slot(2).value2, "Amp") + ", hoe " + describe_value(slot(3).value2, "mho");
+      break;
+    default:
+      line.nodes = node_list({{"+In", b.plus_node}, {"-In", slot(1).plus_node}, {"Out", slot(2).plus_node},
+                              {"Comn", b.minus_node}});
+      line.values = "gain " + zt::trim_right(zt::format_f(b.value2, 7, 1)) + " db, corner " +
+                    describe_value(slot(1).value2, "Hz") + ", R-in " + describe_value(b.value1, "Ohm") +
+                    ", R-out " + describe_value(slot(2).value1, "Ohm");
+      break;
+  }
+}
+
 void describe_branches(const zenta::Program& p, CircuitInfo& info) {
   const zenta::BranchTable& t = p.branches;
   for (int k = 1; k <= t.count;) {
     const zenta::BranchRecord& b = t.slot[k];
     const zenta::CodeParts parts = zenta::decompose_code(b.type_code);
-    const int size = zenta::group_size(parts.kind);
+    const zenta::BranchTypeTraits* row = zenta::code_traits(b.type_code);
     BranchLine line;
     line.number = k;
     line.name = zt::trim_right(b.name);
     line.open = b.status < 0;
-    auto slot = [&](int pos) -> const zenta::BranchRecord& {
-      return k + pos <= t.count ? t.slot[k + pos] : b;
-    };
-    const int type = parts.kind == 0 ? parts.base : 13 + parts.kind;
-    if (type >= 1 && type <= 20) line.type = zt::trim_right(p.config.code3[static_cast<std::size_t>(type - 1)]);
-    if (parts.kind == 0 || parts.position != 0) {
+    if (row != nullptr) line.type = zt::trim_right(std::string(row->codes.code3));
+    // A slot away from its group's start (a damaged group) is shown as its base type.
+    const bool whole_group = parts.kind != zenta::kOrdinary && parts.position == 0 && row != nullptr;
+    if (whole_group) {
+      group_values(p, *row, k, line);
+    } else {
       line.nodes = std::to_string(b.plus_node) + ", " + std::to_string(b.minus_node);
-      const double v1 = b.value1, v2 = b.value2;
-      switch (parts.base) {
-        case 1: line.values = describe_value(v1, "Ohm"); break;
-        case 2: line.values = describe_value(v1, "Fd"); break;
-        case 3: line.values = describe_value(v1, "Hy"); break;
-        case 4: line.values = describe_value(v1, "Hy") + ", Q " + describe_value(v2, ""); break;
-        case 5: line.values = describe_value(v1, "Fd") + ", Q " + describe_value(v2, ""); break;
-        case 6: case 9: line.values = describe_value(v1, "Ohm") + ", " + describe_value(v2, "Hy"); break;
-        case 7: case 8: line.values = describe_value(v1, "Ohm") + ", " + describe_value(v2, "Fd"); break;
-        case 10: line.values = describe_value(v1, "Amp") + ", " + zt::trim_right(zt::format_f(v2, 8, 2)) + " Deg"; break;
-        case 11: line.values = describe_value(v1, "Amp"); break;
-        case 12: case 13: {
-          line.values = describe_value(v1, parts.base == 12 ? "mho" : "");
-          const int link = std::abs(b.status);
-          if (link >= 1 && link <= t.count)
-            line.values += ", controlled by branch " + std::to_string(link) + " (" + zt::trim_right(t.slot[link].name) + ")";
-          break;
-        }
-        default: line.values = describe_value(v1, ""); break;
-      }
-      for (std::string* s : {&line.values}) {
-        std::size_t pos;
-        while ((pos = s->find("  ")) != std::string::npos) s->erase(pos, 1);
-      }
-      info.branches.push_back(line);
-      ++k;
-      continue;
+      line.values = ordinary_values(p, zenta::branch_traits(parts.base), b);
     }
-    switch (parts.kind) {
-      case 1:
-        line.nodes = node_list({{"Pri.", b.plus_node}, {"Prtn", b.minus_node}, {"Srtn", slot(1).minus_node},
-                                {"Sec.", slot(1).plus_node}});
-        line.values = "Lp " + describe_value(b.value2, "Hy") + ", turns " + zt::trim_right(eng(slot(3).value2, 4)) +
-                      " : 1, k " + zt::trim_right(zt::format_f(slot(2).value2, 6, 3));
-        break;
-      case 2:
-        line.nodes = node_list({{"In", b.plus_node}, {"Out", slot(1).minus_node}, {"Comn", b.minus_node}});
-        line.values = "Zo " + describe_value(b.value1, "Ohm") + ", vel. prop. " +
-                      zt::trim_right(zt::format_f(b.value2, 6, 3)) + ", length " + describe_value(slot(1).value1, "Inch") +
-                      ", atten. " + describe_value(slot(2).value1, "db per 100 ft");
-        break;
-      case 3:
-        line.nodes = node_list({{"Base", b.plus_node}, {"Emit", b.minus_node}, {"Coll", slot(2).plus_node}});
-        line.values = "hfe " + describe_value(b.value2, "") + ", f-cutoff " + describe_value(slot(1).value2, "Hz") +
-                      ", Ic " + describe_value(slot(2).value2, "Amp") + ", hoe " + describe_value(slot(3).value2, "mho");
-        break;
-      default:
-        line.nodes = node_list({{"+In", b.plus_node}, {"-In", slot(1).plus_node}, {"Out", slot(2).plus_node},
-                                {"Comn", b.minus_node}});
-        line.values = "gain " + zt::trim_right(zt::format_f(b.value2, 7, 1)) + " db, corner " +
-                      describe_value(slot(1).value2, "Hz") + ", R-in " + describe_value(b.value1, "Ohm") +
-                      ", R-out " + describe_value(slot(2).value1, "Ohm");
-        break;
-    }
-    for (std::string* s : {&line.values}) {
-      std::size_t pos;
-      while ((pos = s->find("  ")) != std::string::npos) s->erase(pos, 1);
-    }
+    std::size_t pos;
+    while ((pos = line.values.find("  ")) != std::string::npos) line.values.erase(pos, 1);
     info.branches.push_back(line);
-    k += size;
+    k += whole_group ? zenta::group_size(parts.kind) : 1;
   }
 }
 
