@@ -2,6 +2,8 @@
 // and the reader that turns them back into a Configuration.
 #include "config/config_file.h"
 
+#include "config/config_check.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -171,12 +173,19 @@ int parse_configuration(const std::array<std::string, kFileLines>& lines, Config
   };
   Configuration scratch;
   std::array<std::string, kTextLines> stored;
-  for (int i = 0; i < kTextLines; ++i) stored[i] = zt::pad_right(lines[i], kTextWidth);
+  for (int i = 0; i < kTextLines; ++i) {
+    if (lines[i].find_first_not_of(' ', kTextWidth) != std::string::npos)
+      return refuse(i + 1, "characters follow the line's last field");
+    stored[i] = zt::pad_right(lines[i], kTextWidth);
+  }
   scratch.text = unscramble_text(stored);
 
   std::array<std::string, 3> tables;
   for (int i = 0; i < 3; ++i) {
     if (lines[kTextLines + i].size() < kNumbersEnd[i]) return refuse(kTextLines + 1 + i, "a numeric field is cut short");
+    // Nothing but blanks may follow a line's last field: text there belongs to no field.
+    if (lines[kTextLines + i].find_first_not_of(' ', kWidths[i]) != std::string::npos)
+      return refuse(kTextLines + 1 + i, "characters follow the line's last field");
     tables[i] = zt::pad_right(lines[kTextLines + i], kWidths[i]);
   }
   parse_code_line(tables[0], scratch);  // texts only: it cannot fail
@@ -216,7 +225,12 @@ int read_configuration_file(const std::string& path, Configuration& config, std:
   }
   if (int extra = zt::first_extra_line(in, kFileLines); extra != 0)
     return refuse(extra, "the file goes on past its 51 lines");
-  return parse_configuration(lines, config, fault);
+  Configuration read;
+  if (int bad = parse_configuration(lines, read, fault); bad != 0) return bad;
+  std::string why;
+  if (int bad = check_configuration(read, why); bad != 0) return refuse(bad, why.c_str());
+  config = read;
+  return 0;
 }
 
 }  // namespace zcfg

@@ -86,7 +86,8 @@ int write_configuration_file(const std::string& path, const Configuration& confi
 
 // Reads a configuration file. Returns 0 on success, -1 when it cannot be opened, else the
 // number of the first damaged line: a missing line, a last line cut by the end of the file,
-// a non-empty line after line 51, or a line parse_configuration refuses. `fault` as there.
+// a non-empty line after line 51, a line parse_configuration refuses, or contents that
+// check_configuration refuses (config/config_check.h). `fault` as there.
 int read_configuration_file(const std::string& path, Configuration& config, std::string* fault = nullptr);
 
 // The plain text block of each build: the value prompts from line 1 (1-25), banner 27-47,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "circuit/circuit_files.h"
+#include "config/config_check.h"
 #include "config/config_file.h"
 #include "lib/waveform_file.h"
 
@@ -23,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       static zcfg::Configuration config;
       config.caution_word = "sentinel";
-      if (zcfg::parse_configuration(lines, config) != 0 && config.caution_word != "sentinel") std::abort();
+      if (zcfg::parse_configuration(lines, config) != 0) {
+        if (config.caution_word != "sentinel") std::abort();
+      } else {
+        std::string why;
+        if (zcfg::check_configuration(config, why) != 0 && why.empty()) std::abort();
+      }
       break;
     }
     case 1: {

@@ -304,6 +304,61 @@ TEST_F(ConfigFileReader, DamagedFilesNameTheirFault) {
   }
 }
 
+// Damage that the layout alone lets through but that would make results or entry wrong.
+TEST_F(ConfigFileReader, ContentsThatWouldMisleadAreRefused) {
+  using Edit = void (*)(Lines&);
+  struct Case {
+    const char* what;
+    Edit edit;
+    int bad_line;  // 0: accepted
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"one blank of line 51 made a minus", [](Lines& l) { l[50][0] = '-'; }, 51, "constant 1 is not 180/pi"},
+      {"2 pi off in its last digit", [](Lines& l) { l[50][23 + 16] = '7'; }, 51, "constant 2 is not 2 pi"},
+      {"pi/2 to fewer digits", [](Lines& l) { l[50].replace(46, 23, "       1.5707963268E+00"); }, 51,
+       "constant 3 is not pi/2"},
+      {"a large value that is not large", [](Lines& l) { l[50].replace(69, 23, "  1.000000000000000E+10"); }, 51,
+       "constant 4 is not a large value (1E15 or more)"},
+      {"lines 48 and 49 swapped", [](Lines& l) { std::swap(l[47], l[48]); }, 48,
+       "characters follow the line's last field"},
+      {"text after the code line's last field", [](Lines& l) { l[48] += "  x"; }, 49,
+       "characters follow the line's last field"},
+      {"a digit in a 3-letter code", [](Lines& l) { l[48][3 * 6 + 1] = '4'; }, 49,
+       "the 3-letter code of branch type 4 is not letters"},
+      {"END without its code", [](Lines& l) { l[48].replace(18 * 6, 3, "   "); }, 49,
+       "the 3-letter code of branch type 19 is not letters"},
+      {"two types with one 2-letter code", [](Lines& l) { l[48].replace(6 + 3, 2, "RE"); }, 49,
+       "branch types 1 and 2 have the same 2-letter code"},
+      {"a control character in the caution word", [](Lines& l) { l[48][151] = '\t'; }, 49,
+       "a text field holds a control character"},
+      {"a short re-enter suffix", [](Lines& l) { l[49].replace(48, 18, ", re-enter.       "); }, 50,
+       "the re-enter suffix does not fill its 18 columns"},
+      {"a prefix bound off by ten", [](Lines& l) { l[49].replace(188 + 14 * 2 + 1, 9, "  1.0E+10"); }, 50,
+       "the bound of prefix row 3 is not 1000 times ten to its power"},
+      {"two prefix rows of one letter", [](Lines& l) { l[49][188 + 14] = 'T'; }, 50,
+       "prefix rows 1 and 2 have the same letter"},
+      // Rewording stays the user's: texts and letters may change, and the codes of END,
+      // "-" and "--" may repeat.
+      {"reworded texts", [](Lines& l) { l[48].replace(150, 8, "Warning:"); l[49][188 + 14 * 3] = 'k'; }, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines lines = standard_lines();
+    c.edit(lines);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+    Configuration config = zcfg::standard_configuration(true);
+    std::string fault;
+    EXPECT_EQ(zcfg::read_configuration_file(path_.string(), config, &fault), c.bad_line);
+    if (c.bad_line != 0) {
+      EXPECT_EQ(fault, c.fault);
+      expect_same_configuration(config, zcfg::standard_configuration(true));  // untouched
+    }
+  }
+}
+
 TEST_F(ConfigFileReader, MissingFileOrDirectoryCannotBeOpened) {
   Configuration config;
   EXPECT_EQ(zcfg::read_configuration_file(path_.string(), config), -1);
