@@ -17,8 +17,6 @@ namespace {
 constexpr int kCodeLine = 49;
 constexpr int kSettingsLine = 50;
 constexpr int kConstantsLine = 51;
-constexpr std::size_t kEndType = 19;  // the entry keywords END and END(N), by type number
-constexpr std::size_t kEndNType = 20;
 constexpr double kLeastLargeValue = 1.0E15;  // the prefix table's top bound
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -36,9 +34,9 @@ bool code_shape(std::string_view code, bool none_allowed) {
 
 bool is_none(std::string_view code) { return code.find_first_not_of('-') == std::string_view::npos; }
 
-// The two END keywords share their 3-letter code: entry ends at either.
+// The END keywords share their 3-letter code: entry ends at either.
 bool may_share(std::size_t a, std::size_t b) {
-  return (a == kEndType - 1 && b == kEndNType - 1) || (a == kEndNType - 1 && b == kEndType - 1);
+  return zenta::kBranchTypes[a].role == zenta::EntryRole::end && zenta::kBranchTypes[b].role == zenta::EntryRole::end;
 }
 
 template <std::size_t N>
