@@ -6,6 +6,7 @@
 
 #include "circuit/analysis.h"
 #include "circuit/circuit_model.h"
+#include "circuit/guarded_solve.h"
 #include "circuit/network.h"
 #include "config/config_file.h"
 #include "lib/console.h"
@@ -79,6 +80,7 @@ struct Program {
   WaveformData waveform;        // the waveform read by wav or get
   TimeResponse time_response;   // reconstruction of kinds 4 and 5
   NodeMatrix matrix;            // equations of the point being solved
+  GuardScratch guard;           // the check of each point's elimination
   zt::LineBuffers buffers;      // input line and the five field buffers (word1, word2 = 1, 2)
   bool coprocessor = false;     // the M build
 };

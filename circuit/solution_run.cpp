@@ -6,30 +6,43 @@
 #include "circuit/floating_nodes.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
+#include "lib/fixed_format.h"
 #include "lib/progress.h"
 
 namespace zenta {
 
 namespace {
 
+// Points whose digits no solve could vouch for, in the run under way.
+struct RunChecks {
+  int inaccurate = 0;
+};
+
 bool solve_equations(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude,
-                     double& phase) {
+                     double& phase, RunChecks& checks) {
   const ProgramState& st = p.state;
-  return build_equations(plan, p.branches, point, p.matrix) &&
-         solve_point(p.matrix, st.node_count, st.node_of_solution, point.freq, p.config.constants[zcfg::kHalfPi],
-                     magnitude, phase);
+  const double half_pi = p.config.constants[zcfg::kHalfPi];
+  if (!build_equations(plan, p.branches, point, p.matrix)) return false;
+  keep_equations(p.matrix, st.node_count, p.guard.kept[0]);
+  if (!solve_point(p.matrix, st.node_count, st.node_of_solution, point.freq, half_pi, magnitude, phase)) return false;
+  if (check_point(p.guard.kept[0], p.matrix, st.node_count, st.node_of_solution, point.freq, half_pi, p.guard,
+                  magnitude, phase) == SolveCheck::inaccurate)
+    ++checks.inaccurate;
+  return true;
 }
 
 // One point of a run. A waveform line of coefficient 0 drives nothing, so its exactly zero
 // voltage is a result, not an unreachable node: when the same circuit solves with a unit
 // drive there, the point's response is 0.
-bool solve_at(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude, double& phase) {
-  if (solve_equations(p, plan, point, magnitude, phase)) return true;
+bool solve_at(Program& p, const EquationPlan& plan, const PointContext& point, double& magnitude, double& phase,
+              RunChecks& checks) {
+  if (solve_equations(p, plan, point, magnitude, phase, checks)) return true;
   if (!is_waveform_kind(point.result_kind) || point.wave_a != 0.0 || point.wave_b != 0.0) return false;
   PointContext unit = point;
   unit.wave_a = 1.0;
   double unused_magnitude = 0.0, unused_phase = 0.0;
-  if (!solve_equations(p, plan, unit, unused_magnitude, unused_phase)) return false;
+  RunChecks unused_checks;
+  if (!solve_equations(p, plan, unit, unused_magnitude, unused_phase, unused_checks)) return false;
   magnitude = 0.0;
   phase = 0.0;
   return true;
@@ -83,6 +96,8 @@ bool solution_run(Program& p) {
   // be, and a point solved ahead of one that fails is dropped. The later point of a pair
   // goes to the program's table, which ends a run holding the last point, as before.
   NodeMatrix ahead;
+  RunChecks checks;
+  const double half_pi = p.config.constants[zcfg::kHalfPi];
   for (int k = 1; k <= n; k += 2) {
     const int count = k < n ? 2 : 1;
     PointContext at[2] = {point, point};
@@ -105,13 +120,20 @@ bool solution_run(Program& p) {
     if (count == 2 && !floats[0] && !floats[1] && build_equations(plan, p.branches, at[0], ahead) &&
         build_equations(plan, p.branches, at[1], p.matrix)) {
       const double freq[2] = {at[0].freq, at[1].freq};
-      solve_two_points(ahead, p.matrix, st.node_count, st.node_of_solution, freq, p.config.constants[zcfg::kHalfPi],
-                       solved);
+      keep_equations(ahead, st.node_count, p.guard.kept[0]);
+      keep_equations(p.matrix, st.node_count, p.guard.kept[1]);
+      solve_two_points(ahead, p.matrix, st.node_count, st.node_of_solution, freq, half_pi, solved);
+      for (int i = 0; i < 2; ++i) {
+        if (solved[i].ok && check_point(p.guard.kept[i], i == 0 ? ahead : p.matrix, st.node_count,
+                                        st.node_of_solution, freq[i], half_pi, p.guard, solved[i].magnitude,
+                                        solved[i].phase) == SolveCheck::inaccurate)
+          ++checks.inaccurate;
+      }
     }
     for (int i = 0; i < count; ++i) {
       zt::show_progress(p.con, k + i);
       double magnitude = solved[i].magnitude, phase = solved[i].phase;
-      if (!solved[i].ok && (floats[i] || !solve_at(p, plan, at[i], magnitude, phase))) {
+      if (!solved[i].ok && (floats[i] || !solve_at(p, plan, at[i], magnitude, phase, checks))) {
         lim = after[i];
         report_analysis_failure(p);
         return false;
@@ -124,6 +146,9 @@ bool solution_run(Program& p) {
   st.last_kind = kind;
   st.time_stale = kChanged;
   zt::clear_progress(p.con);
+  if (checks.inaccurate > 0)
+    zt::screen_line(p.con, "0 " + p.config.caution_word + " Ill-conditioned equations...digits lost at" +
+                               zt::format_i(checks.inaccurate, 4) + " of" + zt::format_i(n, 4) + " points");
   return true;
 }
 

@@ -1,0 +1,62 @@
+// The check that follows the elimination of a point: the residual of the equations in
+// more precision than the solve, and, where it shows lost digits, refinement with the same
+// elimination, then a solve with row exchanges. A point whose residual shows nothing lost
+// keeps the elimination's own result, bit for bit.
+#pragma once
+#include <array>
+#include <complex>
+
+#include "circuit/network.h"
+
+namespace zenta {
+
+using Complex = std::complex<double>;
+using NodeVector = std::array<Complex, kMaxNodes + 1>;  // x[1..node_count]; 0 unused
+
+// What the check made of a point.
+enum class SolveCheck : unsigned char {
+  kept,        // the elimination's result: its residual shows no lost digit
+  refined,     // made good by refinement with the same elimination
+  pivoted,     // made good by a solve with row exchanges, refined
+  inaccurate,  // no solve reached the printed digits: the best one is kept, with a caution
+};
+
+// Row exchanges for the solve of last resort: the factors of rows 1..n, columns 1..n.
+struct PivotedFactors {
+  std::array<std::array<Complex, kMaxNodes + 1>, kMaxNodes + 1> lu;
+  std::array<int, kMaxNodes + 1> row{};  // row[k]: the equation that stands at position k
+};
+
+// Working copies of a check, kept with the program so that a point allocates nothing.
+struct GuardScratch {
+  std::array<NodeMatrix, 2> kept;  // the equations of up to two points as built, before their reduction
+  NodeMatrix work;                 // a correction's reduction
+  PivotedFactors factors;
+  NodeVector x, r, d;
+};
+
+// A point's voltage as the circuit program reports it: `magnitude` signed at 0 Hz by a
+// phase beyond half_pi. False when V is 0 or not finite.
+bool voltage_of(Complex v, double freq, double half_pi, double& magnitude, double& phase);
+
+// Rows 1..node_count of the equations, columns up to the injected currents, and their
+// pattern: what the check needs of a table before its reduction overwrites it.
+void keep_equations(const NodeMatrix& from, int node_count, NodeMatrix& to);
+
+// The check of a point after solve_point (or solve_two_points) reduced `reduced` from
+// `kept` and gave magnitude and phase: returns kept and leaves them as they are, or replaces
+// them by the better solution.
+SolveCheck check_point(const NodeMatrix& kept, const NodeMatrix& reduced, int node_count, int node_of_solution,
+                       double freq, double half_pi, GuardScratch& scratch, double& magnitude, double& phase);
+
+// Every node voltage of `equations` (rows 1..node_count, node_count + 1 columns), by the
+// circuit program's elimination with the same check. x[1..node_count]. Returns false, or
+// the outcome in `check`.
+bool solve_all_checked(const NodeMatrix& equations, int node_count, GuardScratch& scratch, NodeVector& x,
+                       SolveCheck& check);
+
+// Componentwise backward error of x for the equations: max over rows of
+// |b - A x| / (|A| |x| + |b|), the residual summed in twice the working precision.
+double backward_error(const NodeMatrix& equations, int node_count, const NodeVector& x, NodeVector* residual = nullptr);
+
+}  // namespace zenta

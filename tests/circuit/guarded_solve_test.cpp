@@ -1,0 +1,292 @@
+// The check after the elimination, against solutions in extended precision worked out here:
+// a circuit whose values span many decades, random ones like it, and systems that no solve
+// in double precision can vouch for.
+#include "circuit/guarded_solve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "circuit/network.h"
+#include "tests/circuit/test_circuit.h"
+
+namespace {
+
+using zenta::NodeMatrix;
+using zenta::SolveCheck;
+using zenta_test::Circuit;
+using Wide = std::complex<double>;
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// Twice double precision, for the reference solutions: Dekker's sums and products.
+struct Dd {
+  double hi = 0.0, lo = 0.0;
+};
+Dd two_sum(double a, double b) {
+  const double s = a + b, bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+Dd normal(double hi, double lo) {
+  const double s = hi + lo;
+  return {s, lo - (s - hi)};
+}
+Dd operator+(Dd a, Dd b) {
+  const Dd s = two_sum(a.hi, b.hi);
+  return normal(s.hi, s.lo + a.lo + b.lo);
+}
+Dd operator-(Dd a) { return {-a.hi, -a.lo}; }
+Dd operator-(Dd a, Dd b) { return a + (-b); }
+void split(double a, double& hi, double& lo) {
+  const double t = 134217729.0 * a;
+  hi = t - (t - a);
+  lo = a - hi;
+}
+Dd operator*(Dd a, Dd b) {
+  const double p = a.hi * b.hi;
+  double ah, al, bh, bl;
+  split(a.hi, ah, al);
+  split(b.hi, bh, bl);
+  const double e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
+  return normal(p, e + a.hi * b.lo + a.lo * b.hi);
+}
+Dd operator/(Dd a, Dd b) {
+  const double q1 = a.hi / b.hi;
+  const Dd r = a - b * Dd{q1, 0.0};
+  const double q2 = r.hi / b.hi;
+  const Dd r2 = r - b * Dd{q2, 0.0};
+  return normal(q1, q2) + Dd{r2.hi / b.hi, 0.0};
+}
+struct Cdd {
+  Dd re, im;
+};
+Cdd operator+(Cdd a, Cdd b) { return {a.re + b.re, a.im + b.im}; }
+Cdd operator-(Cdd a, Cdd b) { return {a.re - b.re, a.im - b.im}; }
+Cdd operator*(Cdd a, Cdd b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+Cdd operator/(Cdd a, Cdd b) {
+  const Dd t = b.re * b.re + b.im * b.im;
+  return {(a.re * b.re + a.im * b.im) / t, (a.im * b.re - a.re * b.im) / t};
+}
+double size(Cdd a) { return std::fabs(a.re.hi) + std::fabs(a.im.hi); }
+
+// V(node) of rows 1..n of `y` by elimination with row exchanges in twice double
+// precision, refined once; `settled` tells whether the correction was below 1E-13 of V.
+std::complex<double> reference_voltage(const NodeMatrix& y, int n, int node, bool& settled) {
+  using Rows = std::vector<std::vector<Cdd>>;
+  Rows a(n, std::vector<Cdd>(n));
+  std::vector<Cdd> b(n);
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < n; ++c) a[i][c] = {{y.re[i + 1][c + 1]}, {y.im[i + 1][c + 1]}};
+    b[i] = {{y.re[i + 1][n + 1]}, {y.im[i + 1][n + 1]}};
+  }
+  auto solve = [&](std::vector<Cdd> rhs) {
+    Rows m = a;
+    for (int k = 0; k < n; ++k) {
+      int best = k;
+      for (int i = k + 1; i < n; ++i)
+        if (size(m[i][k]) > size(m[best][k])) best = i;
+      std::swap(m[k], m[best]);
+      std::swap(rhs[k], rhs[best]);
+      for (int i = k + 1; i < n; ++i) {
+        const Cdd l = m[i][k] / m[k][k];
+        for (int c = k; c < n; ++c) m[i][c] = m[i][c] - l * m[k][c];
+        rhs[i] = rhs[i] - l * rhs[k];
+      }
+    }
+    std::vector<Cdd> x(n);
+    for (int k = n - 1; k >= 0; --k) {
+      Cdd s = rhs[k];
+      for (int c = k + 1; c < n; ++c) s = s - m[k][c] * x[c];
+      x[k] = s / m[k][k];
+    }
+    return x;
+  };
+  std::vector<Cdd> x = solve(b);
+  std::vector<Cdd> r(n);
+  for (int i = 0; i < n; ++i) {
+    r[i] = b[i];
+    for (int c = 0; c < n; ++c) r[i] = r[i] - a[i][c] * x[c];
+  }
+  const std::vector<Cdd> d = solve(r);
+  const Cdd v = x[node - 1] + d[node - 1];
+  settled = size(d[node - 1]) < 1.0E-13 * size(v);
+  return {v.re.hi + v.re.lo, v.im.hi + v.im.lo};
+}
+
+struct Checked {
+  NodeMatrix built;                            // the equations as built, every entry
+  double magnitude = 0.0, phase = 0.0;        // after the check
+  double raw_magnitude = 0.0, raw_phase = 0.0;  // the elimination's own
+  SolveCheck check = SolveCheck::kept;
+  bool ok = false;
+};
+
+void solve_checked(const Circuit& c, int node, double freq, NodeMatrix& y, zenta::GuardScratch& g, Checked& out) {
+  zenta::PointContext point;
+  point.freq = freq;
+  point.inverse_freq = freq == 0.0 ? 0.0 : 1.0 / freq;
+  point.node_of_solution = node;
+  out.ok = false;
+  if (!zenta::build_equations(c.table, c.nodes, point, y)) return;
+  out.built = y;
+  zenta::keep_equations(y, c.nodes, g.kept[0]);
+  if (!zenta::solve_point(y, c.nodes, node, freq, kHalfPi, out.raw_magnitude, out.raw_phase)) return;
+  out.magnitude = out.raw_magnitude;
+  out.phase = out.raw_phase;
+  out.check = zenta::check_point(g.kept[0], y, c.nodes, node, freq, kHalfPi, g, out.magnitude, out.phase);
+  out.ok = true;
+}
+
+double relative_error(double magnitude, double phase, Wide v) {
+  const std::complex<double> got = std::polar(magnitude, phase);
+  const std::complex<double> want{static_cast<double>(v.real()), static_cast<double>(v.imag())};
+  return std::abs(got - want) / std::abs(want);
+}
+
+// Six branches 20 decades apart: |V| is 6.5816 MV at every point, at one phase.
+Circuit decades_apart() {
+  Circuit c;
+  c.add(zenta::kRes, 1, 0, 9.651557E+09);
+  const int l2 = c.add(zenta::kInd, 2, 1, 3.920246E-03);
+  c.add(zenta::kHfs, 1, 2, -5.069808E+01, 0.0, l2);
+  c.add(zenta::kInd, 1, 2, 2.146432E-11);
+  c.add(zenta::kSig, 0, 2, 6.819258E-04, 72.13);
+  c.convert();
+  return c;
+}
+
+TEST(GuardedSolve, ValuesManyDecadesApartKeepTheirDigits) {
+  Circuit c = decades_apart();
+  static NodeMatrix y;
+  static zenta::GuardScratch g;
+  int wrong_before = 0;
+  for (int i = 0; i < 29; ++i) {
+    const double f = 1.741043E+05 + i * 3.054527E+05;
+    SCOPED_TRACE("f = " + std::to_string(f));
+    static Checked got;
+    solve_checked(c, 2, f, y, g, got);
+    ASSERT_TRUE(got.ok);
+    bool settled = false;
+    const Wide v = reference_voltage(got.built, c.nodes, 2, settled);
+    ASSERT_TRUE(settled);
+    EXPECT_NEAR(std::abs(v), 6.5816E6, 0.00005E6);
+    EXPECT_LT(relative_error(got.magnitude, got.phase, v), 1.0E-10);
+    EXPECT_NE(got.check, SolveCheck::inaccurate);
+    if (relative_error(got.raw_magnitude, got.raw_phase, v) > 1.0E-6) ++wrong_before;
+  }
+  EXPECT_GT(wrong_before, 0);  // the elimination alone does lose digits here
+}
+
+// Random circuits with values 15 decades apart: every point is right to 1E-9 or says it
+// cannot be; a point the elimination solves well keeps its bits.
+TEST(GuardedSolve, RandomIllConditionedCircuitsAgreeWithExtendedPrecision) {
+  std::mt19937 rng(20270103);
+  std::uniform_real_distribution<double> decade(-7.5, 7.5);
+  auto value = [&] { return std::pow(10.0, decade(rng)); };
+  static NodeMatrix y;
+  static zenta::GuardScratch g;
+  int improved = 0, compared = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    Circuit c;
+    const int nodes = 2 + static_cast<int>(rng() % 6);
+    std::vector<int> passive;
+    for (int k = 1; k <= nodes; ++k) {
+      const int other = static_cast<int>(rng() % static_cast<unsigned>(k));
+      const int type = std::array{zenta::kRes, zenta::kCap, zenta::kInd}[rng() % 3];
+      passive.push_back(c.add(type, k, other, value()));
+    }
+    for (int extra = 0; extra < nodes; ++extra) {
+      const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(nodes));
+      const int b = static_cast<int>(rng() % static_cast<unsigned>(nodes + 1));
+      if (a == b) continue;
+      if (rng() % 3 == 0) {
+        const int controller = passive[rng() % passive.size()];
+        c.add(rng() % 2 == 0 ? zenta::kGms : zenta::kHfs, a, b, (rng() % 2 == 0 ? 1 : -1) * value(), 0.0, controller);
+      } else {
+        const int type = std::array{zenta::kRes, zenta::kCap, zenta::kInd}[rng() % 3];
+        passive.push_back(c.add(type, a, b, value()));
+      }
+    }
+    c.add(zenta::kSig, 0, 1 + static_cast<int>(rng() % static_cast<unsigned>(nodes)), 1.0E-3, 30.0);
+    c.convert();
+    for (double f : {1.0E2, 3.3E4, 1.0E7}) {
+      static Checked got;
+      solve_checked(c, nodes, f, y, g, got);
+      if (!got.ok) continue;
+      bool settled = false;
+      const Wide v = reference_voltage(got.built, c.nodes, nodes, settled);
+      if (!settled || !std::isfinite(std::abs(v)) || std::abs(v) == 0.0) continue;
+      ++compared;
+      SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
+      const double error = relative_error(got.magnitude, got.phase, v);
+      if (got.check != SolveCheck::inaccurate) {
+        EXPECT_LT(error, 1.0E-9) << "check " << static_cast<int>(got.check);
+      }
+      if (got.check == SolveCheck::kept) {
+        EXPECT_EQ(got.magnitude, got.raw_magnitude);
+        EXPECT_EQ(got.phase, got.raw_phase);
+      } else if (relative_error(got.raw_magnitude, got.raw_phase, v) > 1.0E-6) {
+        ++improved;
+      }
+    }
+  }
+  EXPECT_GT(compared, 400);
+  EXPECT_GT(improved, 20);  // 96 of 518 here: the elimination alone was off by more than 1E-6
+}
+
+// Equations with no solution (the last row is the sum of two others, the currents are not):
+// a point the elimination still solves from rounding residue is said to be inaccurate.
+TEST(GuardedSolve, SingularEquationsAreReportedInaccurate) {
+  const int n = 5;
+  std::mt19937 rng(7);
+  static NodeMatrix y;
+  static zenta::GuardScratch g;
+  for (int i = 1; i <= n; ++i) {
+    y.re[i].fill(0.0);
+    y.im[i].fill(0.0);
+  }
+  for (int i = 1; i < n; ++i)
+    for (int col = 1; col <= n + 1; ++col) {
+      y.re[i][col] = static_cast<double>(rng() % 19) - 9.0;
+      y.im[i][col] = static_cast<double>(rng() % 19) - 9.0;
+    }
+  for (int col = 1; col <= n; ++col) y.re[n][col] = y.re[1][col] + y.re[3][col], y.im[n][col] = y.im[1][col] + y.im[3][col];
+  y.re[n][n + 1] = 1.0 + y.re[1][n + 1] + y.re[3][n + 1];
+  y.pattern_known = false;
+  zenta::keep_equations(y, n, g.kept[0]);
+  double magnitude = 0.0, phase = 0.0;
+  if (zenta::solve_point(y, n, n, 1.0, kHalfPi, magnitude, phase)) {
+    EXPECT_EQ(zenta::check_point(g.kept[0], y, n, n, 1.0, kHalfPi, g, magnitude, phase), SolveCheck::inaccurate);
+  }
+  zenta::NodeVector x;
+  SolveCheck check = SolveCheck::kept;
+  if (zenta::solve_all_checked(g.kept[0], n, g, x, check)) {
+    EXPECT_EQ(check, SolveCheck::inaccurate);
+  }
+}
+
+// The whole vector, for the exact delay: a small system solved by hand.
+TEST(GuardedSolve, EveryNodeVoltageOfASmallSystem) {
+  static NodeMatrix y;
+  static zenta::GuardScratch g;
+  for (int i = 1; i <= 2; ++i) {
+    y.re[i].fill(0.0);
+    y.im[i].fill(0.0);
+  }
+  // (2 + j) x1 - x2 = 1, -x1 + 2 x2 = 0: x1 = 2 / (3 + 2j), x2 = 1 / (3 + 2j).
+  y.re[1][1] = 2.0, y.im[1][1] = 1.0, y.re[1][2] = -1.0, y.re[1][3] = 1.0;
+  y.re[2][1] = -1.0, y.re[2][2] = 2.0;
+  y.pattern_known = false;
+  zenta::NodeVector x;
+  SolveCheck check = SolveCheck::inaccurate;
+  ASSERT_TRUE(zenta::solve_all_checked(y, 2, g, x, check));
+  EXPECT_EQ(check, SolveCheck::kept);
+  EXPECT_NEAR(std::abs(x[1] - 2.0 / std::complex<double>(3, 2)), 0.0, 1e-15);
+  EXPECT_NEAR(std::abs(x[2] - 1.0 / std::complex<double>(3, 2)), 0.0, 1e-15);
+  EXPECT_LT(zenta::backward_error(y, 2, x), 1.0E-15);
+}
+
+}  // namespace
