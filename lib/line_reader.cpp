@@ -1,26 +1,22 @@
-// The bounded line reader: character by character from the stream's buffer, so that
-// nothing beyond the bound is ever taken in.
+// The bounded line reader: character by character, so that nothing beyond the bound is
+// ever taken in. Through istream::get, which turns a failed read (a directory opened as a
+// file) into the stream's bad state, as getline does, rather than an exception.
 #include "lib/line_reader.h"
 
 #include <istream>
-#include <streambuf>
 
 namespace zt {
 
 LineRead read_bounded_line(std::istream& in, std::string& line, std::size_t most) {
   line.clear();
-  std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr || !in.good()) {
-    in.setstate(std::ios::failbit);
-    return LineRead::end;
-  }
   bool any = false;
   for (;;) {
-    const int c = buffer->sbumpc();
+    const int c = in.get();
     if (c == std::char_traits<char>::eof()) {
-      in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      // A read error loses the line, as getline loses it.
+      if (in.bad() || !any) return LineRead::end;
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      return any ? LineRead::cut : LineRead::end;
+      return LineRead::cut;
     }
     any = true;
     if (c == '\n') {

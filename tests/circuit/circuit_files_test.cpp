@@ -333,6 +333,10 @@ TEST(FileReaders, LinkToDevZeroIsRefusedQuickly) {
     EXPECT_EQ(fault, "the line is longer than its layout");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // A directory opens as a file whose reads fail: no line, and no exception either.
+  std::ifstream folder(dir, std::ios::binary);
+  zenta::CircuitFile circuit;
+  EXPECT_EQ(zenta::parse_circuit_file(folder, circuit), 1);
   std::filesystem::remove_all(dir);
 }
 
