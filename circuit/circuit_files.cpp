@@ -12,6 +12,11 @@ namespace zenta {
 
 namespace {
 
+constexpr std::size_t kCircuitHeaderWidth = 6 * 6 + 48;                 // 6(I6),A48
+constexpr std::size_t kBranchLineWidth = 6 + 8 + 4 + 3 + 15 + 15 + 5;  // I6,A8,I4,I3,2E15.7,I5
+constexpr std::size_t kSolutionHeaderWidth = 8 * 4 + 2 * 8 + 48 + 5 * 4;  // 8(I4),2(A8),A48,5(I4)
+constexpr std::size_t kPointLineWidth = 3 * 17;                          // 3(E17.9)
+
 std::string e15(double v) { return zt::format_e(v, 15, 7); }
 std::string e17(double v) { return zt::format_e(v, 17, 9); }
 
@@ -33,7 +38,7 @@ int format_circuit_file(const BranchTable& table, const zt::TimeStamp& stamp, co
 int parse_circuit_file(std::istream& in, CircuitFile& out) {
   CircuitFile scratch;
   zt::LineFields f;
-  if (!zt::next_line(in, f)) return 1;
+  if (!zt::next_line(in, f, kCircuitHeaderWidth)) return 1;
   int count = f.integer(6);
   zt::TimeStamp& s = scratch.stamp;
   s.hour = f.integer(6);
@@ -46,7 +51,7 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
   BranchTable& t = scratch.table;
   t.count = count;
   for (int k = 1; k <= count; ++k) {
-    if (!zt::next_line(in, f)) return k + 1;
+    if (!zt::next_line(in, f, kBranchLineWidth)) return k + 1;
     BranchRecord& b = t.slot[k];
     b.type_code = f.integer(6);
     b.name = f.text(8);
@@ -81,7 +86,7 @@ int parse_circuit_file(std::istream& in, CircuitFile& out) {
     else if (link < 1 || link > count) return k + 1;
   }
   // A branch line beyond the header's count would be lost on the next write.
-  if (int extra = zt::first_extra_line(in, count + 1); extra != 0) return extra;
+  if (int extra = zt::first_extra_line(in, count + 1, kBranchLineWidth); extra != 0) return extra;
   out = scratch;
   return 0;
 }
@@ -105,7 +110,7 @@ int format_solution_file(const SolutionFile& s, std::array<std::string, kSolutio
 int parse_solution_file(std::istream& in, SolutionFile& out) {
   SolutionFile s;
   zt::LineFields f;
-  if (!zt::next_line(in, f)) return 1;
+  if (!zt::next_line(in, f, kSolutionHeaderWidth)) return 1;
   s.node_of_solution = f.integer(4);
   s.point_count = f.integer(4);
   s.coefficient_count = f.integer(4);
@@ -127,25 +132,25 @@ int parse_solution_file(std::istream& in, SolutionFile& out) {
   bool kinds_ok = s.result_kind >= kNoResult && s.result_kind <= kEnvelopeResponse && s.output_form >= kNoForm &&
                   s.output_form <= kPlot;
   if (!f.ok || !counts_ok || !kinds_ok || s.node_of_solution < 1 || s.node_of_solution > kMaxNodes) return 1;
-  if (!zt::next_line(in, f)) return 2;
+  if (!zt::next_line(in, f, kPointLineWidth)) return 2;
   s.reference_voltage = f.real(17);
   s.phase_plot_min = f.real(17);
   s.phase_plot_max = f.real(17);
   if (!f.ok || s.reference_voltage <= 0.0) return 2;
-  if (!zt::next_line(in, f)) return 3;
+  if (!zt::next_line(in, f, kPointLineWidth)) return 3;
   s.limit1 = f.real(17);
   s.limit2 = f.real(17);
   s.limit3 = f.real(17);
   if (!f.ok) return 3;
   int points = is_sweep_kind(s.result_kind) ? s.point_count : s.coefficient_count;
   for (int i = 1; i <= points; ++i) {
-    if (!zt::next_line(in, f)) return i + 3;
+    if (!zt::next_line(in, f, kPointLineWidth)) return i + 3;
     s.frequency[i] = f.real(17);
     s.results.result_mag[i] = f.real(17);
     s.results.result_phase[i] = f.real(17);
     if (!f.ok) return i + 3;
   }
-  if (int extra = zt::first_extra_line(in, points + 3); extra != 0) return extra;
+  if (int extra = zt::first_extra_line(in, points + 3, kPointLineWidth); extra != 0) return extra;
   out = s;
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "lib/fixed_format.h"
 #include "lib/fixed_read.h"
+#include "lib/line_reader.h"
 #include "lib/safe_write.h"
 
 namespace zcfg {
@@ -216,14 +217,15 @@ int read_configuration_file(const std::string& path, Configuration& config, std:
   };
   std::array<std::string, kFileLines> lines;
   for (int i = 0; i < kFileLines; ++i) {
-    if (!std::getline(in, lines[i])) return refuse(i + 1, "the file ends before it");
-    if (!lines[i].empty() && lines[i].back() == '\r') lines[i].pop_back();
-    // A line without its line end is whole only at its full width: the file was cut in it.
     std::size_t width = i < kTextLines ? kTextWidth : std::array<std::size_t, 3>{kCodeLineWidth, kSettingsLineWidth,
                                                                                    kConstantsLineWidth}[i - kTextLines];
-    if (in.eof() && lines[i].size() < width) return refuse(i + 1, "the file ends inside it");
+    const zt::LineRead got = zt::read_bounded_line(in, lines[i], zt::line_bound(width));
+    if (got == zt::LineRead::end) return refuse(i + 1, "the file ends before it");
+    if (got == zt::LineRead::too_long) return refuse(i + 1, "the line is longer than its layout");
+    // A line without its line end is whole only at its full width: the file was cut in it.
+    if (got == zt::LineRead::cut && lines[i].size() < width) return refuse(i + 1, "the file ends inside it");
   }
-  if (int extra = zt::first_extra_line(in, kFileLines); extra != 0)
+  if (int extra = zt::first_extra_line(in, kFileLines, kSettingsLineWidth); extra != 0)
     return refuse(extra, "the file goes on past its 51 lines");
   Configuration read;
   if (int bad = parse_configuration(lines, read, fault); bad != 0) return bad;

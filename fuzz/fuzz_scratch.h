@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -24,19 +25,33 @@ struct NullBuffer : std::streambuf {
 inline zt::ClockReading fixed_clock() { return {14, 30, 12, 6, 1993}; }
 inline int no_command(const std::string&) { return 0; }
 
+// The scratch directory of the process, removed with everything in it when the process
+// exits (CI runs the targets on every change: nothing may pile up in /tmp).
+struct ScratchDirectory {
+  std::filesystem::path path;
+  ~ScratchDirectory() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 // Enters a fresh scratch directory once; later calls only empty it, keeping `keep`.
-inline void enter_scratch(std::string_view keep) {
-  static std::filesystem::path scratch;
+inline const std::filesystem::path& enter_scratch(std::string_view keep) {
+  static ScratchDirectory guard;
+  const std::filesystem::path& scratch = guard.path;
   if (scratch.empty()) {
     char name[] = "/tmp/zenta-fuzz-XXXXXX";
     if (mkdtemp(name) == nullptr) std::abort();
-    scratch = name;
+    guard.path = name;
     std::filesystem::current_path(scratch);
     zt::set_clock(fixed_clock);
     zt::set_command_runner(no_command);  // typed commands must never reach a shell
   }
   for (const auto& entry : std::filesystem::directory_iterator(scratch))
     if (entry.path().filename() != keep) std::filesystem::remove_all(entry.path());
+  return scratch;
 }
 
 // The typed session: at most `max_lines` lines, without the directory commands, so that

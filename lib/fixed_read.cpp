@@ -6,6 +6,8 @@
 #include <istream>
 #include <string>
 
+#include "lib/line_reader.h"
+
 namespace zt {
 
 namespace {
@@ -101,20 +103,25 @@ double LineFields::real(std::size_t width) {
   return v;
 }
 
-bool next_line(std::istream& in, LineFields& fields) {
+bool next_line(std::istream& in, LineFields& fields, std::size_t width) {
   fields.column = 0;
-  fields.ok = true;
-  if (!std::getline(in, fields.line)) return false;
-  // getline meets the end of the file before a line end only in a last line without one.
-  fields.ended = !in.eof();
-  if (!fields.line.empty() && fields.line.back() == '\r') fields.line.pop_back();
+  const LineRead got = read_bounded_line(in, fields.line, line_bound(width));
+  if (got == LineRead::end) return false;
+  fields.ended = got != LineRead::cut;
+  // Characters past the last field would be ignored, and a line end moved into a field
+  // shifts every field after it: the line was not written by its layout.
+  fields.ok = got != LineRead::too_long && fields.line.find_first_not_of(' ', width) == std::string::npos;
   return true;
 }
 
-int first_extra_line(std::istream& in, int lines_read) {
+int first_extra_line(std::istream& in, int lines_read, std::size_t width) {
   std::string line;
-  for (int number = lines_read + 1; std::getline(in, line); ++number) {
-    if (line.find_first_not_of(" \r") != std::string::npos) return number;
+  for (int number = lines_read + 1; number <= lines_read + kMaxEndLines + 1; ++number) {
+    const LineRead got = read_bounded_line(in, line, line_bound(width));
+    if (got == LineRead::end) return 0;
+    if (got == LineRead::too_long || number > lines_read + kMaxEndLines ||
+        line.find_first_not_of(" \r") != std::string::npos)
+      return number;
   }
   return 0;
 }

@@ -26,12 +26,19 @@ struct LineFields {
   double real(std::size_t width);
 };
 
-// Reads the next line (a carriage return before the line end dropped) and starts its
-// fields; false at the end of the file.
-bool next_line(std::istream& in, LineFields& fields);
+// Reads the next line of a layout `width` columns wide (a carriage return before the line
+// end dropped) and starts its fields; false at the end of the file. `ok` starts false
+// when the line holds anything but blanks past its last column, or runs on past
+// line_bound(width) (lib/line_reader.h), of which no more is read.
+bool next_line(std::istream& in, LineFields& fields, std::size_t width);
+
+// Empty lines allowed after the lines a header counted: a file that goes on beyond them
+// (a device, a pipe) is refused there rather than read without end.
+constexpr int kMaxEndLines = 1000;
 
 // After the lines a header counted: the number of the first further line that holds
-// anything but blanks (lines_read + 1 onwards), or 0 when only empty lines are left.
-int first_extra_line(std::istream& in, int lines_read);
+// anything but blanks (lines_read + 1 onwards), is longer than line_bound(width), or is
+// beyond kMaxEndLines further lines; 0 when only empty lines are left.
+int first_extra_line(std::istream& in, int lines_read, std::size_t width);
 
 }  // namespace zt

@@ -10,6 +10,7 @@
 #include "lib/console.h"
 #include "lib/data_dir.h"
 #include "lib/fixed_format.h"
+#include "lib/line_reader.h"
 
 namespace zt {
 
@@ -40,8 +41,12 @@ bool show_help_pages(Console& con, const char* file_name, int line_count, int pa
   std::array<std::string, kMaxHelpLines> lines;
   for (int i = 0; i < line_count; ++i) {
     std::string& line = lines[static_cast<std::size_t>(i)];
-    if (!std::getline(file, line)) line.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line far longer than a help line (a device, a file that is no help file) is not
+    // read to its end: the file is refused as one that cannot be read.
+    if (read_bounded_line(file, line, line_bound(kHelpWidth)) == LineRead::too_long) {
+      screen_text(con, missing_message);
+      return true;
+    }
     line = pad_right(line, kHelpWidth);
   }
   file.close();

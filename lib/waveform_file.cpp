@@ -11,6 +11,9 @@ namespace zt {
 
 namespace {
 
+constexpr std::size_t kHeaderWidth = 4 + 5 * 5 + 48;  // I4,5(I5),A48
+constexpr std::size_t kPairWidth = 2 * 15;             // 2(E15.7)
+
 std::string pair_line(double first, double second) { return format_e(first, 15, 7) + format_e(second, 15, 7); }
 
 }  // namespace
@@ -31,7 +34,7 @@ std::vector<std::string> format_waveform_file(const WaveformFile& f) {
 int parse_waveform_file(std::istream& in, WaveformFile& out) {
   WaveformFile f;
   LineFields line;
-  if (!next_line(in, line)) return 1;
+  if (!next_line(in, line, kHeaderWidth)) return 1;
   f.coefficient_count = line.integer(4);
   TimeStamp& s = f.stamp;
   s.hour = line.integer(5);
@@ -43,22 +46,22 @@ int parse_waveform_file(std::istream& in, WaveformFile& out) {
   if (!line.ok || f.coefficient_count < 1 || f.coefficient_count > kMaxWaveformCoefficients || s.month < 0 ||
       s.month > 12)
     return 1;
-  if (!next_line(in, line)) return 2;
+  if (!next_line(in, line, kPairWidth)) return 2;
   f.carrier = line.real(15);
   f.line_spacing = line.real(15);
   if (!line.ok) return 2;
-  if (!next_line(in, line)) return 3;
+  if (!next_line(in, line, kPairWidth)) return 3;
   f.low_frequency = line.real(15);
   f.high_frequency = line.real(15);
   if (!line.ok) return 3;
   for (int k = 1; k <= f.coefficient_count; ++k) {
-    if (!next_line(in, line)) return k + 3;
+    if (!next_line(in, line, kPairWidth)) return k + 3;
     f.cosine[k] = line.real(15);
     f.sine[k] = line.real(15);
     if (!line.ok) return k + 3;
   }
   // A line beyond the count means the lines were split or the count is wrong.
-  if (int extra = first_extra_line(in, f.coefficient_count + 3); extra != 0) return extra;
+  if (int extra = first_extra_line(in, f.coefficient_count + 3, kPairWidth); extra != 0) return extra;
   out = f;
   return 0;
 }

@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
+
+#include "config/config_file.h"
+#include "lib/waveform_file.h"
 
 #include "lib/fixed_format.h"
 #include "tests/damage_support.h"
@@ -193,6 +201,25 @@ TEST(CircuitFile, ShortTextFieldsArePaddedButNumbersMustBeWhole) {
   }
 }
 
+// Anything but blanks past a line's last field: the line was not written by its layout.
+TEST(CircuitFile, TextPastTheLastFieldIsRefused) {
+  const std::string header = "     1    14    30    12     6  1993" + std::string(48, 'r');
+  const std::string r1 = "     1R1         1  0  1.0000000E+03  0.0000000E+00    1";
+  struct Case { std::string text; int line; };
+  const Case cases[] = {
+      {header + "\n" + r1 + "\n", 0},
+      {header + "   \r\n" + r1 + "    \r\n", 0},
+      {header + "x\n" + r1 + "\n", 1},
+      {header + "\n" + r1 + "0\n", 2},   // status 1 would read as 1
+      {header + "\n" + r1 + "  \t\n", 2},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    zenta::CircuitFile out;
+    EXPECT_EQ(zenta::parse_circuit_file(in, out), c.line) << c.text;
+  }
+}
+
 TEST(CircuitFile, LinksReadAsMarkersGetTheirNames) {
   std::istringstream in(
       "     2     0     0     0     0     0\n"
@@ -267,6 +294,50 @@ TEST(SolutionFile, ExactBytesAndRoundTrip) {
   EXPECT_EQ(zenta::parse_solution_file(extra, back), 6);
   std::istringstream split(damage::split_at(text, text.find("-7.85")));
   EXPECT_EQ(zenta::parse_solution_file(split, back), 4);
+  // Text past the last field of the header, a limits line and a point line.
+  for (int line : {1, 3, 5}) {
+    std::string marked;
+    for (int i = 0; i < n; ++i) marked += lines[i] + (i + 1 == line ? "9" : "  ") + "\r\n";
+    std::istringstream in_marked(marked);
+    EXPECT_EQ(zenta::parse_solution_file(in_marked, back), line);
+  }
+}
+
+// Every reader of the suite's files pointed at a link to /dev/zero (one endless line):
+// refused at line 1, at once, without reading on.
+TEST(FileReaders, LinkToDevZeroIsRefusedQuickly) {
+  char dir[] = "/tmp/readers-zero-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/Z.ZCI";
+  std::filesystem::create_symlink("/dev/zero", link);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::ifstream in(link, std::ios::binary);
+    zenta::CircuitFile circuit;
+    EXPECT_EQ(zenta::parse_circuit_file(in, circuit), 1);
+  }
+  {
+    std::ifstream in(link, std::ios::binary);
+    static zenta::SolutionFile solution;
+    EXPECT_EQ(zenta::parse_solution_file(in, solution), 1);
+  }
+  {
+    std::ifstream in(link, std::ios::binary);
+    zt::WaveformFile wave;
+    EXPECT_EQ(zt::parse_waveform_file(in, wave), 1);
+  }
+  {
+    zcfg::Configuration config;
+    std::string fault;
+    EXPECT_EQ(zcfg::read_configuration_file(link, config, &fault), 1);
+    EXPECT_EQ(fault, "the line is longer than its layout");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // A directory opens as a file whose reads fail: no line, and no exception either.
+  std::ifstream folder(dir, std::ios::binary);
+  zenta::CircuitFile circuit;
+  EXPECT_EQ(zenta::parse_circuit_file(folder, circuit), 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

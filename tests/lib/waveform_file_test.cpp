@@ -71,6 +71,8 @@ TEST(WaveformFile, ARefusedFileNamesItsLineAndChangesNothing) {
       {std::vector<std::string>(good.begin(), good.begin() + 4), 5},
       {with(2, "  9.99000x0E+05  1.0000000E+06"), 3},
       {with(3, "  5.0000000E-01   -6.36E-01 x"), 4},
+      {with(3, good[3] + "   7"), 4},          // text past the last field
+      {with(1, good[1] + std::string(200, ' ')), 2},  // blanks beyond any line's bound
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad_line);
@@ -103,11 +105,23 @@ TEST(WaveformFile, CutSplitOrMiscountedFilesAreRefused) {
     EXPECT_EQ(parse(text.substr(0, cut)), damage::cut_keeps_every_line(text, cut) ? 0 : damage::line_of_cut(text, cut));
   }
   const std::size_t coefficients = text.find("  5.0000000E-01");
-  for (std::size_t at = coefficients + 1; at < text.size(); ++at) {
+  for (std::size_t at = 1; at < text.size(); ++at) {
     if (text[at] == '\r' || text[at] == '\n' || text[at - 1] == '\n') continue;
     SCOPED_TRACE(at);
-    EXPECT_EQ(parse(damage::split_at(text, at)), damage::line_of_cut(text, at));
+    // In the header the split may leave a whole line of blanks, refused further on.
+    if (at < coefficients) EXPECT_NE(parse(damage::split_at(text, at)), 0);
+    else EXPECT_EQ(parse(damage::split_at(text, at)), damage::line_of_cut(text, at));
   }
+  // Line 1's line end moved one column left: line 2 would read 1 Hz and 61 Hz.
+  const std::size_t header_end = text.find("\r\n");
+  std::string moved = text;
+  moved.erase(header_end - 1, 1);
+  moved.insert(header_end + 1, " ");
+  EXPECT_EQ(parse(moved), 2);
+  // Trailing blanks, as an editor may leave them, are no damage.
+  std::string padded;
+  for (const std::string& l : good) padded += l + "      \r\n";
+  EXPECT_EQ(parse(padded), 0);
   EXPECT_EQ(parse(text + "\r\n  \r\n"), 0);
   EXPECT_EQ(parse("   1" + text.substr(4)), 5);
   EXPECT_EQ(parse("   3" + text.substr(4)), 6);
