@@ -41,6 +41,7 @@ struct ProgramState {
   int time_stale = kChanged;                   // time response to be rebuilt
   int waveform_changed = kChanged;             // waveform read since then
   int last_kind = kChanged;                    // result kind of the last solution
+  int inaccurate_points = 0;                   // points of the last run that no solve could vouch for
   double phase_plot_min = -180.0;              // phase axis of the plots, degrees
   double phase_plot_max = 180.0;
   int top_margin = 3;                          // blank lines at the top of a printed page

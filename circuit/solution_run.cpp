@@ -144,6 +144,7 @@ bool solution_run(Program& p) {
   }
   st.limits_changed = st.circuit_changed = st.waveform_changed = kUpToDate;
   st.last_kind = kind;
+  st.inaccurate_points = checks.inaccurate;
   st.time_stale = kChanged;
   zt::clear_progress(p.con);
   if (checks.inaccurate > 0)

@@ -153,7 +153,7 @@ void add_exact_delay(const suite::Circuit& circuit, Response& r) {
   std::vector<Complex> rows;
   for (double f : r.freq) {
     double delay = std::nan("");
-    if (!suite::equations(circuit, f, r.kind, rows) || !exact_group_delay(net, rows, f, r.kind, r.node, delay))
+    if (!suite::equations(circuit, f, r.kind, rows) || !exact_group_delay(net, rows, f, r.kind, r.node, suite::guard_scratch(circuit), delay))
       delay = std::nan("");
     r.exact_delay.push_back(delay);
   }

@@ -30,6 +30,7 @@ struct Response {
   std::vector<double> delay;         // the tables' backward-difference group delay; NaN at point 1
   std::vector<double> real, imag;    // impedance: R and X
   std::vector<double> exact_delay;   // -dphi/domega from the derivative of the equations; empty if not computed, NaN where undefined
+  int inaccurate_points = 0;         // points whose digits no solve could vouch for (ill-conditioned equations)
 };
 
 // A waveform file's coefficients.

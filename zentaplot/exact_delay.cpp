@@ -185,38 +185,32 @@ bool build_network_equations(const Network& net, double f, Kind kind, int node, 
   return true;
 }
 
-bool solve_dense(std::vector<Complex> rows, int n, std::vector<Complex>& x) {
-  const int cols = n + 1;
-  auto at = [&](int r, int c) -> Complex& { return rows[static_cast<std::size_t>(r * cols + c)]; };
-  for (int k = 0; k < n; ++k) {
-    int best = k;
-    for (int r = k + 1; r < n; ++r)
-      if (std::abs(at(r, k)) > std::abs(at(best, k))) best = r;
-    if (at(best, k) == Complex{}) return false;
-    if (best != k)
-      for (int c = k; c < cols; ++c) std::swap(at(k, c), at(best, c));
-    for (int r = k + 1; r < n; ++r) {
-      const Complex m = at(r, k) / at(k, k);
-      if (m == Complex{}) continue;
-      for (int c = k; c < cols; ++c) at(r, c) -= m * at(k, c);
+bool solve_checked(const std::vector<Complex>& rows, int n, zenta::GuardScratch& g, std::vector<Complex>& x) {
+  if (n < 1 || n > zenta::kMaxNodes || rows.size() != static_cast<std::size_t>(n * (n + 1))) return false;
+  zenta::NodeMatrix& eq = g.kept[0];
+  eq.pattern_known = false;
+  for (int r = 1; r <= n; ++r) {
+    eq.re[r].fill(0.0);
+    eq.im[r].fill(0.0);
+    for (int c = 1; c <= n + 1; ++c) {
+      const Complex a = rows[static_cast<std::size_t>((r - 1) * (n + 1) + (c - 1))];
+      eq.re[r][c] = a.real();
+      eq.im[r][c] = a.imag();
     }
   }
-  x.assign(static_cast<std::size_t>(n), Complex{});
-  for (int k = n - 1; k >= 0; --k) {
-    Complex s = at(k, n);
-    for (int c = k + 1; c < n; ++c) s -= at(k, c) * x[static_cast<std::size_t>(c)];
-    x[static_cast<std::size_t>(k)] = s / at(k, k);
-    if (!finite(x[static_cast<std::size_t>(k)])) return false;
-  }
+  zenta::NodeVector solution;
+  zenta::SolveCheck check = zenta::SolveCheck::kept;
+  if (!zenta::solve_all_checked(eq, n, g, solution, check) || check == zenta::SolveCheck::inaccurate) return false;
+  x.assign(solution.begin() + 1, solution.begin() + 1 + n);
   return true;
 }
 
 bool exact_group_delay(const Network& net, const std::vector<Complex>& equations, double f, Kind kind, int node,
-                       double& delay) {
+                       zenta::GuardScratch& scratch, double& delay) {
   const int n = net.node_count;
   if (node < 1 || node > n || equations.size() != static_cast<std::size_t>(n * (n + 1))) return false;
   std::vector<Complex> x;
-  if (!solve_dense(equations, n, x)) return false;
+  if (!solve_checked(equations, n, scratch, x)) return false;
   std::vector<Complex> da;
   if (!build_network_equations(net, f, kind, node, true, da)) return false;
   // A x' = -(dA/df) x, with A the suite's own matrix.
@@ -228,7 +222,7 @@ bool exact_group_delay(const Network& net, const std::vector<Complex>& equations
     system[static_cast<std::size_t>(r * cols + n)] = -s;
   }
   std::vector<Complex> dx;
-  if (!solve_dense(system, n, dx)) return false;
+  if (!solve_checked(system, n, scratch, dx)) return false;
   const Complex v = x[static_cast<std::size_t>(node - 1)];
   if (v == Complex{}) return false;
   // phi = arg V, so dphi/df = Im(V'/V); d/domega = d/df / 2 pi.

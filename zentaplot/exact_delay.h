@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "circuit/guarded_solve.h"
 #include "zentaplot/data.h"
 
 namespace zp {
@@ -33,13 +34,14 @@ struct Network {
 bool build_network_equations(const Network& net, double f, Kind kind, int node, bool derivative,
                              std::vector<Complex>& rows);
 
-// Solves the n x n system in `rows` (n + 1 columns, the last the right-hand side) by
-// elimination with row exchanges. False when it is singular.
-bool solve_dense(std::vector<Complex> rows, int n, std::vector<Complex>& x);
+// Solves the n x n system in `rows` (n + 1 columns, the last the right-hand side) as the
+// circuit program solves its points, with the same check (circuit/guarded_solve.h). False
+// when it is singular or no solve can vouch for its digits.
+bool solve_checked(const std::vector<Complex>& rows, int n, zenta::GuardScratch& scratch, std::vector<Complex>& x);
 
 // -dphi/domega of V(node) at f, in seconds, from `equations` (the suite's own, n x (n + 1))
-// and the network's derivative. False where it is not defined.
+// and the network's derivative. False where it is not defined or not to be trusted.
 bool exact_group_delay(const Network& net, const std::vector<Complex>& equations, double f, Kind kind, int node,
-                       double& delay);
+                       zenta::GuardScratch& scratch, double& delay);
 
 }  // namespace zp

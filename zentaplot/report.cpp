@@ -227,6 +227,11 @@ std::string branch_table(const CircuitInfo& c) {
 
 }  // namespace
 
+std::string inaccurate_caution(const Response& r) {
+  return "ill-conditioned equations: at " + std::to_string(r.inaccurate_points) + " of " +
+         std::to_string(r.freq.size()) + " points no solve could vouch for the digits";
+}
+
 Page report_page(const Report& rep) {
   Page page;
   if (rep.has_waveform) {
@@ -286,6 +291,9 @@ std::string report_html(const Report& rep) {
       for (const std::string& c : rep.circuit.cautions) out += "<li>" + xml_escape(c) + "</li>\n";
       out += "</ul>\n";
     }
+  }
+  if (rep.has_response && rep.response.inaccurate_points > 0) {
+    out += "<ul class=\"cautions\">\n<li>" + inaccurate_caution(rep.response) + "</li>\n</ul>\n";
   }
   out += "<h2>Plots</h2>\n<figure>\n" + render_svg(page, false) + "</figure>\n";
   out += "<h2>Table of values</h2>\n" + values_table(rep);

@@ -17,6 +17,9 @@ struct Report {
   Rebuilt rebuilt;       // and the waveform rebuilt from it
 };
 
+// The caution of a run with points whose digits no solve could vouch for.
+std::string inaccurate_caution(const Response& response);
+
 Page report_page(const Report& report);
 std::string report_svg(const Report& report);
 // One self-contained page (well-formed XHTML, inline SVG and CSS, no scripts, nothing

@@ -383,6 +383,7 @@ std::string solve(Circuit& circuit, Kind kind, Response& out) {
   out.node = p.state.node_of_solution;
   out.reference_voltage = p.state.reference_voltage;
   out.logarithmic = p.limits.freq_step < 0.0;
+  out.inaccurate_points = p.state.inaccurate_points;
   fill_columns(p, out);
   return "";
 }
@@ -463,6 +464,8 @@ bool equations(const Circuit& circuit, double f, Kind kind, std::vector<Complex>
   return true;
 }
 
+zenta::GuardScratch& guard_scratch(const Circuit& circuit) { return circuit.program->guard; }
+
 bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude, double& phase) {
   zenta::Program& p = *circuit.program;
   zenta::PointContext point;
@@ -470,9 +473,13 @@ bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude,
   point.inverse_freq = f != 0.0 ? 1.0 / f : 0.0;
   point.result_kind = static_cast<int>(kind);
   point.node_of_solution = p.state.node_of_solution;
-  return zenta::build_equations(p.branches, p.state.node_count, point, p.matrix) &&
-         zenta::solve_point(p.matrix, p.state.node_count, p.state.node_of_solution, f, p.config.constants[zcfg::kHalfPi],
-                            magnitude, phase);
+  const int n = p.state.node_count, s = p.state.node_of_solution;
+  const double half_pi = p.config.constants[zcfg::kHalfPi];
+  if (!zenta::build_equations(p.branches, n, point, p.matrix)) return false;
+  zenta::keep_equations(p.matrix, n, p.guard.kept[0]);
+  if (!zenta::solve_point(p.matrix, n, s, f, half_pi, magnitude, phase)) return false;
+  zenta::check_point(p.guard.kept[0], p.matrix, n, s, f, half_pi, p.guard, magnitude, phase);
+  return true;
 }
 
 }  // namespace zp::suite

@@ -43,6 +43,8 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
 Network network(const Circuit& circuit);
 // The suite's own equations at f (n x (n + 1), row-major). False where it builds none.
 bool equations(const Circuit& circuit, double f, Kind kind, std::vector<Complex>& rows);
+// The working copies of the suite's checked solves, kept with the circuit.
+zenta::GuardScratch& guard_scratch(const Circuit& circuit);
 // The suite's own solution of one point: magnitude and phase of V(node of solution).
 bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude, double& phase);
 

@@ -131,7 +131,7 @@ std::vector<double> exact_delays(const Loaded& l, const zp::Response& r) {
   for (double f : r.freq) {
     double d = std::nan("");
     EXPECT_TRUE(zp::suite::equations(l.circuit, f, r.kind, rows));
-    EXPECT_TRUE(zp::exact_group_delay(net, rows, f, r.kind, r.node, d)) << f;
+    EXPECT_TRUE(zp::exact_group_delay(net, rows, f, r.kind, r.node, zp::suite::guard_scratch(l.circuit), d)) << f;
     out.push_back(d);
   }
   return out;
