@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <random>
 
 #if defined(__x86_64__)
@@ -102,58 +104,157 @@ double reduction_flops(const zenta::NodeMatrix& y, int nn, int s, bool full_span
 }
 
 // The machine's rate of floating-point work without fused multiply-add, measured now: the
-// reference that the flop floors divide by. Eight independent multiply chains and eight add
-// chains of four lanes (x86-64 with AVX2), or of one lane elsewhere; best of five.
+// reference that the flop floors divide by. Eight multiply chains and eight add chains of
+// four lanes (x86-64 with AVX2, the solver's widest forms), or of the portable vectors'
+// two lanes elsewhere; best of five. The chains must be independent to the compiler:
+// chains that start from one value are one chain to it, and it keeps a single multiply
+// and a single add in the loop (a rate a third above the processor's). So each product
+// squares itself from a 1 read from a place of its own (it stays 1), and each sum starts
+// from a value of its own and adds its product (it grows by 1 a round). The sixteen
+// chains are the sixteen AVX2 registers: a separate factor and step would spill two chains
+// to the stack, and a factor shared by every multiply held them at about 3.2 operations a
+// cycle, where this form reaches the four of two multiply and two add pipes.
+struct Peak {
+  double flops = 0.0;  // floating-point operations a second
+  int lanes = 1;       // doubles a vector operation of the measurement works on
+};
+
+volatile double g_ones[8] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) double peak_seconds_avx2(long rounds, double& sink) {
-  const __m256d one = _mm256_set1_pd(sink), tiny = _mm256_set1_pd(sink * 1e-300);
-  __m256d m0 = one, m1 = one, m2 = one, m3 = one, m4 = one, m5 = one, m6 = one, m7 = one;
-  __m256d a0 = one, a1 = one, a2 = one, a3 = one, a4 = one, a5 = one, a6 = one, a7 = one;
+  __m256d m0 = _mm256_set1_pd(g_ones[0]), m1 = _mm256_set1_pd(g_ones[1]), m2 = _mm256_set1_pd(g_ones[2]);
+  __m256d m3 = _mm256_set1_pd(g_ones[3]), m4 = _mm256_set1_pd(g_ones[4]), m5 = _mm256_set1_pd(g_ones[5]);
+  __m256d m6 = _mm256_set1_pd(g_ones[6]), m7 = _mm256_set1_pd(g_ones[7]);
+  __m256d a0 = _mm256_set1_pd(5.0), a1 = _mm256_set1_pd(5.5), a2 = _mm256_set1_pd(6.0), a3 = _mm256_set1_pd(6.5);
+  __m256d a4 = _mm256_set1_pd(7.0), a5 = _mm256_set1_pd(7.5), a6 = _mm256_set1_pd(8.0), a7 = _mm256_set1_pd(8.5);
   const auto start = std::chrono::steady_clock::now();
   for (long r = 0; r < rounds; ++r) {
-    m0 = _mm256_mul_pd(m0, one), m1 = _mm256_mul_pd(m1, one), m2 = _mm256_mul_pd(m2, one), m3 = _mm256_mul_pd(m3, one);
-    m4 = _mm256_mul_pd(m4, one), m5 = _mm256_mul_pd(m5, one), m6 = _mm256_mul_pd(m6, one), m7 = _mm256_mul_pd(m7, one);
-    a0 = _mm256_add_pd(a0, tiny), a1 = _mm256_add_pd(a1, tiny), a2 = _mm256_add_pd(a2, tiny), a3 = _mm256_add_pd(a3, tiny);
-    a4 = _mm256_add_pd(a4, tiny), a5 = _mm256_add_pd(a5, tiny), a6 = _mm256_add_pd(a6, tiny), a7 = _mm256_add_pd(a7, tiny);
+    m0 = _mm256_mul_pd(m0, m0), m1 = _mm256_mul_pd(m1, m1), m2 = _mm256_mul_pd(m2, m2), m3 = _mm256_mul_pd(m3, m3);
+    m4 = _mm256_mul_pd(m4, m4), m5 = _mm256_mul_pd(m5, m5), m6 = _mm256_mul_pd(m6, m6), m7 = _mm256_mul_pd(m7, m7);
+    a0 = _mm256_add_pd(a0, m0), a1 = _mm256_add_pd(a1, m1), a2 = _mm256_add_pd(a2, m2), a3 = _mm256_add_pd(a3, m3);
+    a4 = _mm256_add_pd(a4, m4), a5 = _mm256_add_pd(a5, m5), a6 = _mm256_add_pd(a6, m6), a7 = _mm256_add_pd(a7, m7);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const __m256d all = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(m0, m1), _mm256_add_pd(m2, m3)),
                                     _mm256_add_pd(_mm256_add_pd(m4, m5), _mm256_add_pd(m6, m7)));
   const __m256d more = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a0, a1), _mm256_add_pd(a2, a3)),
                                      _mm256_add_pd(_mm256_add_pd(a4, a5), _mm256_add_pd(a6, a7)));
-  sink += _mm256_cvtsd_f64(_mm256_add_pd(all, more));
+  sink += _mm256_cvtsd_f64(_mm256_add_pd(all, more)) * 1e-300;
+  return seconds;
+}
+
+// The same in 512-bit vectors, for the record only: the solver has no 512-bit forms (its
+// rows are too short for them), so its floors divide by the AVX2 peak.
+__attribute__((target("avx512f"))) double peak_seconds_avx512(long rounds, double& sink) {
+  __m512d m0 = _mm512_set1_pd(g_ones[0]), m1 = _mm512_set1_pd(g_ones[1]), m2 = _mm512_set1_pd(g_ones[2]);
+  __m512d m3 = _mm512_set1_pd(g_ones[3]), m4 = _mm512_set1_pd(g_ones[4]), m5 = _mm512_set1_pd(g_ones[5]);
+  __m512d m6 = _mm512_set1_pd(g_ones[6]), m7 = _mm512_set1_pd(g_ones[7]);
+  __m512d a0 = _mm512_set1_pd(5.0), a1 = _mm512_set1_pd(5.5), a2 = _mm512_set1_pd(6.0), a3 = _mm512_set1_pd(6.5);
+  __m512d a4 = _mm512_set1_pd(7.0), a5 = _mm512_set1_pd(7.5), a6 = _mm512_set1_pd(8.0), a7 = _mm512_set1_pd(8.5);
+  const auto start = std::chrono::steady_clock::now();
+  for (long r = 0; r < rounds; ++r) {
+    m0 = _mm512_mul_pd(m0, m0), m1 = _mm512_mul_pd(m1, m1), m2 = _mm512_mul_pd(m2, m2), m3 = _mm512_mul_pd(m3, m3);
+    m4 = _mm512_mul_pd(m4, m4), m5 = _mm512_mul_pd(m5, m5), m6 = _mm512_mul_pd(m6, m6), m7 = _mm512_mul_pd(m7, m7);
+    a0 = _mm512_add_pd(a0, m0), a1 = _mm512_add_pd(a1, m1), a2 = _mm512_add_pd(a2, m2), a3 = _mm512_add_pd(a3, m3);
+    a4 = _mm512_add_pd(a4, m4), a5 = _mm512_add_pd(a5, m5), a6 = _mm512_add_pd(a6, m6), a7 = _mm512_add_pd(a7, m7);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const __m512d all = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(m0, m1), _mm512_add_pd(m2, m3)),
+                                    _mm512_add_pd(_mm512_add_pd(m4, m5), _mm512_add_pd(m6, m7)));
+  const __m512d more = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(a0, a1), _mm512_add_pd(a2, a3)),
+                                     _mm512_add_pd(_mm512_add_pd(a4, a5), _mm512_add_pd(a6, a7)));
+  double lanes[8];  // (not _mm512_reduce_add_pd: g++ 12 warns inside its header)
+  _mm512_storeu_pd(lanes, _mm512_add_pd(all, more));
+  sink += lanes[0] * 1e-300;
   return seconds;
 }
 #endif
 
-double peak_flops() {
-  static volatile double one = 1.0;
-  double sink = one;
-  constexpr long kRounds = 4'000'000;
+constexpr long kPeakRounds = 4'000'000;
+
+Peak peak_flops() {
+  double sink = 0.0;
   double best = 1e30;
-  double flops_per_round = 16.0;
+  Peak peak;
+  peak.lanes = 2;
   for (int trial = 0; trial < 5; ++trial) {
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2")) {
-      best = std::min(best, peak_seconds_avx2(kRounds, sink));
-      flops_per_round = 64.0;
+      best = std::min(best, peak_seconds_avx2(kPeakRounds, sink));
+      peak.lanes = 4;
       continue;
     }
 #endif
     double m[8], a[8];
-    for (int i = 0; i < 8; ++i) m[i] = a[i] = 1.0 + i;
-    const double factor = sink, step = sink * 1e-300;
+    for (int i = 0; i < 8; ++i) {
+      m[i] = g_ones[i];
+      a[i] = 5.0 + 0.5 * i;
+    }
     const auto start = std::chrono::steady_clock::now();
-    for (long r = 0; r < kRounds; ++r)
+    for (long r = 0; r < kPeakRounds; ++r)
       for (int i = 0; i < 8; ++i) {
-        m[i] *= factor;
-        a[i] += step;
+        m[i] *= m[i];
+        a[i] += m[i];
       }
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    for (int i = 0; i < 8; ++i) sink += m[i] + a[i];
+    for (int i = 0; i < 8; ++i) sink += (m[i] + a[i]) * 1e-300;
   }
   benchmark::DoNotOptimize(sink);
-  return flops_per_round * kRounds / best;
+  // 8 multiplies and 8 adds a round, of `lanes` doubles each (the portable loop: however
+  // the compiler packs it, 16 flops a round).
+  peak.flops = (peak.lanes == 4 ? 64.0 : 16.0) * kPeakRounds / best;
+  return peak;
+}
+
+// 0 where the processor has no 512-bit vectors.
+double avx512_peak_flops() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) {
+    double sink = 0.0, best = 1e30;
+    for (int trial = 0; trial < 5; ++trial) best = std::min(best, peak_seconds_avx512(kPeakRounds, sink));
+    benchmark::DoNotOptimize(sink);
+    return 128.0 * kPeakRounds / best;
+  }
+#endif
+  return 0.0;
+}
+
+// The core's clock now, from a chain of dependent integer additions (one a cycle on every
+// x86-64 and aarch64 core, so at most the true clock); best of five. 0 where it cannot be
+// measured.
+double clock_hz() {
+#if defined(__GNUC__)
+  constexpr long kRounds = 10'000'000;
+  std::uint64_t x = 0;
+  double best = 1e30;
+  for (int trial = 0; trial < 5; ++trial) {
+    const auto start = std::chrono::steady_clock::now();
+    for (long r = 0; r < kRounds; ++r) {
+      // The empty statements keep each addition in the chain: none can be merged or moved.
+      for (int i = 0; i < 8; ++i) {
+        x += static_cast<std::uint64_t>(r);
+        __asm__ __volatile__("" : "+r"(x));
+      }
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  benchmark::DoNotOptimize(x);
+  return 8.0 * kRounds / best;
+#else
+  return 0.0;
+#endif
+}
+
+// No processor the suite runs on issues more than four floating-point vector operations a
+// cycle (two multiply and two add pipes): a measured peak above that at the measured
+// clock, with room for the two measurements' noise, is not a peak and floors from it would
+// be too low.
+constexpr double kMaxVectorOpsPerCycle = 4.0;
+constexpr double kClockNoise = 1.15;
+
+bool plausible(const Peak& peak, double clock) {
+  return clock <= 0.0 || peak.flops <= kClockNoise * kMaxVectorOpsPerCycle * peak.lanes * clock;
 }
 
 // One solution run, two points at a time as the program solves them; with
@@ -212,12 +313,23 @@ void solution_run(benchmark::State& state, const BranchTable& table, bool elimin
   point.node_of_solution = kNodes;
   zenta::build_equations(table, kNodes, point, y[0]);
   const double flops = reduction_flops(y[0], kNodes, kNodes, false);
-  const double peak = peak_flops();
-  const double floor = flops * kPoints / peak;
+  const Peak peak = peak_flops();
+  const double clock = clock_hz();
   state.counters["flops_per_point"] = flops;
   state.counters["full_span_flops_per_point"] = reduction_flops(y[0], kNodes, kNodes, true);
-  state.counters["peak_GFLOPs"] = peak * 1e-9;
   state.counters["best_ms"] = best * 1e3;
+  state.counters["clock_GHz"] = clock * 1e-9;
+  state.counters["peak_GFLOPs"] = peak.flops * 1e-9;
+  if (const double wide = avx512_peak_flops(); wide > 0.0) state.counters["avx512_peak_GFLOPs"] = wide * 1e-9;
+  if (!plausible(peak, clock)) {
+    // The time stands; the floor is left out rather than reported from a false peak.
+    char label[128];
+    std::snprintf(label, sizeof label, "peak implausible: %.1f flops a cycle, at most %.0f (%d lanes)",
+                  peak.flops / clock, kMaxVectorOpsPerCycle * peak.lanes, peak.lanes);
+    state.SetLabel(label);
+    return;
+  }
+  const double floor = flops * kPoints / peak.flops;
   state.counters["floor_ms"] = floor * 1e3;
   state.counters["best/floor"] = best / floor;
 }

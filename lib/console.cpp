@@ -1,12 +1,15 @@
 // Console layer: carriage control on byte streams, line input with or without readline.
 #include "lib/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,44 +23,46 @@ namespace zt {
 
 namespace {
 
+void emit(Console& con, int unit, std::string_view bytes);
+bool write_held(Console& con, bool closing);
+
 // The printer (already closed) is off from here on: nothing more is sent to it, the screen
-// is current, and the screen says why.
-void printer_lost(Console& con, int error) {
+// is current, and the screen says why. `not_taken`: held lines that were to follow the one
+// the printer failed in; they come to the screen after the message, as the output after a
+// failure always does (a new page is a new line there).
+void printer_lost(Console& con, int error, std::string not_taken = {}) {
+  const bool left_open = con.printer_state == LineState::open;
   con.printer_fd = -1;
-  con.printer_pending.clear();
+  con.printer_pending = 0;
   con.printer_state = LineState::fresh;
   con.output_unit = kScreen;
   screen_message(con, " Printer output not written to " + con.printer_path + " (" + std::strerror(error) +
                           "), printer off");
+  if (not_taken.empty()) return;
+  for (char& c : not_taken)
+    if (c == '\f') c = '\n';
+  emit(con, kScreen, not_taken);
+  con.screen_state = left_open ? LineState::open : LineState::done;
 }
 
-void printer_failed(Console& con, int error) {
-  ::close(con.printer_fd);
-  printer_lost(con, error);
-}
-
-// Writes the pending printer bytes; false (after the report) when the printer failed.
-bool flush_printer(Console& con) {
-  std::string_view left = con.printer_pending;
-  while (!left.empty()) {
-    ssize_t n = ::write(con.printer_fd, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      printer_failed(con, n < 0 ? errno : EIO);
-      return false;
-    }
-    left.remove_prefix(static_cast<std::size_t>(n));
-  }
-  con.printer_pending.clear();
-  return true;
-}
+// Held printer bytes go out in one write once a block is nearly full, at a line's end.
+constexpr std::size_t kRoomForALine = 512;
 
 void emit(Console& con, int unit, std::string_view bytes) {
   if (unit == kPrinter) {
-    if (printer_is_on(con)) con.printer_pending.append(bytes);
+    if (!printer_is_on(con)) return;
+    while (!bytes.empty()) {
+      if (con.printer_pending == kPrinterBlock && !flush_printer(con)) return;
+      const std::size_t n = std::min(bytes.size(), kPrinterBlock - con.printer_pending);
+      std::memcpy(con.printer_block.data() + con.printer_pending, bytes.data(), n);
+      con.printer_pending += n;
+      bytes.remove_prefix(n);
+    }
     return;
   }
   if (con.screen == nullptr) return;
+  // What the printer holds was written before this, so a failure is reported in its place.
+  if (con.printer_pending > 0) flush_printer(con);
   con.screen->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));  // (no field width is ever set)
   // Keep the text of the line being built, for readline to redraw as its prompt (only
   // readline reads it). (By hand: find_last_of calls memchr on the set once for every
@@ -117,6 +122,7 @@ void write_record(Console& con, int unit, std::string_view record, bool leave_op
   if (take_interrupt()) {
     con.interrupted = true;
     con.output_stopped = true;
+    flush_printer(con);  // what was listed before Ctrl-C stays in the file
   }
   if (con.output_stopped && state != LineState::open) return;
   if (state == LineState::open) {
@@ -139,9 +145,47 @@ void write_record(Console& con, int unit, std::string_view record, bool leave_op
     emit(con, unit, text);
   }
   state = leave_open ? LineState::open : LineState::done;
-  // A finished printer line is written at once, so that a failure shows where it happens.
-  if (unit == kPrinter && !leave_open) flush_printer(con);
+  // The first finished printer line after a read is written at once, so that a printer
+  // that takes nothing shows where it happens; the next ones are held.
+  if (unit == kPrinter && !leave_open) {
+    if (!con.printer_holding) {
+      if (con.printer_pending > 0) con.printer_holding = flush_printer(con);  // (a blank first line sends nothing)
+    } else if (kPrinterBlock - con.printer_pending < kRoomForALine) {
+      flush_printer(con);
+    }
+  }
 }
+
+bool flush_printer(Console& con) { return write_held(con, false); }
+
+namespace {
+
+// `closing`: the block ends with the last line's end, which "off" adds; on the screen that
+// line stays done, as it would have, with its end still to come.
+bool write_held(Console& con, bool closing) {
+  std::size_t written = 0;
+  while (written < con.printer_pending) {
+    ssize_t n = ::write(con.printer_fd, con.printer_block.data() + written, con.printer_pending - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      // The line the write failed in is lost, as when each line was written alone; each
+      // line begins with its line end, return or page.
+      std::string_view held(con.printer_block.data(), con.printer_pending);
+      const std::size_t next = held.find_first_of("\n\r\f", written + 1);
+      std::string not_taken = next == std::string_view::npos ? std::string() : std::string(held.substr(next));
+      if (closing && !not_taken.empty()) not_taken.pop_back();
+      ::close(con.printer_fd);
+      printer_lost(con, error, std::move(not_taken));
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  con.printer_pending = 0;
+  return true;
+}
+
+}  // namespace
 
 void screen_text(Console& con, std::string_view text) {
   std::string record(" ");
@@ -157,6 +201,10 @@ void screen_message(Console& con, std::string_view text) {
 bool read_line(Console& con, std::string& line, std::size_t width) {
   line.clear();
   bool got = false;
+  // Nothing listed before a prompt or a dialogue's question waits in the block while the
+  // user types (or ends the session).
+  flush_printer(con);
+  con.printer_holding = false;
   // An answer to a message that ended its line starts on a line of its own.
   if (con.screen != nullptr && con.screen_state == LineState::done) {
     emit(con, kScreen, "\n");
@@ -239,15 +287,17 @@ bool read_yes_no(Console& con, bool default_yes) {
 bool printer_on(Console& con) {
   if (printer_is_on(con)) printer_off(con);
   con.printer_fd = ::open(con.printer_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  con.printer_pending.clear();
+  con.printer_pending = 0;
+  con.printer_holding = false;
   con.printer_state = LineState::fresh;
   return printer_is_on(con);
 }
 
 void printer_off(Console& con) {
   if (!printer_is_on(con)) return;
-  if (con.printer_state != LineState::fresh) con.printer_pending += '\n';
-  if (!flush_printer(con)) return;
+  const bool closing = con.printer_state != LineState::fresh;
+  if (closing) emit(con, kPrinter, "\n");
+  if (!write_held(con, closing)) return;
   // A file system may report a failed write only at the close.
   if (::close(con.printer_fd) != 0 && errno != EINTR) {
     printer_lost(con, errno);

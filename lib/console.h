@@ -1,6 +1,8 @@
 // Console layer: records with a carriage-control first character written onto byte
 // streams (screen = unit 1, printer file PRN = unit 2), and whole typed lines read back.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -9,6 +11,9 @@ namespace zt {
 
 constexpr int kScreen = 1;   // output unit of the console
 constexpr int kPrinter = 2;  // output unit of the printer file
+
+// Printer bytes held before one write: a whole table or plot of 200 points.
+constexpr std::size_t kPrinterBlock = 32768;
 
 enum class LineState {
   fresh,  // cursor at column 1 of an empty line
@@ -21,7 +26,9 @@ struct Console {
   std::ostream* screen = nullptr;      // unit 1
   int printer_fd = -1;                 // unit 2 while the printer is on, else -1
   std::string printer_path = "PRN";    // appended to by "on"
-  std::string printer_pending;         // printer bytes not yet written (the line being built)
+  std::array<char, kPrinterBlock> printer_block{};  // printer bytes not yet written
+  std::size_t printer_pending = 0;     // how many bytes of printer_block are in use
+  bool printer_holding = false;        // a line went out since the last read: hold the next ones
   LineState screen_state = LineState::fresh;
   LineState printer_state = LineState::fresh;
   std::string screen_open_text;        // text of the current open screen line (readline prompt)
@@ -74,9 +81,17 @@ bool read_yes_no(Console& con, bool default_yes);
 // printer write and the close are checked: on the first failure the screen says that the
 // printer output was not written, and why, and the screen is the output unit again, as
 // after "off"; the printer then stays off.
+// The first printer line after each line read is written at once, so that a printer that
+// takes nothing is reported where it happens and the rest comes to the screen; the lines
+// after it are held and written together (one write a command instead of one a line):
+// before anything goes to the screen, before a line is read, at Ctrl-C, at "off" and at
+// exit, or when the block is full. Should such a write fail, the lines after the one it
+// failed in are shown on the screen after the message, as they would have been.
 bool printer_on(Console& con);
 void printer_off(Console& con);
 inline bool printer_is_on(const Console& con) { return con.printer_fd >= 0; }
+// Writes the printer lines held so far; false when the printer failed (reported).
+bool flush_printer(Console& con);
 
 // The "on" and "off" commands: the current output unit becomes the printer or the screen.
 // A printer file that cannot be opened leaves the screen current, with a message.

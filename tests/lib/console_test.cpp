@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
+#include "lib/signals.h"
 #include "lib/time_stamp.h"
 #include "lib/clock.h"
 #include "tests/transcript_support.h"
@@ -161,6 +165,96 @@ TEST_F(ConsoleFixture, PrinterThatFailsGoesBackToTheScreenOnce) {
   zt::out_line(con, " second");
   zt::finish_output(con);
   EXPECT_EQ(screen.str(), "\n Printer output not written to /dev/full (No space left on device), printer off\nsecond\n");
+  std::filesystem::remove_all(dir_template);
+}
+
+// Where a printer that fills part-way stops, for every kind of place (nothing written, inside
+// the first line, at a line's end, inside a held line): the file holds exactly the bytes up
+// to the limit, the message comes once, the line the limit falls in is lost and every line
+// after it comes to the screen, as when each line was written alone.
+TEST_F(ConsoleFixture, PrinterThatFillsAnywhereLosesOnlyTheLineItFillsIn) {
+  char dir_template[] = "/tmp/console-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string path = std::string(dir_template) + "/PRN";
+  std::vector<std::string> lines;
+  std::string all;  // the whole table as the file would hold it
+  for (int i = 1; i <= 6; ++i) {
+    lines.push_back("line " + std::to_string(i) + std::string(22, '.'));
+    all += (i > 1 ? "\n" : "") + lines.back();
+  }
+  all += "\n";
+  // Each line begins with the line end before it: line 1 is [0, 28), line k [29k - 30, 29k - 1).
+  for (rlim_t limit : {rlim_t{0}, rlim_t{10}, rlim_t{28}, rlim_t{29}, rlim_t{100}, rlim_t{172}, rlim_t{173}}) {
+    SCOPED_TRACE(limit);
+    std::filesystem::remove(path);
+    zt::Console printer_con;
+    std::ostringstream shown;
+    printer_con.screen = &shown;
+    printer_con.printer_path = path;
+    transcript::NoFileSpace no_space;
+    no_space.apply();
+    rlimit cap{};
+    getrlimit(RLIMIT_FSIZE, &cap);
+    cap.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &cap);
+    zt::switch_printer(printer_con, true);
+    for (const std::string& line : lines) zt::out_line(printer_con, " " + line);
+    zt::switch_printer(printer_con, false);
+    no_space.restore();
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream file;
+    file << f.rdbuf();
+    EXPECT_EQ(file.str(), all.substr(0, limit));
+    std::string expected;
+    if (limit < all.size()) {
+      const std::size_t lost = limit < 28 ? 1 : (limit + 30) / 29;  // the line that holds byte `limit`
+      expected = "\n Printer output not written to " + path + " (File too large), printer off";
+      for (std::size_t k = lost + 1; k <= lines.size(); ++k) expected += "\n" + lines[k - 1];
+    }
+    EXPECT_EQ(shown.str(), expected);
+  }
+  std::filesystem::remove_all(dir_template);
+}
+
+// Held printer lines reach the file before anything is shown, before a line is read, at
+// Ctrl-C and at exit; the first line after a read goes at once.
+TEST_F(ConsoleFixture, HeldPrinterLinesReachTheFileBeforeTheScreenAReadAndCtrlC) {
+  char dir_template[] = "/tmp/console-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  con.printer_path = std::string(dir_template) + "/PRN";
+  auto file = [&] {
+    std::ifstream f(con.printer_path, std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  };
+  input.str("answer\n");
+  zt::switch_printer(con, true);
+  zt::out_line(con, " a");
+  zt::out_line(con, "0b");
+  zt::out_line(con, " c");
+  EXPECT_EQ(file(), "a");
+  zt::screen_line(con, " shown");
+  EXPECT_EQ(file(), "a\n\nb\nc");
+  zt::out_line(con, " d");
+  zt::out_open(con, " e");
+  std::string line;
+  ASSERT_TRUE(zt::read_line(con, line, 6));
+  EXPECT_EQ(file(), "a\n\nb\nc\nd\ne");
+  zt::out_open(con, "+");  // continues the open line
+  zt::out_line(con, " f");
+  zt::out_line(con, " g");
+  EXPECT_EQ(file(), "a\n\nb\nc\nd\ne+ f");
+  zt::install_signal_handlers(true);
+  std::raise(SIGINT);
+  zt::out_line(con, " h");  // Ctrl-C during the listing: h is not begun
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(file(), "a\n\nb\nc\nd\ne+ f\ng");
+  zt::end_interrupt(con);
+  zt::out_line(con, " i");
+  zt::finish_output(con);
+  EXPECT_EQ(file(), "a\n\nb\nc\nd\ne+ f\ng\ni\n");
+  EXPECT_EQ(screen.str(), "shown\nanswer\n");
   std::filesystem::remove_all(dir_template);
 }
 
