@@ -17,6 +17,7 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "lib/line_reader.h"
 #include "lib/signals.h"
 
 namespace zt {
@@ -160,6 +161,9 @@ bool flush_printer(Console& con) { return write_held(con, false); }
 
 namespace {
 
+// The longest typed or piped line kept: far beyond any answer's 80 columns.
+constexpr std::size_t kLongestInputLine = 4096;
+
 // `closing`: the block ends with the last line's end, which "off" adds; on the screen that
 // line stays done, as it would have, with its end still to come.
 bool write_held(Console& con, bool closing) {
@@ -233,8 +237,15 @@ bool read_line(Console& con, std::string& line, std::size_t width) {
     con.screen_state = LineState::fresh;
   } else if (con.input != nullptr) {
     if (con.screen) con.screen->flush();
-    got = static_cast<bool>(std::getline(*con.input, line));
-    if (got && !line.empty() && line.back() == '\r') line.pop_back();
+    // A line is held to what any answer can use; the rest of a longer one is passed over
+    // unread into memory, so that input without line ends (a device) cannot fill it.
+    const LineRead read = read_bounded_line(*con.input, line, kLongestInputLine);
+    if (read == LineRead::too_long) {
+      for (int c = con.input->get(); c != '\n' && c != std::char_traits<char>::eof(); c = con.input->get()) {
+      }
+      con.input->clear(con.input->rdstate() & ~std::ios::failbit);
+    }
+    got = read != LineRead::end;
     // Only a terminal's session catches Ctrl-C; this lets an interrupt in hand end a read
     // of other input just as it ends a typed one.
     if (take_interrupt()) {

@@ -77,6 +77,18 @@ TEST_F(ConsoleFixture, PipedLinesAreEchoedAndCut) {
   EXPECT_EQ(screen.str(), "> hello world\nsecond\n");
 }
 
+// Input without line ends (a device) cannot fill memory: a line is held to 4096
+// characters, the rest of it passed over, and the next line read as usual.
+TEST_F(ConsoleFixture, OverlongPipedLineIsHeldToItsFirstCharacters) {
+  input.str(std::string(100000, 'x') + "\nnext\n");
+  std::string line;
+  ASSERT_TRUE(zt::read_line(con, line, 3));
+  EXPECT_EQ(line, "xxx");
+  ASSERT_TRUE(zt::read_line(con, line, 4));
+  EXPECT_EQ(line, "next");
+  EXPECT_EQ(screen.str(), std::string(4096, 'x') + "\nnext\n");
+}
+
 TEST_F(ConsoleFixture, EndOfInputClosesAnOpenLine) {
   std::string line;
   zt::write_open(con, zt::kScreen, " More? ");
