@@ -95,14 +95,6 @@ void make_schedule(const NodeMatrix& y, int nn, int s, ReductionSchedule& sc) {
   trace_schedule(sc.reached.data(), nn, s, nn, &sc);
 }
 
-bool schedule_fits(const NodeMatrix& y, int nn, int s) {
-  const ReductionSchedule& sc = y.schedule;
-  if (sc.node_count != nn || sc.node_of_solution != s) return false;
-  Bits differ = 0;
-  for (int r = 1; r <= nn; ++r) differ |= sc.start[r] ^ y.pattern[r];
-  return differ == 0;
-}
-
 void reduce_portable(NodeMatrix& y, int nn, int s) { reduce<PortableForms>(y, nn, s); }
 void reduce_two_portable(NodeMatrix& y0, NodeMatrix& y1, int nn, int s) { reduce_two<PortableForms>(y0, y1, nn, s); }
 

@@ -92,7 +92,15 @@ inline bool both_zero(double q_re, double q_im) {
 // 1..nn); with `out`, each pivot's rows and groups are recorded there.
 void trace_schedule(Bits* p, int nn, int s, int last, ReductionSchedule* out);
 void make_schedule(const NodeMatrix& y, int nn, int s, ReductionSchedule& sc);
-bool schedule_fits(const NodeMatrix& y, int nn, int s);
+
+// Whether the table's schedule was made from its pattern, for this node of solution.
+inline bool schedule_fits(const NodeMatrix& y, int nn, int s) {
+  const ReductionSchedule& sc = y.schedule;
+  if (sc.node_count != nn || sc.node_of_solution != s) return false;
+  Bits differ = 0;
+  for (int r = 1; r <= nn; ++r) differ |= sc.start[r] ^ y.pattern[r];
+  return differ == 0;
+}
 
 // ---------------------------------------------------------------------------------------
 // The reduction that follows the entries

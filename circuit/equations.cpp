@@ -170,10 +170,10 @@ bool value_rules_portable(const EquationPlan& plan, int first_rule, int last_rul
   return good;
 }
 
-// Every simple rule's values; false when one is not finite.
-bool value_simple(const EquationPlan& plan, double f, double inverse_f, SignedValues& value) {
+// Every simple rule's values; false when one is not finite. `vector`: the vector forms.
+bool value_simple(const EquationPlan& plan, double f, double inverse_f, bool vector, SignedValues& value) {
 #if ZT_X86_64
-  if (solver::vector_forms()) {
+  if (vector) {
     const bool paired = solver::value_simple_sse2(plan, f, inverse_f, value);
     // SRC's steps follow one another: no gain from pairs.
     return value_rules_portable(plan, kSrcRule, kSrcRule, f, inverse_f, value) && paired;
@@ -207,23 +207,23 @@ void sum_stamps_portable(const EquationPlan& plan, const double* values, NodeMat
   }
 }
 
-void sum_stamps(const EquationPlan& plan, const double* values, NodeMatrix& y) {
+void sum_stamps(const EquationPlan& plan, const double* values, bool vector, NodeMatrix& y) {
 #if ZT_X86_64
-  if (solver::vector_forms()) return solver::sum_stamps_sse2(plan, values, y);
+  if (vector) return solver::sum_stamps_sse2(plan, values, y);
 #endif
   sum_stamps_portable(plan, values, y);
 }
 
-void clear_table(NodeMatrix& y, const Rows& stamped) {
+void clear_table(NodeMatrix& y, const Rows& stamped, bool vector) {
 #if ZT_X86_64
-  if (solver::vector_forms()) return solver::clear_table_avx2(y, stamped);
+  if (vector) return solver::clear_table_avx2(y, stamped);
 #endif
   solver::clear_table_portable(y, stamped);
 }
 
 // A point without finite equations leaves the table cleared.
-bool no_equations(NodeMatrix& y) {
-  clear_table(y, {});
+bool no_equations(NodeMatrix& y, bool vector) {
+  clear_table(y, {}, vector);
   return false;
 }
 
@@ -386,8 +386,9 @@ void lay_out_stamps(const Entries& entries, int multiple, EquationPlan& plan) {
 // Every value of the point: the simple rules', the lines', the controlled sources', the
 // sources'. False when one is not finite or a line has no equivalent here. Only value 0 and
 // those of the slots that take part are written.
-bool value_point(const EquationPlan& plan, const BranchTable& table, const PointContext& point, SignedValues& value) {
-  if (!value_simple(plan, point.freq, point.inverse_freq, value)) return false;
+bool value_point(const EquationPlan& plan, const BranchTable& table, const PointContext& point, bool vector,
+                 SignedValues& value) {
+  if (!value_simple(plan, point.freq, point.inverse_freq, vector, value)) return false;
   for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
     Admittance v;
     if (!passive_admittance(table, plan.by_rule[i], point, v) || !finite(v)) return false;
@@ -481,15 +482,16 @@ bool build_equations(const EquationPlan& plan, const BranchTable& table, const P
   if (!plan.ok) return false;
   const int rhs = plan.node_count + 1;
   const bool impedance_run = point.result_kind == kImpedance;
+  const bool vector = solver::vector_forms();
   if (impedance_run && (point.node_of_solution < 1 || point.node_of_solution > plan.node_count))
-    return no_equations(y);
+    return no_equations(y, vector);
   // Every value first, then each entry's sum in table order from 0: the same additions as
   // when each branch was valued and stamped in turn into a cleared table.
   alignas(16) SignedValues value;
-  if (!value_point(plan, table, point, value)) return no_equations(y);
+  if (!value_point(plan, table, point, vector, value)) return no_equations(y, vector);
   // Every entry that the stamps reach is written whole below.
-  clear_table(y, plan.row_pattern);
-  sum_stamps(plan, value.data(), y);
+  clear_table(y, plan.row_pattern, vector);
+  sum_stamps(plan, value.data(), vector, y);
   if (impedance_run) {
     y.re[point.node_of_solution][rhs] = 1.0;  // no source adds to it
     y.pattern[point.node_of_solution] |= std::uint64_t{1} << rhs;
