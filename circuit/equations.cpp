@@ -171,7 +171,8 @@ bool value_rules_portable(const EquationPlan& plan, int first_rule, int last_rul
 }
 
 // Every simple rule's values; false when one is not finite. `vector`: the vector forms.
-bool value_simple(const EquationPlan& plan, double f, double inverse_f, bool vector, SignedValues& value) {
+bool value_simple(const EquationPlan& plan, double f, double inverse_f, [[maybe_unused]] bool vector,
+                  SignedValues& value) {
 #if ZT_X86_64
   if (vector) {
     const bool paired = solver::value_simple_sse2(plan, f, inverse_f, value);
@@ -207,14 +208,14 @@ void sum_stamps_portable(const EquationPlan& plan, const double* values, NodeMat
   }
 }
 
-void sum_stamps(const EquationPlan& plan, const double* values, bool vector, NodeMatrix& y) {
+void sum_stamps(const EquationPlan& plan, const double* values, [[maybe_unused]] bool vector, NodeMatrix& y) {
 #if ZT_X86_64
   if (vector) return solver::sum_stamps_sse2(plan, values, y);
 #endif
   sum_stamps_portable(plan, values, y);
 }
 
-void clear_table(NodeMatrix& y, const Rows& stamped, bool vector) {
+void clear_table(NodeMatrix& y, const Rows& stamped, [[maybe_unused]] bool vector) {
 #if ZT_X86_64
   if (vector) return solver::clear_table_avx2(y, stamped);
 #endif
