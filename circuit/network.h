@@ -13,10 +13,6 @@ namespace zenta {
 // 64-byte lines so that the reduction can load and store a row in eight-column pieces.
 constexpr int kMatrixColumns = 48;
 
-// Complex equation table, real and imaginary parts apart so that row updates vectorise.
-// Rows 1 to node_count are node balances; columns 1 to node_count multiply node voltages,
-// column node_count + 1 holds the injected currents. Index 0 and the padding are unused
-// (building may write 0 into [0][0]).
 // The course of the reduction that follows from the pattern of a table alone, taking every
 // pivot as nonzero and every multiplier as finite: which rows each pivot updates and which
 // groups of four columns of its row can be nonzero. The points of a run share their
@@ -33,6 +29,10 @@ struct ReductionSchedule {
   std::array<std::uint8_t, kMaxNodes * kMaxNodes> row{};
 };
 
+// Complex equation table, real and imaginary parts apart so that row updates vectorise.
+// Rows 1 to node_count are node balances; columns 1 to node_count multiply node voltages,
+// column node_count + 1 holds the injected currents. Index 0 and the padding are unused
+// (building may write 0 into [0][0]).
 struct NodeMatrix {
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> re;
   alignas(64) std::array<std::array<double, kMatrixColumns>, kMaxNodes + 1> im;
@@ -114,8 +114,8 @@ bool build_equations(const BranchTable& table, int node_count, const PointContex
 
 // The forms of the arithmetic of a point (stamp sums and elimination). All give the same
 // results to the last bit; the processor-specific ones are faster where the processor has
-// them. `automatic` takes the fastest that this processor runs.
-enum class EliminationPath { automatic, portable, avx2, avx512 };
+// them. `automatic` follows the processor path (lib/processor_path.h).
+enum class EliminationPath { automatic, portable, avx2 };
 
 // Whether this build and processor can run `path`.
 bool elimination_path_available(EliminationPath path);

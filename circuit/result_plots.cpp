@@ -38,10 +38,17 @@ struct FrequencyPlot {
   PlotQuantity delay;  // kind 1 only
 };
 
-// The plot_limits dialogue or scale line of one quantity, on its own limits.
-int quantity_limits(Program& p, PlotQuantity& q, int selector) {
-  return zt::plot_limits(p.con, zt::PlotProgram::circuit, p.config.prefixes, p.buffers, q.unit, q.lower, q.upper,
-                         selector);
+zt::PlotAxis axis_of(const Program& p, const PlotQuantity& q) {
+  return {zt::PlotProgram::circuit, &p.config.prefixes, q.unit, q.lower, q.upper};
+}
+
+// The limits dialogue of one quantity, on its own limits.
+int quantity_limits(Program& p, PlotQuantity& q, int quantity) {
+  zt::PlotAxis axis = axis_of(p, q);
+  const int status = zt::ask_plot_limits(p.con, p.buffers, axis, quantity);
+  q.lower = axis.lower;
+  q.upper = axis.upper;
+  return status;
 }
 
 void find_extremes(PlotQuantity& q, int points, double smallest, double largest) {
@@ -92,9 +99,9 @@ void plot_page_top(Program& p, FrequencyPlot& plot, int page) {
   write_first_page_top(p, page);
   if (plot.kind != kResponse) zt::out_line(p.con, " ");
   const bool rect = plot.rect_form == 1;
-  quantity_limits(p, plot.first, rect ? zt::kZRealScale : zt::kMagnitudeScale);
-  quantity_limits(p, plot.second, rect ? zt::kZImaginaryScale : zt::kPhaseScale);
-  if (plot.kind == kResponse) quantity_limits(p, plot.delay, zt::kGroupDelayScale);
+  zt::write_plot_scale(p.con, axis_of(p, plot.first), rect ? zt::kZRealScale : zt::kMagnitudeScale);
+  zt::write_plot_scale(p.con, axis_of(p, plot.second), rect ? zt::kZImaginaryScale : zt::kPhaseScale);
+  if (plot.kind == kResponse) zt::write_plot_scale(p.con, axis_of(p, plot.delay), zt::kGroupDelayScale);
   zt::write_margin(p.con);
   zt::out_line(p.con, zt::blanks(14) + zt::pad_right(p.config.plot_frame, zt::kPlotColumns));
 }

@@ -117,18 +117,15 @@ void time_table(Program& p) {
 // Returns false when the input ended in the limits dialogue.
 bool time_plot(Program& p) {
   const TimeResponse& tr = p.time_response;
-  double first_time = tr.time_of_smallest;
-  double last_time = tr.time_of_largest;
-  zt::plot_limits(p.con, zt::PlotProgram::circuit, p.config.prefixes, p.buffers, "Sec", first_time, last_time,
-                  zt::kTimeStepSelector);
-  double lower = tr.smallest;
-  double upper = tr.largest;
-  if (zt::plot_limits(p.con, zt::PlotProgram::circuit, p.config.prefixes, p.buffers, "V", lower, upper, zt::kVoltageLimits) != 0)
-    return false;
-  auto page_top = [&lower, &upper](Program& prog, int page) {
+  zt::show_time_step(p.con, {zt::PlotProgram::circuit, &p.config.prefixes, "Sec", tr.time_of_smallest, tr.time_of_largest});
+  zt::PlotAxis volts{zt::PlotProgram::circuit, &p.config.prefixes, "V", tr.smallest, tr.largest};
+  if (zt::ask_plot_limits(p.con, p.buffers, volts, zt::kVoltageLimits) != 0) return false;
+  const double lower = volts.lower;
+  const double upper = volts.upper;
+  auto page_top = [&volts](Program& prog, int page) {
     write_first_page_top(prog, page);
     zt::skip_printer_lines(prog.con, 2);
-    zt::plot_limits(prog.con, zt::PlotProgram::circuit, prog.config.prefixes, prog.buffers, "V", lower, upper, zt::kVoltsScale);
+    zt::write_plot_scale(prog.con, volts, zt::kVoltsScale);
     zt::write_margin(prog.con);
     zt::out_line(prog.con, zt::blanks(14) + zt::pad_right(prog.config.plot_frame, zt::kPlotColumns));
   };

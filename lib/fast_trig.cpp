@@ -232,8 +232,7 @@ void many_portable(const double* x, double* s, double* c, int n) {
   many<kSin, kCos, kChecked>(x, s, c, n);
 }
 
-#if defined(__x86_64__)
-#define ZT_TRIG_X86_64 1
+#if ZT_X86_64
 template <bool kSin, bool kCos, bool kChecked = true>
 __attribute__((target("avx2"))) void many_avx2(const double* x, double* s, double* c, int n) {
   many<kSin, kCos, kChecked>(x, s, c, n);
@@ -246,8 +245,6 @@ __attribute__((target("avx2"))) void chained_avx2(const double* time, int points
                                                   double* out) {
   chained(time, points, terms, out);
 }
-#else
-#define ZT_TRIG_X86_64 0
 #endif
 
 template <bool kSin, bool kCos>
@@ -258,23 +255,18 @@ void many_reference(const double* x, double* s, double* c, int n) {
   }
 }
 
-TrigPath chosen_path = TrigPath::automatic;
+TrigPath chosen_path = TrigPath::automatic;  // set_trig_path's choice
 
 TrigPath active_path() {
-  if (chosen_path == TrigPath::automatic) {
-    chosen_path = TrigPath::portable;
-#if ZT_TRIG_X86_64
-    if (__builtin_cpu_supports("avx2")) chosen_path = TrigPath::avx2;
-#endif
-  }
-  return chosen_path;
+  if (chosen_path != TrigPath::automatic) return chosen_path;
+  return processor_path() == ProcessorPath::avx2 ? TrigPath::avx2 : TrigPath::portable;
 }
 
 template <bool kSin, bool kCos, bool kChecked = true>
 void dispatch(const double* x, double* s, double* c, int n) {
   switch (active_path()) {
     case TrigPath::reference: many_reference<kSin, kCos>(x, s, c, n); return;
-#if ZT_TRIG_X86_64
+#if ZT_X86_64
     case TrigPath::avx2: many_avx2<kSin, kCos, kChecked>(x, s, c, n); return;
 #endif
     default: many_portable<kSin, kCos, kChecked>(x, s, c, n); return;
@@ -286,7 +278,7 @@ void dispatch_sums(const double* w, int points, const CosineTerms& terms, double
   if (points <= 0) return;
   switch (active_path()) {
     case TrigPath::reference: sums_reference<kForm>(w, points, terms, out); return;
-#if ZT_TRIG_X86_64
+#if ZT_X86_64
     case TrigPath::avx2: sums_avx2<kForm>(w, points, terms, out); return;
 #endif
     default: sums_portable<kForm>(w, points, terms, out); return;
@@ -302,11 +294,7 @@ bool trig_path_available(TrigPath path) {
     case TrigPath::portable:
       return true;
     case TrigPath::avx2:
-#if ZT_TRIG_X86_64
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
+      return processor_path_available(ProcessorPath::avx2);
   }
   return false;
 }
@@ -337,7 +325,7 @@ void chained_cos_sums(const double* time, int points, const ChainedTerms& terms,
   if (points <= 0) return;
   switch (active_path()) {
     case TrigPath::reference: chained_reference(time, points, terms, sums); return;
-#if ZT_TRIG_X86_64
+#if ZT_X86_64
     case TrigPath::avx2: chained_avx2(time, points, terms, sums); return;
 #endif
     default: chained_portable(time, points, terms, sums); return;

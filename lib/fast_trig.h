@@ -6,9 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "lib/processor_path.h"
 
 namespace zt {
 
@@ -16,6 +14,7 @@ namespace zt {
 // - reference: the C library, one call per angle (what the programs always did);
 // - portable: this module's own kernel in plain C++, which the compilers vectorise;
 // - avx2: the same kernel compiled for 256-bit vectors (x86-64 processors with AVX2).
+// automatic takes the kernel on the processor path (lib/processor_path.h).
 // The kernel's values are within about 1.1E-16 of the true sines and cosines (an absolute
 // bound: near a zero the relative error is larger), within 2^-52 of the C library's; angles
 // of magnitude 1E6 or more, zeros, infinities and NaN go to the C library on every path.
@@ -24,7 +23,7 @@ enum class TrigPath { automatic, reference, portable, avx2 };
 bool trig_path_available(TrigPath path);
 // Chooses the path (tests and benchmarks); false, and nothing changed, if not available.
 bool set_trig_path(TrigPath path);
-// The path in use; the fastest available unless one was chosen.
+// The path in use: the one chosen, else the kernel on the processor path (never automatic).
 TrigPath trig_path();
 
 // c[i] = cos(x[i]) for i < n.
@@ -157,7 +156,7 @@ inline __attribute__((always_inline)) void sine_cosine(double x, double& s, doub
   if (kCos) c = ca + (ca * cos_r_less_1 - sa * sin_r);
 }
 
-#if defined(__x86_64__)
+#if ZT_X86_64
 // The same steps for the four angles of a 256-bit vector (x86-64 with AVX2), written out,
 // so that a caller's loop keeps its values in registers where the compiler's own vector
 // form of a long loop body spills them; the same operations, the same bits.

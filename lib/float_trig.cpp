@@ -17,10 +17,9 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "lib/processor_path.h"
 
 namespace zt {
 
@@ -234,9 +233,7 @@ void many_portable(const float* x, float* s, float* c, int n) {
   many<kCos>(x, s, c, n);
 }
 
-#if defined(__x86_64__)
-#define ZT_FLOAT_TRIG_X86_64 1
-
+#if ZT_X86_64
 // The AVX2 path in intrinsics, at 1.5 to 2.4 times the speed of the form above compiled
 // for AVX2 (whose steps pass through arrays on the stack, a vector read back from scalar
 // stores waiting for them, and whose table reduction stays partly scalar): a block of 16
@@ -472,8 +469,6 @@ __attribute__((target("avx2"))) void many_avx2(const float* x, float* s, float* 
   std::memcpy(s + i, so, rest);
   if (kCos) std::memcpy(c + i, co, rest);
 }
-#else
-#define ZT_FLOAT_TRIG_X86_64 0
 #endif
 
 template <bool kCos>
@@ -487,7 +482,7 @@ void many_reference(const float* x, float* s, float* c, int n) {
 template <bool kCos>
 void run(TrigPath path, const float* x, float* s, float* c, int n) {
   switch (path) {
-#if ZT_FLOAT_TRIG_X86_64
+#if ZT_X86_64
     case TrigPath::avx2: many_avx2<kCos>(x, s, c, n); return;
 #endif
     case TrigPath::portable: many_portable<kCos>(x, s, c, n); return;
@@ -497,16 +492,20 @@ void run(TrigPath path, const float* x, float* s, float* c, int n) {
 
 // The sample a kernel path must reproduce before it is used: angles over every range of
 // the method, its boundaries, and the floats nearest multiples of pi/2 (where a library
-// that does not fuse its reduction gives other bits).
-bool agrees_with_library(TrigPath path) {
-  constexpr int kSample = 4096;
-  static float angle[kSample];
-  static float sine[kSample], cosine[kSample], sine_alone[kSample];
+// that does not fuse its reduction gives other bits); and the path's results for them.
+// 64 KB, so made on the heap for the one check of each path.
+struct LibrarySample {
+  static constexpr int kSize = 4096;
   int count = 0;
-  auto add = [&](float v) {
-    if (count + 2 <= kSample) {
-      angle[count++] = v;
-      angle[count++] = -v;
+  float angle[kSize];
+  float sine[kSize], cosine[kSize], sine_alone[kSize];
+};
+
+void fill_sample(LibrarySample& sample) {
+  auto add = [&sample](float v) {
+    if (sample.count + 2 <= LibrarySample::kSize) {
+      sample.angle[sample.count++] = v;
+      sample.angle[sample.count++] = -v;
     }
   };
   auto with_neighbours = [&](float v) {
@@ -526,41 +525,49 @@ bool agrees_with_library(TrigPath path) {
   };
   const float tops[] = {0.75f, 4.0f, 120.0f, 600.0f, 4096.0f, 0x1p17f, 1e6f, 1e30f};
   int j = 0;
-  while (count < kSample) add(tops[j++ % 8] * next());
-  run<true>(path, angle, sine, cosine, kSample);
-  run<false>(path, angle, sine_alone, nullptr, kSample);
-  for (int i = 0; i < kSample; ++i) {
-    const float v = angle[i];
-    if (std::bit_cast<std::uint32_t>(sine[i]) != std::bit_cast<std::uint32_t>(std::sin(v)) ||
-        std::bit_cast<std::uint32_t>(sine_alone[i]) != std::bit_cast<std::uint32_t>(std::sin(v)) ||
-        std::bit_cast<std::uint32_t>(cosine[i]) != std::bit_cast<std::uint32_t>(std::cos(v)))
+  while (sample.count < LibrarySample::kSize) add(tops[j++ % 8] * next());
+}
+
+bool agrees_with_library(TrigPath path, LibrarySample& sample) {
+  fill_sample(sample);
+  const int n = LibrarySample::kSize;
+  run<true>(path, sample.angle, sample.sine, sample.cosine, n);
+  run<false>(path, sample.angle, sample.sine_alone, nullptr, n);
+  for (int i = 0; i < n; ++i) {
+    const float v = sample.angle[i];
+    if (std::bit_cast<std::uint32_t>(sample.sine[i]) != std::bit_cast<std::uint32_t>(std::sin(v)) ||
+        std::bit_cast<std::uint32_t>(sample.sine_alone[i]) != std::bit_cast<std::uint32_t>(std::sin(v)) ||
+        std::bit_cast<std::uint32_t>(sample.cosine[i]) != std::bit_cast<std::uint32_t>(std::cos(v)))
       return false;
   }
   return true;
 }
 
 enum class Check { untried, agrees, differs };
-Check portable_check = Check::untried;
-#if ZT_FLOAT_TRIG_X86_64
-Check avx2_check = Check::untried;
-#endif
+
+// What the module keeps between calls: the path chosen and each kernel path's check.
+struct FloatTrigState {
+  TrigPath chosen = TrigPath::automatic;  // set_float_trig_path's choice
+  Check portable = Check::untried;
+  Check avx2 = Check::untried;
+};
+FloatTrigState module_state;
 
 bool checked(Check& state, TrigPath path) {
-  if (state == Check::untried) state = agrees_with_library(path) ? Check::agrees : Check::differs;
+  if (state == Check::untried) {
+    const auto sample = std::make_unique<LibrarySample>();
+    state = agrees_with_library(path, *sample) ? Check::agrees : Check::differs;
+  }
   return state == Check::agrees;
 }
 
-TrigPath chosen_path = TrigPath::automatic;
-
+// automatic: the kernel on the processor path where it agrees with the library, else the
+// portable kernel where that agrees, else the library.
 TrigPath active_path() {
-  if (chosen_path == TrigPath::automatic) {
-    chosen_path = TrigPath::reference;
-    if (float_trig_path_available(TrigPath::avx2))
-      chosen_path = TrigPath::avx2;
-    else if (float_trig_path_available(TrigPath::portable))
-      chosen_path = TrigPath::portable;
-  }
-  return chosen_path;
+  if (module_state.chosen != TrigPath::automatic) return module_state.chosen;
+  if (processor_path() == ProcessorPath::avx2 && float_trig_path_available(TrigPath::avx2)) return TrigPath::avx2;
+  if (float_trig_path_available(TrigPath::portable)) return TrigPath::portable;
+  return TrigPath::reference;
 }
 
 }  // namespace
@@ -571,20 +578,16 @@ bool float_trig_path_available(TrigPath path) {
     case TrigPath::reference:
       return true;
     case TrigPath::portable:
-      return checked(portable_check, TrigPath::portable);
+      return checked(module_state.portable, TrigPath::portable);
     case TrigPath::avx2:
-#if ZT_FLOAT_TRIG_X86_64
-      return __builtin_cpu_supports("avx2") && checked(avx2_check, TrigPath::avx2);
-#else
-      return false;
-#endif
+      return processor_path_available(ProcessorPath::avx2) && checked(module_state.avx2, TrigPath::avx2);
   }
   return false;
 }
 
 bool set_float_trig_path(TrigPath path) {
   if (!float_trig_path_available(path)) return false;
-  chosen_path = path;
+  module_state.chosen = path;
   return true;
 }
 

@@ -17,7 +17,8 @@ namespace zt {
 bool float_trig_path_available(TrigPath path);
 // Chooses the path (tests and benchmarks); false, and nothing changed, if not available.
 bool set_float_trig_path(TrigPath path);
-// The path in use; the fastest available unless one was chosen.
+// The path in use: the one chosen, else the kernel on the processor path where it agrees
+// with the library (then the portable kernel, then the library).
 TrigPath float_trig_path();
 
 // s[i] = sinf(x[i]) for i < n.

@@ -28,17 +28,10 @@ constexpr std::string_view kLimitsQuestion = " Desired Plot Limits [Min,Max] : "
 constexpr std::array<char, 3> kSymbols{'*', ':', '^'};
 
 // "<lower><unit> and<upper><unit> ": the two values of an extremes or time-step line.
-std::string value_pair(const PrefixTable& prefixes, std::string_view unit, double lower, double upper) {
-  const std::string u = pad_right(unit, 3);
-  return format_eng_value(lower, 4, prefixes) + u + " and" + format_eng_value(upper, 4, prefixes) + u + " ";
-}
-
-void write_scale_line(Console& con, PlotProgram program, const PrefixTable& prefixes, std::string_view unit,
-                      double lower, double upper, int scale) {
-  const std::string u = pad_right(unit, 3);
-  write_margin(con);
-  out_line(con, blanks(10) + format_eng_value(lower, 4, prefixes) + u + blanks(14) +
-                    std::string(scale_label(program, scale)) + blanks(11) + format_eng_value(upper, 4, prefixes) + u);
+std::string value_pair(const PlotAxis& axis) {
+  const std::string u = pad_right(axis.unit, 3);
+  return format_eng_value(axis.lower, 4, *axis.prefixes) + u + " and" +
+         format_eng_value(axis.upper, 4, *axis.prefixes) + u + " ";
 }
 
 }  // namespace
@@ -56,35 +49,37 @@ std::string_view scale_label(PlotProgram program, int scale) {
   return kCircuitScales[static_cast<std::size_t>(index)];
 }
 
-int plot_limits(Console& con, PlotProgram program, const PrefixTable& prefixes, LineBuffers& buffers,
-                std::string_view unit, double& lower, double& upper, int selector) {
-  if (selector >= kFirstScaleSelector) {
-    if (selector < kFirstScaleSelector + static_cast<int>(kCircuitScales.size()))
-      write_scale_line(con, program, prefixes, unit, lower, upper, selector);
-    return 0;
-  }
-  const bool circuit = program == PlotProgram::circuit;
-  if (selector == kTimeStepSelector) {
-    const std::string lead = circuit ? " " + blanks(9) + "At time increments of" : "0" + blanks(18) + "At Times of";
-    screen_line(con, lead + value_pair(prefixes, unit, lower, upper));
-    return 0;
-  }
-  if (selector < 1 || selector > static_cast<int>(kCircuitQuantities.size())) return 0;
-
-  const std::string lead = circuit ? "0" + blanks(3) : " " + blanks(2);
-  screen_line(con, lead + std::string(quantity_name(program, selector)) + " extremes are" +
-                       value_pair(prefixes, unit, lower, upper));
+int ask_plot_limits(Console& con, LineBuffers& buffers, PlotAxis& axis, int quantity) {
+  if (quantity < 1 || quantity > static_cast<int>(kCircuitQuantities.size())) return 0;
+  const std::string lead = axis.program == PlotProgram::circuit ? "0" + blanks(3) : " " + blanks(2);
+  screen_line(con, lead + std::string(quantity_name(axis.program, quantity)) + " extremes are" + value_pair(axis));
   screen_open(con, " " + std::string(kLimitsQuestion));
   std::string answer;
   if (!read_line(con, answer, kFieldWidth)) return -1;
   double first = 0.0, second = 0.0, third = 0.0;
-  read_three_values(answer, prefixes, buffers, first, second, third);
+  read_three_values(answer, *axis.prefixes, buffers, first, second, third);
   // 0,0 (an empty answer included) keeps the extremes as the limits.
   if (first != 0.0 || second != 0.0) {
-    lower = first;
-    upper = second;
+    axis.lower = first;
+    axis.upper = second;
   }
   return 0;
+}
+
+void show_time_step(Console& con, const PlotAxis& axis) {
+  const std::string lead = axis.program == PlotProgram::circuit ? " " + blanks(9) + "At time increments of"
+                                                                 : "0" + blanks(18) + "At Times of";
+  screen_line(con, lead + value_pair(axis));
+}
+
+void write_plot_scale(Console& con, const PlotAxis& axis, int scale) {
+  const int index = scale - kFirstScaleSelector;
+  if (index < 0 || index >= static_cast<int>(kCircuitScales.size())) return;
+  const std::string u = pad_right(axis.unit, 3);
+  write_margin(con);
+  out_line(con, blanks(10) + format_eng_value(axis.lower, 4, *axis.prefixes) + u + blanks(14) +
+                    std::string(scale_label(axis.program, scale)) + blanks(11) +
+                    format_eng_value(axis.upper, 4, *axis.prefixes) + u);
 }
 
 int plot_column(double value, double lower, double upper) {

@@ -1,5 +1,5 @@
 // Character plots of both programs: the extremes-and-limits dialogue before a plot, the
-// scale line above it, and the placing of one symbol on a 61-column plot line.
+// time-step line, the scale line above it, and the placing of one symbol on a 61-column plot line.
 #pragma once
 #include <string>
 #include <string_view>
@@ -13,8 +13,8 @@ struct Console;
 constexpr int kPlotColumns = 61;       // plot line, columns 1 to 61
 constexpr int kPlotMiddle = 31;        // where every value of an empty range goes
 
-// Selectors of plot_limits: 1-7 ask for the limits of a quantity, 8 shows the time step,
-// 11-16 write a scale line. The numbers pick the texts below.
+// Quantities of ask_plot_limits (1-7) and scales of write_plot_scale (11-16). The numbers
+// pick the texts below.
 enum PlotSelector : int {
   kVoltageLimits = 1,       // "Voltage" (the waveform program: "Amperes"), or dB
   kPhaseLimits = 2,
@@ -23,7 +23,6 @@ enum PlotSelector : int {
   kZRealLimits = 5,
   kZImaginaryLimits = 6,
   kGroupDelayLimits = 7,
-  kTimeStepSelector = 8,    // the "At time increments of" line
   kFirstScaleSelector = 11,
   kMagnitudeScale = 11,     // "Magnitude [*]"
   kPhaseScale = 12,         // "Phase Angle [:]"
@@ -44,14 +43,27 @@ std::string_view quantity_name(PlotProgram program, int quantity);
 // Scale labels of the scale line (15 columns), scales 11 to 16; blanks otherwise.
 std::string_view scale_label(PlotProgram program, int scale);
 
-// Selector 1-7: on the screen, the extremes of quantity `selector` (lower and upper), then
-// the question " Desired Plot Limits [Min,Max] : "; an answer of 0,0 (or nothing) keeps
-// them, any other replaces both. Selector 8: on the screen, the time-step line with the two
-// values, no question. Selector 11-16: the scale line of scale `selector` on the current
-// output unit. `unit` is shown in 3 columns. Returns 0, or -1 when the input ended at the
-// question (the limits are then unchanged). Other selectors write nothing.
-int plot_limits(Console& con, PlotProgram program, const PrefixTable& prefixes, LineBuffers& buffers,
-                std::string_view unit, double& lower, double& upper, int selector);
+// The two values of a plot's axis (its extremes or limits, or its first and last time),
+// their unit, and the program whose texts they are shown in.
+struct PlotAxis {
+  PlotProgram program = PlotProgram::circuit;
+  const PrefixTable* prefixes = nullptr;  // the engineering prefixes of the values
+  std::string_view unit;                  // shown in 3 columns
+  double lower = 0.0;                     // the extremes, or the limits (first, last time)
+  double upper = 0.0;
+};
+
+// On the screen, the extremes of `quantity` (1-7: lower and upper), then the question
+// " Desired Plot Limits [Min,Max] : "; an answer of 0,0 (or nothing) keeps them, any other
+// replaces both in `axis`. Returns 0, or -1 when the input ended at the question (the
+// limits are then unchanged). Another quantity writes nothing.
+int ask_plot_limits(Console& con, LineBuffers& buffers, PlotAxis& axis, int quantity);
+
+// On the screen, the time-step line with the two values; no question.
+void show_time_step(Console& con, const PlotAxis& axis);
+
+// The scale line of `scale` (11-16) on the current output unit. Another scale writes nothing.
+void write_plot_scale(Console& con, const PlotAxis& axis, int scale);
 
 // Column of `value` on limits lower..upper: (value - lower) / range * 60 + 1.5 truncated,
 // 31 for an empty range. Below the scale gives 0, above it 62.

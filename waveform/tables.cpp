@@ -43,9 +43,19 @@ struct PlotRange {
 
 std::string eng(double value, int style) { return zt::format_eng_value(value, style, zt::kStandardPrefixes); }
 
-int ask_limits(Program& p, std::string_view unit, PlotRange& range, int selector) {
-  return zt::plot_limits(p.con, zt::PlotProgram::waveform, zt::kStandardPrefixes, p.buffers, unit, range.lower,
-                         range.upper, selector);
+zt::PlotAxis axis_of(std::string_view unit, const PlotRange& range) {
+  return {zt::PlotProgram::waveform, &zt::kStandardPrefixes, unit, range.lower, range.upper};
+}
+
+int ask_limits(Program& p, std::string_view unit, PlotRange& range, int quantity) {
+  zt::PlotAxis axis = axis_of(unit, range);
+  const int status = zt::ask_plot_limits(p.con, p.buffers, axis, quantity);
+  range = {axis.lower, axis.upper};
+  return status;
+}
+
+void write_scale(Program& p, std::string_view unit, const PlotRange& range, int scale) {
+  zt::write_plot_scale(p.con, axis_of(unit, range), scale);
 }
 
 // The upper border: 13 blanks after the margin put it one column left of the rows and of
@@ -87,10 +97,8 @@ bool spectrum_listing(Program& p, int output_kind) {
       return;
     }
     zt::out_line(prog.con, " ");
-    PlotRange scale = level;
-    ask_limits(prog, "db ", scale, 11);
-    scale = phase;
-    ask_limits(prog, "Deg", scale, 12);
+    write_scale(prog, "db ", level, 11);
+    write_scale(prog, "Deg", phase, 12);
     zt::out_line(prog.con, " ");
     write_border(prog);
   };
@@ -132,8 +140,7 @@ bool time_listing(Program& p, int output_kind, int quantity) {
   const bool plot = output_kind == kPlot;
   PlotRange values{e.lowest, e.highest};
   if (plot) {
-    PlotRange times{e.time_of_lowest, e.time_of_highest};
-    ask_limits(p, "Sec", times, zt::kTimeStepSelector);
+    zt::show_time_step(p.con, axis_of("Sec", {e.time_of_lowest, e.time_of_highest}));
     if (ask_limits(p, "Amp", values, 1) != 0) return false;
   }
   auto page_top = [plot, &values](Program& prog, int page) {
@@ -147,8 +154,7 @@ bool time_listing(Program& p, int output_kind, int quantity) {
       return;
     }
     write_first_page_top(prog, page);
-    PlotRange scale = values;
-    ask_limits(prog, "Amp", scale, 16);
+    write_scale(prog, "Amp", values, 16);
     write_border(prog);
   };
   auto row = [plot, &values](Program& prog, int i) {

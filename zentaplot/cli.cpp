@@ -163,6 +163,97 @@ std::string count_text(std::size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+// "" when the options suit the input file, else the message.
+std::string check_options(const Options& o, InputKind kind) {
+  if (kind == InputKind::unknown) return o.input + ": not a file of the suite: give FILE.ZSN, FILE.ZWF or FILE.ZCI";
+  if (kind != InputKind::circuit) {
+    for (const auto& [given, name] : {std::pair{o.fre.has_value(), "--fre"}, std::pair{o.node.has_value(), "--node"},
+                                      std::pair{o.wave.has_value(), "--wave"}, std::pair{o.impedance, "--imp"},
+                                      std::pair{o.envelope, "--env"}, std::pair{o.reference.has_value(), "--ref"}})
+      if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
+  }
+  if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
+  if (kind == InputKind::circuit) {
+    if (o.wave && !o.tim) return "--wave needs --tim MIN,MAX,STEP";
+    if (o.tim && !o.wave) return "--tim needs --wave FILE.ZWF";
+    if (o.envelope && !o.wave) return "--env needs --wave FILE.ZWF";
+    if (o.impedance && o.wave) return "--imp and --wave cannot go together";
+  }
+  return "";
+}
+
+// The inputs of each kind into the report, and `points` for the summary line. Each returns
+// "" or the message.
+std::string read_solution_input(const Options& o, Report& report, std::string& points) {
+  const std::string message = suite::read_solution(o.input, report.response);
+  if (!message.empty()) return message;
+  report.has_response = true;
+  points = count_text(report.response.freq.size(), "point");
+  return "";
+}
+
+std::string read_waveform_input(const Options& o, Report& report, std::string& points) {
+  const std::string message = suite::read_waveform(o.input, report.waveform);
+  if (!message.empty()) return message;
+  report.has_waveform = true;
+  double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
+  if (o.tim) {
+    suite::read_three(*o.tim, t0, t1, step);
+    const double n = step > 0.0 ? (t1 - t0) / step : -1.0;
+    if (!(t1 > t0) || !(step > 0.0) || !(n <= 20000.0))
+      return "--tim " + *o.tim + ": give MIN,MAX,STEP in seconds with MIN < MAX, STEP > 0, at most 20001 points";
+  }
+  rebuild_waveform(report.waveform, t0, t1, step, report.rebuilt);
+  points = count_text(static_cast<std::size_t>(report.waveform.count), "coefficient");
+  return "";
+}
+
+// The circuit's node, reference and sweep as the options give them.
+std::string set_up_circuit(const Options& o, suite::Circuit& circuit) {
+  std::string message;
+  if (o.node) message = suite::set_node(circuit, *o.node);
+  if (message.empty() && o.reference) message = suite::set_reference(circuit, *o.reference);
+  if (message.empty()) message = suite::set_sweep(circuit, *o.fre);
+  return message;
+}
+
+std::string solve_circuit_input(const Options& o, Report& report, std::string& points) {
+  if (!o.fre) return o.input + ": a circuit file needs a sweep: --fre MIN,MAX,STEP (or --fre dc)";
+  suite::Circuit circuit;
+  std::string message = suite::load_circuit(o.input, circuit, report.circuit);
+  if (!message.empty()) return message;
+  report.has_circuit = true;
+  message = set_up_circuit(o, circuit);
+  if (!message.empty()) return message;
+  message = suite::solve(circuit, o.impedance ? Kind::impedance : Kind::response, report.response);
+  if (!message.empty()) return message;
+  report.response.circuit_name = report.circuit.name;
+  if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
+  report.has_response = true;
+  points = count_text(report.response.freq.size(), "point");
+  if (o.wave) {
+    message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
+    if (!message.empty()) return message;
+    report.has_time = true;
+    points += ", " + count_text(report.time.time.size(), "time point");
+  }
+  return "";
+}
+
+// The files that the options ask for, in the order of the summary line.
+std::vector<OutputFile> output_files(const Options& o, const Report& report) {
+  const std::string base = base_of(o);
+  std::vector<OutputFile> files;
+  if (o.csv) {
+    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response)});
+    if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
+    if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
+  }
+  if (o.svg) files.push_back({base + ".svg", report_svg(report)});
+  if (o.html) files.push_back({base + ".html", report_html(report)});
+  return files;
+}
+
 }  // namespace
 
 std::string help_text() {
@@ -258,82 +349,17 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   }
   if (o.input.empty()) return fail(err, "no input file (try --help)");
   const InputKind kind = kind_of(o.input);
-  if (kind == InputKind::unknown)
-    return fail(err, o.input + ": not a file of the suite: give FILE.ZSN, FILE.ZWF or FILE.ZCI");
-  if (kind != InputKind::circuit) {
-    for (const auto& [given, name] : {std::pair{o.fre.has_value(), "--fre"}, std::pair{o.node.has_value(), "--node"},
-                                      std::pair{o.wave.has_value(), "--wave"}, std::pair{o.impedance, "--imp"},
-                                      std::pair{o.envelope, "--env"}, std::pair{o.reference.has_value(), "--ref"}})
-      if (given) return fail(err, std::string(name) + " belongs to a circuit file (FILE.ZCI)");
-  }
-  if (kind == InputKind::solution && o.tim) return fail(err, "--tim belongs to a circuit or waveform file");
-  if (kind == InputKind::circuit) {
-    if (o.wave && !o.tim) return fail(err, "--wave needs --tim MIN,MAX,STEP");
-    if (o.tim && !o.wave) return fail(err, "--tim needs --wave FILE.ZWF");
-    if (o.envelope && !o.wave) return fail(err, "--env needs --wave FILE.ZWF");
-    if (o.impedance && o.wave) return fail(err, "--imp and --wave cannot go together");
-  }
+  message = check_options(o, kind);
+  if (!message.empty()) return fail(err, message);
 
-  const std::string base = base_of(o);
   Report report;
-  std::vector<OutputFile> files;
   std::string points;
+  if (kind == InputKind::solution) message = read_solution_input(o, report, points);
+  else if (kind == InputKind::waveform) message = read_waveform_input(o, report, points);
+  else message = solve_circuit_input(o, report, points);
+  if (!message.empty()) return fail(err, message);
 
-  if (kind == InputKind::solution) {
-    message = suite::read_solution(o.input, report.response);
-    if (!message.empty()) return fail(err, message);
-    report.has_response = true;
-    points = count_text(report.response.freq.size(), "point");
-  } else if (kind == InputKind::waveform) {
-    message = suite::read_waveform(o.input, report.waveform);
-    if (!message.empty()) return fail(err, message);
-    report.has_waveform = true;
-    double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
-    if (o.tim) {
-      suite::read_three(*o.tim, t0, t1, step);
-      const double n = step > 0.0 ? (t1 - t0) / step : -1.0;
-      if (!(t1 > t0) || !(step > 0.0) || !(n <= 20000.0))
-        return fail(err, "--tim " + *o.tim + ": give MIN,MAX,STEP in seconds with MIN < MAX, STEP > 0, at most 20001 points");
-    }
-    rebuild_waveform(report.waveform, t0, t1, step, report.rebuilt);
-    points = count_text(static_cast<std::size_t>(report.waveform.count), "coefficient");
-  } else {
-    if (!o.fre) return fail(err, o.input + ": a circuit file needs a sweep: --fre MIN,MAX,STEP (or --fre dc)");
-    suite::Circuit circuit;
-    message = suite::load_circuit(o.input, circuit, report.circuit);
-    if (!message.empty()) return fail(err, message);
-    report.has_circuit = true;
-    if (o.node) {
-      message = suite::set_node(circuit, *o.node);
-      if (!message.empty()) return fail(err, message);
-    }
-    if (o.reference) {
-      message = suite::set_reference(circuit, *o.reference);
-      if (!message.empty()) return fail(err, message);
-    }
-    message = suite::set_sweep(circuit, *o.fre);
-    if (!message.empty()) return fail(err, message);
-    message = suite::solve(circuit, o.impedance ? Kind::impedance : Kind::response, report.response);
-    if (!message.empty()) return fail(err, message);
-    report.response.circuit_name = report.circuit.name;
-    if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
-    report.has_response = true;
-    points = count_text(report.response.freq.size(), "point");
-    if (o.wave) {
-      message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
-      if (!message.empty()) return fail(err, message);
-      report.has_time = true;
-      points += ", " + count_text(report.time.time.size(), "time point");
-    }
-  }
-
-  if (o.csv) {
-    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response)});
-    if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
-    if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
-  }
-  if (o.svg) files.push_back({base + ".svg", report_svg(report)});
-  if (o.html) files.push_back({base + ".html", report_html(report)});
+  const std::vector<OutputFile> files = output_files(o, report);
   if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");
   message = write_all(files);
   if (!message.empty()) {

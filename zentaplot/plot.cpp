@@ -127,80 +127,85 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
   }
 }
 
-void panel(std::string& out, const Panel& p, int index, double top, double bottom) {
-  const double left = kLeft, right = kPageWidth - kRight;
-  const Scale xs = make_scale(p, true, left, right);
-  const Scale ys = make_scale(p, false, bottom, top);
-  const std::string id = "plot" + std::to_string(index);
-  out += "<g class=\"panel\" id=\"" + id + "\">\n";
-  out += "<clipPath id=\"" + id + "-clip\"><rect x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" +
-         two_decimals(right - left) + "\" height=\"" + two_decimals(bottom - top) + "\"/></clipPath>\n";
-  out += "<rect class=\"area\" x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" + two_decimals(right - left) +
-         "\" height=\"" + two_decimals(bottom - top) + "\" fill=\"#ffffff\"/>\n";
-  // Grid: minor lines first, then the labelled ones.
+// The plotting area of a panel on the page.
+struct Frame {
+  double left, right, top, bottom;
+};
+
+// The grid, minor lines first, then the labelled ones; the ticks and their labels.
+void grid_and_ticks(std::string& out, const Scale& xs, const Scale& ys, const Frame& f) {
   auto grid_line = [&out](const char* cls, double x1, double y1, double x2, double y2) {
     out += std::string("<line class=\"") + cls + "\" x1=\"" + two_decimals(x1) + "\" y1=\"" + two_decimals(y1) + "\" x2=\"" +
            two_decimals(x2) + "\" y2=\"" + two_decimals(y2) + "\"/>\n";
   };
-  for (double v : xs.ticks.minor) grid_line("grid minor", xs.at(v), top, xs.at(v), bottom);
-  for (double v : ys.ticks.minor) grid_line("grid minor", left, ys.at(v), right, ys.at(v));
-  for (double v : xs.ticks.major) grid_line("grid", xs.at(v), top, xs.at(v), bottom);
-  for (double v : ys.ticks.major) grid_line("grid", left, ys.at(v), right, ys.at(v));
-  // Ticks and their labels.
+  for (double v : xs.ticks.minor) grid_line("grid minor", xs.at(v), f.top, xs.at(v), f.bottom);
+  for (double v : ys.ticks.minor) grid_line("grid minor", f.left, ys.at(v), f.right, ys.at(v));
+  for (double v : xs.ticks.major) grid_line("grid", xs.at(v), f.top, xs.at(v), f.bottom);
+  for (double v : ys.ticks.major) grid_line("grid", f.left, ys.at(v), f.right, ys.at(v));
   const double xstep = xs.ticks.step;
   for (double v : xs.ticks.major) {
-    out += "<line class=\"tick\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(bottom) + "\" x2=\"" + two_decimals(xs.at(v)) +
-           "\" y2=\"" + two_decimals(bottom + 5) + "\"/>\n";
-    out += "<text class=\"xtick\" x=\"" + two_decimals(xs.at(v)) + "\" y=\"" + two_decimals(bottom + 18) +
+    out += "<line class=\"tick\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(f.bottom) + "\" x2=\"" +
+           two_decimals(xs.at(v)) + "\" y2=\"" + two_decimals(f.bottom + 5) + "\"/>\n";
+    out += "<text class=\"xtick\" x=\"" + two_decimals(xs.at(v)) + "\" y=\"" + two_decimals(f.bottom + 18) +
            "\" text-anchor=\"middle\">" + xml_escape(tick_label(v, xs.log && xs.ticks.step == 0.0 ? v : xstep)) + "</text>\n";
   }
   for (double v : ys.ticks.major) {
-    out += "<line class=\"tick\" x1=\"" + two_decimals(left - 5) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" + two_decimals(left) +
-           "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
-    out += "<text class=\"ytick\" x=\"" + two_decimals(left - 8) + "\" y=\"" + two_decimals(ys.at(v) + 4) + "\" text-anchor=\"end\">" +
-           xml_escape(tick_label(v, ys.log && ys.ticks.step == 0.0 ? v : ys.ticks.step)) + "</text>\n";
+    out += "<line class=\"tick\" x1=\"" + two_decimals(f.left - 5) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" +
+           two_decimals(f.left) + "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
+    out += "<text class=\"ytick\" x=\"" + two_decimals(f.left - 8) + "\" y=\"" + two_decimals(ys.at(v) + 4) +
+           "\" text-anchor=\"end\">" + xml_escape(tick_label(v, ys.log && ys.ticks.step == 0.0 ? v : ys.ticks.step)) +
+           "</text>\n";
   }
-  out += "<text class=\"xtitle\" x=\"" + two_decimals((left + right) / 2) + "\" y=\"" + two_decimals(bottom + 36) +
+}
+
+void axis_titles(std::string& out, const Panel& p, const Frame& f) {
+  out += "<text class=\"xtitle\" x=\"" + two_decimals((f.left + f.right) / 2) + "\" y=\"" + two_decimals(f.bottom + 36) +
          "\" text-anchor=\"middle\">" + xml_escape(axis_title(p.x)) + "</text>\n";
-  const double ymid = (top + bottom) / 2;
+  const double ymid = (f.top + f.bottom) / 2;
   out += "<text class=\"ytitle\" x=\"22\" y=\"" + two_decimals(ymid) + "\" text-anchor=\"middle\" transform=\"rotate(-90 22 " +
          two_decimals(ymid) + ")\">" + xml_escape(axis_title(p.y)) + "</text>\n";
-  out += "<g clip-path=\"url(#" + id + "-clip)\">\n";
-  for (const Series& s : p.series) curve(out, s, xs, ys, bottom);
-  out += "</g>\n";
-  out += "<rect class=\"frame\" x=\"" + two_decimals(left) + "\" y=\"" + two_decimals(top) + "\" width=\"" + two_decimals(right - left) +
-         "\" height=\"" + two_decimals(bottom - top) + "\" fill=\"none\"/>\n";
-  // Legend in the upper right corner.
+}
+
+// How many points of the panel's curves, and middles of the segments between them, a box
+// of width by height at (cx, cy) would hide (with 4 units to spare on each side).
+std::size_t points_hidden(const Panel& p, const Scale& xs, const Scale& ys, double cx, double cy, double width,
+                          double height) {
+  std::size_t hidden = 0;
+  for (const Series& se : p.series) {
+    const std::size_t n = std::min(se.x.size(), se.y.size());
+    double px_prev = NAN, py_prev = NAN;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(se.x[i]) || !std::isfinite(se.y[i]) || (xs.log && !(se.x[i] > 0.0)) ||
+          (ys.log && !(se.y[i] > 0.0))) {
+        px_prev = NAN;
+        continue;
+      }
+      const double px = xs.at(se.x[i]), py = ys.at(se.y[i]);
+      // The point and the middle of the segment to it.
+      for (int half = 0; half < 2; ++half) {
+        const double qx = half == 0 ? px : (px + px_prev) / 2, qy = half == 0 ? py : (py + py_prev) / 2;
+        if (std::isfinite(qx) && qx >= cx - 4 && qx <= cx + width + 4 && qy >= cy - 4 && qy <= cy + height + 4) ++hidden;
+      }
+      px_prev = px;
+      py_prev = py;
+    }
+  }
+  return hidden;
+}
+
+// The legend, in the corner that hides the fewest points (and the lines between them),
+// upper right first.
+void legend(std::string& out, const Panel& p, const Scale& xs, const Scale& ys, const Frame& f) {
   std::size_t widest = 0;
   for (const Series& s : p.series) widest = std::max(widest, s.label.size());
   const double width = 50.0 + 7.3 * static_cast<double>(widest);
   const double height = 8.0 + 17.0 * static_cast<double>(p.series.size());
-  // The corner that hides the fewest points (and the lines between them), upper right first.
-  double lx = right - width - 8, ly = top + 8;
+  double lx = f.right - width - 8, ly = f.top + 8;
   std::size_t fewest = SIZE_MAX;
   for (int corner = 0; corner < 4; ++corner) {
-    const double cx = corner % 2 == 0 ? right - width - 8 : left + 8;
-    const double cy = corner < 2 ? top + 8 : bottom - height - 8;
-    std::size_t hidden = 0;
-    for (const Series& se : p.series) {
-      const std::size_t n = std::min(se.x.size(), se.y.size());
-      double px_prev = NAN, py_prev = NAN;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(se.x[i]) || !std::isfinite(se.y[i]) || (xs.log && !(se.x[i] > 0.0)) ||
-            (ys.log && !(se.y[i] > 0.0))) {
-          px_prev = NAN;
-          continue;
-        }
-        const double px = xs.at(se.x[i]), py = ys.at(se.y[i]);
-        // The point and the middle of the segment to it.
-        for (int half = 0; half < 2; ++half) {
-          const double qx = half == 0 ? px : (px + px_prev) / 2, qy = half == 0 ? py : (py + py_prev) / 2;
-          if (std::isfinite(qx) && qx >= cx - 4 && qx <= cx + width + 4 && qy >= cy - 4 && qy <= cy + height + 4) ++hidden;
-        }
-        px_prev = px;
-        py_prev = py;
-      }
-    }
+    const double cx = corner % 2 == 0 ? f.right - width - 8 : f.left + 8;
+    const double cy = corner < 2 ? f.top + 8 : f.bottom - height - 8;
+    const std::size_t hidden = points_hidden(p, xs, ys, cx, cy, width, height);
     if (hidden < fewest) {
       fewest = hidden;
       lx = cx;
@@ -222,7 +227,27 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
       out += "<circle cx=\"" + two_decimals(lx + 21) + "\" cy=\"" + two_decimals(y - 4) + "\" r=\"2.6\" fill=\"" + color + "\"/>\n";
     out += "<text x=\"" + two_decimals(lx + 40) + "\" y=\"" + two_decimals(y) + "\">" + xml_escape(s.label) + "</text>\n";
   }
-  out += "</g>\n</g>\n";
+  out += "</g>\n";
+}
+
+void panel(std::string& out, const Panel& p, int index, double top, double bottom) {
+  const Frame f{kLeft, kPageWidth - kRight, top, bottom};
+  const Scale xs = make_scale(p, true, f.left, f.right);
+  const Scale ys = make_scale(p, false, bottom, top);
+  const std::string id = "plot" + std::to_string(index);
+  const std::string box = "x=\"" + two_decimals(f.left) + "\" y=\"" + two_decimals(top) + "\" width=\"" +
+                          two_decimals(f.right - f.left) + "\" height=\"" + two_decimals(bottom - top) + "\"";
+  out += "<g class=\"panel\" id=\"" + id + "\">\n";
+  out += "<clipPath id=\"" + id + "-clip\"><rect " + box + "/></clipPath>\n";
+  out += "<rect class=\"area\" " + box + " fill=\"#ffffff\"/>\n";
+  grid_and_ticks(out, xs, ys, f);
+  axis_titles(out, p, f);
+  out += "<g clip-path=\"url(#" + id + "-clip)\">\n";
+  for (const Series& s : p.series) curve(out, s, xs, ys, bottom);
+  out += "</g>\n";
+  out += "<rect class=\"frame\" " + box + " fill=\"none\"/>\n";
+  legend(out, p, xs, ys, f);
+  out += "</g>\n";
 }
 
 double nice_step(double raw, bool degrees) {

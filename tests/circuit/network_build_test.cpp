@@ -123,14 +123,12 @@ TEST(NetworkBuild, EveryPathBuildsTheSameBits) {
   // Both outcomes are well represented.
   EXPECT_GT(failed, want.size() / 20);
   EXPECT_LT(failed, want.size() / 2);
-  for (EliminationPath path : {EliminationPath::avx2, EliminationPath::avx512}) {
-    if (!zenta::elimination_path_available(path)) continue;
-    const std::vector<Built> got = build_all(circuits, path);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-      ASSERT_EQ(got[i].ok, want[i].ok) << static_cast<int>(path) << " point " << i;
-      ASSERT_TRUE(got[i].bytes == want[i].bytes) << static_cast<int>(path) << " point " << i;
-    }
+  if (!zenta::elimination_path_available(EliminationPath::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<Built> got = build_all(circuits, EliminationPath::avx2);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(got[i].ok, want[i].ok) << "point " << i;
+    ASSERT_TRUE(got[i].bytes == want[i].bytes) << "point " << i;
   }
 }
 

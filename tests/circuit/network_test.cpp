@@ -14,6 +14,7 @@
 
 #include "circuit/circuit_model.h"
 #include "circuit/floating_nodes.h"
+#include "lib/processor_path.h"
 #include "tests/circuit/test_circuit.h"
 
 namespace {
@@ -30,7 +31,7 @@ using zenta::EliminationPath;
 
 std::vector<EliminationPath> available_paths() {
   std::vector<EliminationPath> paths;
-  for (EliminationPath p : {EliminationPath::portable, EliminationPath::avx2, EliminationPath::avx512})
+  for (EliminationPath p : {EliminationPath::portable, EliminationPath::avx2})
     if (zenta::elimination_path_available(p)) paths.push_back(p);
   return paths;
 }
@@ -39,7 +40,6 @@ std::string path_name(const testing::TestParamInfo<EliminationPath>& info) {
   switch (info.param) {
     case EliminationPath::portable: return "portable";
     case EliminationPath::avx2: return "avx2";
-    case EliminationPath::avx512: return "avx512";
     default: return "automatic";
   }
 }
@@ -1102,16 +1102,29 @@ TEST(NetworkPaths, EveryPathGivesTheSameBits) {
 TEST(NetworkPaths, PathsThatThisProcessorLacksAreRefused) {
   EXPECT_TRUE(zenta::elimination_path_available(EliminationPath::portable));
   EXPECT_TRUE(zenta::set_elimination_path(EliminationPath::portable));
-  for (EliminationPath p : {EliminationPath::avx2, EliminationPath::avx512}) {
-    if (zenta::elimination_path_available(p)) continue;
-    EXPECT_FALSE(zenta::set_elimination_path(p));
+  if (!zenta::elimination_path_available(EliminationPath::avx2)) {
+    EXPECT_FALSE(zenta::set_elimination_path(EliminationPath::avx2));
     EXPECT_EQ(zenta::elimination_path(), EliminationPath::portable);  // unchanged
   }
 #if !defined(__x86_64__)
   EXPECT_FALSE(zenta::elimination_path_available(EliminationPath::avx2));
-  EXPECT_FALSE(zenta::elimination_path_available(EliminationPath::avx512));
 #endif
   zenta::set_elimination_path(EliminationPath::automatic);
+}
+
+// The solver's automatic path is the processor path: held to the portable forms with the
+// trigonometric kernels, its own choice winning.
+TEST(NetworkPaths, AutomaticFollowsTheProcessorPath) {
+  ASSERT_TRUE(zt::set_processor_path(zt::ProcessorPath::portable));
+  EXPECT_EQ(zenta::elimination_path(), EliminationPath::portable);
+  if (zenta::set_elimination_path(EliminationPath::avx2)) {
+    EXPECT_EQ(zenta::elimination_path(), EliminationPath::avx2);
+  }
+  zenta::set_elimination_path(EliminationPath::automatic);
+  EXPECT_EQ(zenta::elimination_path(), EliminationPath::portable);
+  ASSERT_TRUE(zt::set_processor_path(zt::ProcessorPath::automatic));
+  const bool avx2 = zt::processor_path() == zt::ProcessorPath::avx2;
+  EXPECT_EQ(zenta::elimination_path(), avx2 ? EliminationPath::avx2 : EliminationPath::portable);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -92,8 +92,16 @@ struct LimitsFixture : ::testing::Test {
     con.echo_input = true;
     con.left_margin = 5;
   }
-  int limits(zt::PlotProgram program, const char* unit, double& lower, double& upper, int selector) {
-    return zt::plot_limits(con, program, kPrefixes, buffers, unit, lower, upper, selector);
+  static zt::PlotAxis axis(zt::PlotProgram program, const char* unit, double lower, double upper) {
+    return {program, &kPrefixes, unit, lower, upper};
+  }
+  // The dialogue of `quantity`, its answer in lower and upper.
+  int limits(zt::PlotProgram program, const char* unit, double& lower, double& upper, int quantity) {
+    zt::PlotAxis a = axis(program, unit, lower, upper);
+    const int status = zt::ask_plot_limits(con, buffers, a, quantity);
+    lower = a.lower;
+    upper = a.upper;
+    return status;
   }
 };
 
@@ -143,10 +151,8 @@ TEST_F(LimitsFixture, EndOfInputAtTheQuestionLeavesTheLimits) {
 
 TEST_F(LimitsFixture, TimeStepLinesAskNothing) {
   type("9,9\n");
-  double first = 1.0E-6, last = 2.5E-3;
-  ASSERT_EQ(limits(zt::PlotProgram::circuit, "Sec", first, last, 8), 0);
-  ASSERT_EQ(limits(zt::PlotProgram::waveform, "Sec", first, last, 8), 0);
-  EXPECT_EQ(first, 1.0E-6);
+  zt::show_time_step(con, axis(zt::PlotProgram::circuit, "Sec", 1.0E-6, 2.5E-3));
+  zt::show_time_step(con, axis(zt::PlotProgram::waveform, "Sec", 1.0E-6, 2.5E-3));
   EXPECT_EQ(screen.str(),
             "         At time increments of  1.000 uSec and  2.500 mSec "
             "\n\n                  At Times of  1.000 uSec and  2.500 mSec ");
@@ -155,17 +161,29 @@ TEST_F(LimitsFixture, TimeStepLinesAskNothing) {
 
 TEST_F(LimitsFixture, ScaleLineUnderTheMarginOnTheCurrentUnit) {
   type("");
-  double lower = -180.0, upper = 180.0;
-  ASSERT_EQ(limits(zt::PlotProgram::circuit, "Deg", lower, upper, 12), 0);
+  zt::write_plot_scale(con, axis(zt::PlotProgram::circuit, "Deg", -180.0, 180.0), zt::kPhaseScale);
   // The margin's first blank is the line's carriage control.
   EXPECT_EQ(screen.str(), std::string(4, ' ') + zt::blanks(10) + " -180.0  Deg" + zt::blanks(14) + "Phase Angle [:]" +
                               zt::blanks(11) + "  180.0  Deg");
   screen.str("");
-  lower = 0.0;
-  upper = 2.0E-3;
-  ASSERT_EQ(limits(zt::PlotProgram::waveform, "Amp", lower, upper, 16), 0);
+  zt::write_plot_scale(con, axis(zt::PlotProgram::waveform, "Amp", 0.0, 2.0E-3), zt::kVoltsScale);
   EXPECT_EQ(screen.str(), "\n" + std::string(4, ' ') + zt::blanks(10) + "    0.0  Amp" + zt::blanks(14) +
                               "  Amperes [*]  " + zt::blanks(11) + "  2.000 mAmp");
+}
+
+// Each job takes only its own numbers: a quantity number as a scale, or a scale number as
+// a quantity, writes nothing and asks nothing.
+TEST_F(LimitsFixture, NumbersOutsideAJobWriteNothing) {
+  type("5,6\n");
+  for (int quantity : {0, 8, int{zt::kMagnitudeScale}, int{zt::kVoltsScale}}) {
+    double lower = 1.0, upper = 2.0;
+    EXPECT_EQ(limits(zt::PlotProgram::circuit, "V", lower, upper, quantity), 0) << quantity;
+    EXPECT_EQ(lower, 1.0) << quantity;
+  }
+  for (int scale : {int{zt::kVoltageLimits}, int{zt::kGroupDelayLimits}, 10, 17})
+    zt::write_plot_scale(con, axis(zt::PlotProgram::waveform, "V", 1.0, 2.0), scale);
+  EXPECT_EQ(screen.str(), "");
+  EXPECT_FALSE(con.input_ended);
 }
 
 }  // namespace
