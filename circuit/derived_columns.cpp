@@ -9,6 +9,10 @@
 
 namespace zenta {
 
+namespace {
+constexpr double kPhaseResolution = 0x1p-44;
+}  // namespace
+
 void derive_columns(Program& p, DerivedColumns& d) {
   AnalysisLimits& lim = p.limits;
   const double degrees = p.config.constants[zcfg::kDegreesPerRadian];
@@ -39,8 +43,12 @@ void derive_columns(Program& p, DerivedColumns& d) {
     d.phase_deg[k] = f == 0.0 ? 0.0 : phi * degrees;
     d.output_voltage[k] = m;
     if (k >= 2) {
-      double step = std::fabs(phi - p.results.result_phase[k - 1]);
+      const double before = p.results.result_phase[k - 1];
+      double step = std::fabs(phi - before);
       if (step > pi) step = two_pi - step;
+      // A difference below what the phases themselves vouch for (the solutions are checked
+      // to 2^-44 of themselves) is rounding, not delay: printed, it would be noise.
+      if (step <= kPhaseResolution * std::fmax(std::fabs(phi), std::fabs(before))) step = 0.0;
       d.group_delay[k] = step / ((f - previous) * two_pi);
     }
   }

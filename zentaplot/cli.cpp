@@ -231,6 +231,7 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
   if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
   report.has_response = true;
   points = count_text(report.response.freq.size(), "point");
+  if (report.response.inaccurate_points > 0) points += "; caution: " + inaccurate_caution(report.response);
   if (o.wave) {
     message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
     if (!message.empty()) return message;

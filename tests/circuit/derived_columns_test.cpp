@@ -63,6 +63,20 @@ TEST_F(Columns, LogSweepDelayUsesEachStepsOwnWidth) {
   EXPECT_NEAR(d.group_delay[3], 0.2 / (900.0 * 2 * kPi), 1e-15);
 }
 
+// A phase that differs from the one before by rounding alone (a constant phase, solved
+// twice) has no delay; a difference just above what the phases vouch for has its own.
+TEST_F(Columns, PhaseDifferenceWithinRoundingIsNoDelay) {
+  sweep(1.0E5, 3.0E5, 1.0E5, 3, 1);
+  for (int k = 1; k <= 3; ++k) p.results.result_mag[k] = 1.0;
+  const double phi = -107.87 * kPi / 180.0;
+  p.results.result_phase[1] = phi;
+  p.results.result_phase[2] = std::nextafter(std::nextafter(phi, 0.0), 0.0);  // two units in the last place
+  p.results.result_phase[3] = p.results.result_phase[2] * (1.0 + 0x1p-40);
+  zenta::derive_columns(p, d);
+  EXPECT_EQ(d.group_delay[2], 0.0);
+  EXPECT_GT(d.group_delay[3], 0.0);
+}
+
 TEST_F(Columns, ZeroHertzPhaseIsZeroedForTheResponseOnly) {
   sweep(0.0, 0.0, 0.0, 1, 1);
   p.results.result_mag[1] = -2.0;
