@@ -15,6 +15,7 @@
 #endif
 
 #include "circuit/circuit_model.h"
+#include "circuit/guarded_solve.h"
 #include "circuit/network.h"
 
 namespace {
@@ -260,7 +261,7 @@ bool plausible(const Peak& peak, double clock) {
 // One solution run, two points at a time as the program solves them; with
 // `elimination_only`, the time of the reductions alone is returned.
 double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeMatrix (&y)[2], bool elimination_only,
-               double& sum) {
+               zenta::GuardScratch* guard, double& sum) {
   zenta::PointContext point;
   point.result_kind = 1;
   point.node_of_solution = kNodes;
@@ -283,6 +284,14 @@ double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeM
       const auto before = std::chrono::steady_clock::now();
       zenta::solve_two_points(y[0], y[1], kNodes, kNodes, freq, kHalfPi, out);
       reducing += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    } else if (guard != nullptr) {
+      // As the program's run solves: each table kept, then its reduction checked.
+      zenta::keep_equations(y[0], kNodes, guard->kept[0]);
+      zenta::keep_equations(y[1], kNodes, guard->kept[1]);
+      zenta::solve_two_points(y[0], y[1], kNodes, kNodes, freq, kHalfPi, out);
+      for (int i = 0; i < 2; ++i)
+        zenta::check_point(guard->kept[i], y[i], kNodes, kNodes, freq[i], kHalfPi, *guard, out[i].magnitude,
+                           out[i].phase);
     } else {
       zenta::solve_two_points(y[0], y[1], kNodes, kNodes, freq, kHalfPi, out);  // the clock only at the run's ends
     }
@@ -293,12 +302,14 @@ double one_run(const BranchTable& table, zenta::EquationPlan& plan, zenta::NodeM
 }
 
 // Solution runs, best time against the flop floor at the peak measured in the same run.
-void solution_run(benchmark::State& state, const BranchTable& table, bool elimination_only = false) {
+void solution_run(benchmark::State& state, const BranchTable& table, bool elimination_only = false,
+                  bool checked = false) {
   static zenta::NodeMatrix y[2]{};
   static zenta::EquationPlan plan;
+  static zenta::GuardScratch guard;
   double sum = 0.0, best = 1e30;
   for (auto _ : state) {
-    const double seconds = one_run(table, plan, y, elimination_only, sum);
+    const double seconds = one_run(table, plan, y, elimination_only, checked ? &guard : nullptr, sum);
     if (seconds < 0.0) {
       state.SkipWithError("point failed");
       return;
@@ -336,6 +347,9 @@ void solution_run(benchmark::State& state, const BranchTable& table, bool elimin
 
 void BM_ladder(benchmark::State& state) { solution_run(state, ladder()); }
 void BM_random_pairs(benchmark::State& state) { solution_run(state, random_pairs()); }
+// With the check that the program's run makes of every point (circuit/guarded_solve.h).
+void BM_ladder_checked(benchmark::State& state) { solution_run(state, ladder(), false, true); }
+void BM_random_pairs_checked(benchmark::State& state) { solution_run(state, random_pairs(), false, true); }
 // The reductions alone, timed point by point (the builds between them are left out).
 void BM_random_pairs_elimination(benchmark::State& state) { solution_run(state, random_pairs(), true); }
 
@@ -350,6 +364,8 @@ void BM_random_pairs_portable(benchmark::State& state) { on_portable_path(state,
 
 BENCHMARK(BM_ladder)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_random_pairs)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ladder_checked)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_random_pairs_checked)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_random_pairs_elimination)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ladder_portable)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_random_pairs_portable)->UseManualTime()->Unit(benchmark::kMicrosecond);
