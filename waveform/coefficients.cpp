@@ -19,16 +19,7 @@ namespace {
 // forms that do not, a longer one keeps the plain differences.
 constexpr double kShortRampAngle = 0.5;
 
-// The sines and cosines that a ramp's harmonics k = 2..N need, taken together by the
-// batch kernel: of x = n omega0 duration, of x/2 and of y = n omega0 phase time (n = k - 1).
-// x and y share one table, x in the first half and y from kY on (their sines and cosines
-// likewise), so that one call of the kernel takes both when the padded x fill their half.
-constexpr int kY = kMaxCoefficients;
-struct RampAngles {
-  std::array<double, 2 * kMaxCoefficients> angle, sine, cosine;
-  std::array<double, kMaxCoefficients> half_x, sin_half_x;
-  std::array<double, kMaxCoefficients> series;  // x^3/3! - x^5/5! + ... where x is short
-};
+constexpr int kY = kRampAngleY;  // where y starts in the ramp's angle tables
 
 // Loops over harmonics go by whole blocks of a fixed length, which g++ vectorises at -O2,
 // then the rest one by one. The tables are a whole number of blocks long, so a step that
@@ -347,7 +338,7 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
     fused_ramp(w.cosine.data() + 2, w.sine.data() + 2, in, count);
     return true;
   }
-  static RampAngles a;
+  RampAngles& a = w.scratch.ramp;
   const int whole = padded(count);
   for (int first = 0; first < whole; first += kBlock) {
     for (int j = 0; j < kBlock; ++j) {
@@ -374,12 +365,6 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
   add_ramp_terms(w.cosine.data() + 2, w.sine.data() + 2, a, K, towards, count);
   return true;
 }
-
-// A flat block's single-precision terms of harmonics k = 2..N: amplitude, the phases
-// alpha (half the duration) and beta (the middle), and their sines and cosine.
-struct FlatTerms {
-  std::array<float, kMaxCoefficients> a, alpha, beta, sin_alpha, sin_beta, cos_beta;
-};
 
 // Harmonics k = 2..count + 1 of a flat block into cosine[k - 2] and sine[k - 2].
 inline __attribute__((always_inline)) void add_flat_terms(double* __restrict cosine, double* __restrict sine, const FlatTerms& f, int count) {
@@ -410,13 +395,13 @@ inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, dou
   const double p = half * omega0;
   const double q = (start + half) * omega0;
   const double g = h * 4.0 / w.two_pi;
-  static FlatTerms f;
+  FlatTerms& f = w.scratch.flat;
   const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
   const int whole = padded(count);
   // alpha = p n depends on the duration alone, the same for every block of an equal-time
   // description: its sines are kept from the last block while p is the same, bit for bit.
-  static std::uint64_t kept_p = 0;
-  static int kept_count = 0;
+  std::uint64_t& kept_p = w.scratch.flat_alpha_step;
+  int& kept_count = w.scratch.flat_alpha_count;
   const bool alpha_known = remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p);
   auto fill = [&](auto with_alpha) __attribute__((always_inline)) {
     for (int first = 0; first < whole; first += kBlock) {

@@ -2,6 +2,7 @@
 // integrated in closed form and added to the tables as it is entered.
 #pragma once
 #include <array>
+#include <cstdint>
 
 namespace sigshape {
 
@@ -18,6 +19,35 @@ struct SegmentWork {
   double flat_duration = 0.0;    // seconds
   double rise_duration = 0.0;    // seconds, used when a1 > a0
   double fall_duration = 0.0;    // seconds, used when a1 < a0
+};
+
+// The sines and cosines that a ramp's harmonics k = 2..N need, taken together by the
+// batch kernel: of x = n omega0 duration, of x/2 and of y = n omega0 phase time (n = k - 1).
+// x and y share one table, x in the first half and y from kRampAngleY on (their sines and
+// cosines likewise), so that one call of the kernel takes both when the padded x fill
+// their half.
+constexpr int kRampAngleY = kMaxCoefficients;
+struct RampAngles {
+  std::array<double, 2 * kMaxCoefficients> angle{}, sine{}, cosine{};
+  std::array<double, kMaxCoefficients> half_x{}, sin_half_x{};
+  std::array<double, kMaxCoefficients> series{};  // x^3/3! - x^5/5! + ... where x is short
+};
+
+// A flat block's single-precision terms of harmonics k = 2..N: amplitude, the phases
+// alpha (half the duration) and beta (the middle), and their sines and cosine.
+struct FlatTerms {
+  std::array<float, kMaxCoefficients> a{}, alpha{}, beta{}, sin_alpha{}, sin_beta{}, cos_beta{};
+};
+
+// The work tables of add_segment, kept with the waveform from segment to segment: the
+// ramp's vector loops read lanes beyond the harmonics in use (masked off), which must
+// hold numbers, and the sines of a flat block's alpha are kept while its duration is the
+// same. No part of the waveform itself.
+struct SegmentScratch {
+  RampAngles ramp;
+  FlatTerms flat;
+  std::uint64_t flat_alpha_step = 0;  // bits of the alpha step of the kept sines
+  int flat_alpha_count = 0;           // harmonics whose sines of alpha are kept; 0 = none
 };
 
 // Tables are indexed by the coefficient number k = 1..N; entry 0 is unused.
@@ -38,6 +68,7 @@ struct WaveformRecord {
   std::array<double, kMaxCoefficients + 1> phase{};      // D(k), radians
   std::array<double, kMaxEnvelope + 1> envelope_magnitude{};
   std::array<double, kMaxEnvelope + 1> envelope_phase{};  // radians
+  SegmentScratch scratch;         // add_segment's work tables
 };
 
 // H = N div 2: the carrier's entry of an AM spectrum, and the lines of one sideband plus 1.

@@ -17,19 +17,13 @@ namespace {
 
 void ask(Program& p, const std::string& prompt) { zt::screen_open(p.con, " " + prompt); }
 
-// The waveform as a description found it, for a Ctrl-C that comes before its first segment.
-WaveformRecord& waveform_before() {
-  static WaveformRecord before;
-  return before;
-}
-
 // A description ended by a read that failed. Ctrl-C keeps what was entered: the segments
 // so far make the waveform, or, with none yet, the old waveform stays, period included.
 // (At the end of input the program ends anyway.)
 bool description_ended(Program& p, bool any_segment) {
   if (p.con.interrupted) {
     if (any_segment) end_of_description(p);
-    else p.wave = waveform_before();
+    else p.wave = p.wave_before;
   }
   return false;
 }
@@ -61,7 +55,7 @@ bool ask_period(Program& p) {
 
 bool describe_pulse(Program& p) {
   WaveformRecord& w = p.wave;
-  waveform_before() = w;
+  p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
   double rise = 0.0, top = 0.0, fall = 0.0;
   for (;;) {
@@ -101,7 +95,7 @@ bool describe_pulse(Program& p) {
 
 bool describe_individual(Program& p) {
   WaveformRecord& w = p.wave;
-  waveform_before() = w;
+  p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
   clear_spectrum(w);
   SegmentWork& s = w.segment;
@@ -138,7 +132,7 @@ bool describe_individual(Program& p) {
 
 bool describe_equal(Program& p) {
   WaveformRecord& w = p.wave;
-  waveform_before() = w;
+  p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
   double h = 0.0;
   for (;;) {

@@ -42,6 +42,7 @@ struct Program {
   zt::Console con;           // screen, printer, left margin, re-enter suffix
   ProgramState state;
   WaveformRecord wave;       // the one described waveform
+  WaveformRecord wave_before;  // the waveform as the description in progress found it
   TimeLimits time_limits;
   TimeLists time_lists;      // samples of the last time or envelope listing
   zt::Pagination pages;      // the listing being written
