@@ -2,7 +2,7 @@
 // waveform program.
 #include "circuit/waveform_input.h"
 
-#include "circuit/command_language.h"
+#include "circuit/commands.h"
 #include "circuit/file_commands.h"
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
