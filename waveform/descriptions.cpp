@@ -205,17 +205,9 @@ bool describe_equal(Program& p) {
   return true;
 }
 
-void end_of_description(Program& p, bool announce) {
-  WaveformRecord& w = p.wave;
-  if (announce) zt::screen_message(p.con, "  End of waveform description...");
-  w.samples_valid = false;
-  if (w.carrier != 0.0) {
-    to_am(w);  // the carrier set earlier puts every new description on it
-    return;
-  }
-  w.low_frequency = 0.0;
-  w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
-  update_polar(w);
+void end_of_description(Program& p) {
+  zt::screen_message(p.con, "  End of waveform description...");
+  lay_out_spectrum(p.wave);
 }
 
 }  // namespace sigshape

@@ -56,6 +56,8 @@ int run(Program& program);
 
 // One answer line of 48 columns read as three values (missing ones 0). Returns false at
 // end of input.
-bool read_line_values(Program& program, double& first, double& second, double& third);
+inline bool read_line_values(Program& program, double& first, double& second, double& third) {
+  return zt::read_three_value_line(program.con, zt::kStandardPrefixes, program.buffers, first, second, third);
+}
 
 }  // namespace sigshape
