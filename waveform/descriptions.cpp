@@ -23,7 +23,7 @@ void ask(Program& p, const std::string& prompt) { zt::screen_open(p.con, " " + p
 bool description_ended(Program& p, bool any_segment) {
   if (p.con.interrupted) {
     if (any_segment) end_of_description(p);
-    else p.wave = p.wave_before;
+    else p.wave = *p.wave_before;
   }
   return false;
 }
@@ -77,17 +77,17 @@ bool describe_pulse(Program& p) {
   clear_spectrum(w);
   s.start_amplitude = 0.0;
   s.end_amplitude = 1.0;
-  if (rise != 0.0) add_segment(w);
+  if (rise != 0.0) add_segment(w, p.segment_scratch);
   if (top != 0.0) {
     s.start_amplitude = s.end_amplitude = 1.0;
     s.start_time = rise;
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
   }
   if (fall != 0.0) {
     s.start_amplitude = 1.0;
     s.end_amplitude = 0.0;
     s.start_time = rise + top;
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
   }
   end_of_description(p);
   return true;
@@ -121,7 +121,7 @@ bool describe_individual(Program& p) {
     const double d = time - s.start_time;
     s.end_amplitude = amplitude;
     set_durations(s, d);
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
     any_segment = true;
     s.start_amplitude = s.end_amplitude;
     s.start_time = s.start_time + d;
@@ -184,7 +184,7 @@ bool describe_equal(Program& p) {
       s.flat_duration = d;
       s.rise_duration = 0.0;
       s.fall_duration = 0.0;
-      add_segment(w);
+      add_segment(w, p.segment_scratch);
       any_segment = true;
       s.start_time = s.start_time + d;
       continue;
@@ -194,7 +194,7 @@ bool describe_equal(Program& p) {
       continue;
     }
     s.end_amplitude = v;
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
     any_segment = true;
     s.start_amplitude = v;
     s.start_time = s.start_time + h;

@@ -1,6 +1,7 @@
 // The waveform program's program-wide records and its entry point.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 
 #include "lib/console.h"
@@ -42,12 +43,16 @@ struct Program {
   zt::Console con;           // screen, printer, left margin, re-enter suffix
   ProgramState state;
   WaveformRecord wave;       // the one described waveform
-  WaveformRecord wave_before;  // the waveform as the description in progress found it
   TimeLimits time_limits;
   TimeLists time_lists;      // samples of the last time or envelope listing
   zt::Pagination pages;      // the listing being written
   zt::LineBuffers buffers;   // input line and the five fields (word 1, word 2 = fields 1, 2)
   bool coprocessor = false;  // the M build
+  // Work space, last, so that the records above share their pages as they are used.
+  SegmentScratch segment_scratch;  // add_segment's work tables
+  // The waveform as the description in progress found it; made by the first description,
+  // so that a session with none does not touch its pages.
+  std::optional<WaveformRecord> wave_before;
 };
 
 // Runs a whole session: banner, clear step, command loop until exit or end of input.
