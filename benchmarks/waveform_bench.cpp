@@ -29,11 +29,12 @@ sigshape::WaveformRecord waveform_of(double period) {
 // forms show that case alone).
 void add_segments(benchmark::State& state, sigshape::SegmentWork first, sigshape::SegmentWork second) {
   sigshape::WaveformRecord w = waveform_of(1e-3);
+  sigshape::SegmentScratch scratch{};
   bool turn = false;
   for (auto _ : state) {
     w.segment = turn ? second : first;
     turn = !turn;
-    sigshape::add_segment(w);
+    sigshape::add_segment(w, scratch);
     benchmark::DoNotOptimize(w.cosine.data());
   }
 }

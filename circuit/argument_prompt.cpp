@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "circuit/command_language.h"
+#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
 #include "lib/shell.h"

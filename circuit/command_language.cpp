@@ -1,4 +1,5 @@
-// The circuit program's command table: one row per position, as the lookup numbers them.
+// The circuit program's command table: one row per position, as the lookup numbers them,
+// and the shell's own commands (on off dos hel dat mar per wor exi qui).
 // Commands 1 to 25 look their second word up; from 26 on the rest of the line is ignored.
 #include "circuit/command_language.h"
 
@@ -13,8 +14,10 @@
 #include "circuit/limits.h"
 #include "circuit/program.h"
 #include "circuit/results.h"
-#include "circuit/shell.h"
 #include "circuit/waveform_input.h"
+#include "lib/dialogues.h"
+#include "lib/help_pages.h"
+#include "lib/time_stamp.h"
 
 namespace zenta {
 
@@ -25,12 +28,42 @@ constexpr SecondWord kIgnored = SecondWord::ignored;
 constexpr SecondWord kKeyword = SecondWord::keyword;
 constexpr SecondWord kFreeText = SecondWord::free_text;
 
+constexpr int kHelpLines = 132;
+constexpr int kHelpPageLines = 22;
+constexpr char kHelpFile[] = "ZENTA.HLP";
+
 void exit_program(Program& p) { p.state.line.exit_requested = true; }
 void printer_on(Program& p) { zt::switch_printer(p.con, true); }
 void printer_off(Program& p) { zt::switch_printer(p.con, false); }
 
-// Positions 13 and 37 ("###") and 36 (blank) hold no word that can be typed.
-constexpr std::array<zt::Command<Program>, kCommandCount> kCommands{{
+void not_implemented(Program& p) { zt::screen_text(p.con, "  Command not implemented this version..."); }
+
+void command_dos(Program& p) {
+  zt::dos_escape(p.con, " Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ZENTA");
+}
+
+void show_help(Program& p) {
+  zt::show_help_pages(p.con, kHelpFile, kHelpLines, kHelpPageLines,
+                      "*** Error...unable to read Help File, help cancelled.");
+}
+
+void show_time(Program& p) {
+  zt::TimeStamp unused;
+  zt::write_time_stamp(p.con, zt::StampMode::now, unused, zt::kScreen);
+}
+
+void command_margins(Program& p) {
+  ProgramState& st = p.state;
+  if (!zt::margins_dialogue(p.con, "  Enter Top margin lines (1-6), Left margin columns (1-7): ", p.config.prefixes,
+                            p.buffers, st.top_margin))
+    return;
+  st.page_length = kPageLines - 2 * st.top_margin;
+  st.waveform_changed = kChanged;
+}
+
+// Positions 13 and 37 ("###") and 36 (blank) hold no word that can be typed. Row k is
+// command k: a new command is appended.
+constexpr auto kCommands = std::to_array<zt::Command<Program>>({
     {{"pri", "pr", "p"}, command_print_plot, kKeyword},
     {{"plo", "pl", "="}, command_print_plot, kKeyword},
     {{"fre", "fr", "f"}, command_frequency, kKeyword},
@@ -83,7 +116,8 @@ constexpr std::array<zt::Command<Program>, kCommandCount> kCommands{{
     {{"pls", "", ""}, command_print_kind, kIgnored},
     {{"plt", "", ""}, command_print_kind, kIgnored},
     {{"ple", "", ""}, command_print_kind, kIgnored},
-}};
+});
+static_assert(kCommands.size() >= kPle, "every named command has its row");
 
 // Prompt i is shown while output unit i is current.
 std::string_view command_prompt(const Program& p) {

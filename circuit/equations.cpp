@@ -217,7 +217,8 @@ void sum_stamps(const EquationPlan& plan, const double* values, [[maybe_unused]]
 
 void clear_table(NodeMatrix& y, const Rows& stamped, [[maybe_unused]] bool vector) {
 #if ZT_X86_64
-  if (vector) return solver::clear_table_avx2(y, stamped);
+  // A table of unknown pattern is cleared whole, the portable way, by either path.
+  if (vector && y.pattern_known) return solver::clear_table_avx2(y, stamped);
 #endif
   solver::clear_table_portable(y, stamped);
 }

@@ -95,9 +95,9 @@ void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix&
   }
 }
 
-// Four rows' marks and patterns at a time, and a group's four entries in one store.
+// Four rows' marks and patterns at a time, and a group's four entries in one store. The
+// pattern is known (clear_table clears an unknown one itself).
 __attribute__((target("avx2"))) void clear_table_avx2(NodeMatrix& y, const Rows& stamped) {
-  if (!y.pattern_known) return clear_table_portable(y, stamped);
   static_assert(kMaxNodes % 4 == 0 && kMaxNodes + 4 <= static_cast<int>(std::tuple_size_v<decltype(y.pattern)>));
   alignas(32) std::array<std::uint64_t, kMaxNodes> marks;
   const __m256i group_bits = _mm256_set1_epi64x(0x1111111111111111);

@@ -10,7 +10,7 @@
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
 #include "circuit/codes.h"
-#include "circuit/command_language.h"
+#include "circuit/commands.h"
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
 #include "lib/fixed_format.h"

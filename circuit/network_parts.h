@@ -59,7 +59,7 @@ void reduce_two_portable(NodeMatrix& y0, NodeMatrix& y1, int nn, int s);
 // the simple rules up to kSrlRule (SSE2), the stamp sums (SSE2) and the clearing (AVX2).
 bool value_simple_sse2(const EquationPlan& plan, double f, double inverse_f, SignedValues& value);
 void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix& y);
-void clear_table_avx2(NodeMatrix& y, const Rows& stamped);
+void clear_table_avx2(NodeMatrix& y, const Rows& stamped);  // y.pattern_known only
 // elimination_x86.cpp: the reduction (AVX2).
 void reduce_avx2(NodeMatrix& y, int nn, int s);
 void reduce_two_avx2(NodeMatrix& y0, NodeMatrix& y1, int nn, int s);

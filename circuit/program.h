@@ -19,6 +19,7 @@ namespace zenta {
 
 constexpr int kChanged = -99;  // change flags: changed since the last solution
 constexpr int kUpToDate = 0;   // change flags: solved
+constexpr int kPageLines = 57;  // printer lines of a page: body lines = this - 2 * top margin
 
 struct ProgramState {
   std::array<std::string, 3> prompts;          // command prompt of each output unit, 8 columns

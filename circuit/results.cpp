@@ -7,7 +7,7 @@
 
 #include "circuit/analysis.h"
 #include "circuit/codes.h"
-#include "circuit/command_language.h"
+#include "circuit/commands.h"
 #include "circuit/derived_columns.h"
 #include "circuit/listing.h"
 #include "circuit/program.h"

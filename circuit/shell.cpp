@@ -1,25 +1,14 @@
-// Start-up, the command loop, and the small commands of the program shell.
-#include "circuit/shell.h"
-
-#include <fstream>
+// Start-up and the command loop of the circuit program (its run function).
 #include <string>
 
 #include "circuit/command_language.h"
 #include "circuit/program.h"
-#include "lib/dialogues.h"
 #include "lib/fixed_format.h"
-#include "lib/help_pages.h"
 #include "lib/shell.h"
-#include "lib/time_stamp.h"
 
 namespace zenta {
 
 namespace {
-
-constexpr int kHelpLines = 132;
-constexpr int kHelpPageLines = 22;
-constexpr char kHelpFile[] = "ZENTA.HLP";
-constexpr int kPageLines = 57;  // printer lines of a page: body lines = this - 2 * top margin
 
 // Start-up steps 3 to 7: start values and the texts taken from the configuration.
 void set_start_values(Program& p) {
@@ -56,31 +45,6 @@ void write_stop_message(Program& p) {
 }
 
 }  // namespace
-
-void not_implemented(Program& p) { zt::screen_text(p.con, "  Command not implemented this version..."); }
-
-void command_dos(Program& p) {
-  zt::dos_escape(p.con, " Enter word COMMAND to stay in DOS, word EXIT to quit DOS and return to ZENTA");
-}
-
-void show_help(Program& p) {
-  zt::show_help_pages(p.con, kHelpFile, kHelpLines, kHelpPageLines,
-                      "*** Error...unable to read Help File, help cancelled.");
-}
-
-void show_time(Program& p) {
-  zt::TimeStamp unused;
-  zt::write_time_stamp(p.con, zt::StampMode::now, unused, zt::kScreen);
-}
-
-void command_margins(Program& p) {
-  ProgramState& st = p.state;
-  if (!zt::margins_dialogue(p.con, "  Enter Top margin lines (1-6), Left margin columns (1-7): ", p.config.prefixes,
-                            p.buffers, st.top_margin))
-    return;
-  st.page_length = kPageLines - 2 * st.top_margin;
-  st.waveform_changed = kChanged;
-}
 
 int run(Program& p) {
   const char* name = zcfg::configuration_file_name(p.coprocessor);

@@ -156,7 +156,7 @@ bool reconstruct_time_response(Program& p) {
     freq[1] = baseband ? 0.0 : p.limits.band_low;
     for (int m = 2; m <= kMaxPoints; ++m) freq[m] = freq[m - 1] + p.limits.line_spacing;
   }
-  static PointGroup group;
+  PointGroup group;
   double t = tl.minimum - tl.step;
   for (int first = 1; first <= tl.point_count; first += kPointsAtOnce) {
     const int count = std::min(kPointsAtOnce, tl.point_count - first + 1);

@@ -2,7 +2,7 @@
 // waveform program.
 #include "circuit/waveform_input.h"
 
-#include "circuit/command_language.h"
+#include "circuit/commands.h"
 #include "circuit/file_commands.h"
 #include "circuit/program.h"
 #include "lib/file_dialogue.h"
@@ -28,8 +28,7 @@ bool read_waveform(Program& p, std::istream& in, const std::string& path) {
   zt::WaveformFile scratch;
   int bad_line = parse_waveform_file(in, scratch);
   if (bad_line != 0) {
-    zt::screen_message(p.con, " " + path + " is not a valid waveform file (line " + std::to_string(bad_line) +
-                                  "); waveform kept");
+    zt::screen_message(p.con, zt::invalid_waveform_file_message(path, bad_line));
     return false;
   }
   WaveformData& w = p.waveform;

@@ -1,4 +1,4 @@
-// Margins and time-limits dialogues.
+// Margins and time-limits dialogues, and an answer of three values.
 #include "lib/dialogues.h"
 
 #include <cmath>
@@ -45,6 +45,14 @@ IntervalEntry enter_time_interval(double minimum, double maximum, double step, i
 bool ask_time_limits(Console& con, std::string& answer) {
   screen_open(con, "  Time Limits [Sec] (min,max,delta): ");
   return read_line(con, answer, kFieldWidth);
+}
+
+bool read_three_value_line(Console& con, const PrefixTable& prefixes, LineBuffers& buffers, double& first,
+                           double& second, double& third) {
+  std::string answer;
+  const bool got = read_line(con, answer, kFieldWidth);
+  read_three_values(answer, prefixes, buffers, first, second, third);
+  return got;
 }
 
 }  // namespace zt

@@ -1,5 +1,6 @@
 // The settings dialogues that both programs run: page margins and the time interval of the
-// time tables. The texts that differ between the programs are arguments.
+// time tables, and an answer of three values. The texts that differ between the programs
+// are arguments.
 #pragma once
 #include <string>
 #include <string_view>
@@ -41,5 +42,10 @@ IntervalEntry enter_time_interval(double minimum, double maximum, double step, i
 
 // "  Time Limits [Sec] (min,max,delta): " and the 48-column answer. False at end of input.
 bool ask_time_limits(Console& con, std::string& answer);
+
+// One answer line of 48 columns read as three values (missing ones 0). False at end of
+// input.
+bool read_three_value_line(Console& con, const PrefixTable& prefixes, LineBuffers& buffers, double& first,
+                           double& second, double& third);
 
 }  // namespace zt

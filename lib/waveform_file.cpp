@@ -66,4 +66,8 @@ int parse_waveform_file(std::istream& in, WaveformFile& out) {
   return 0;
 }
 
+std::string invalid_waveform_file_message(std::string_view path, int bad_line) {
+  return " " + std::string(path) + " is not a valid waveform file (line " + std::to_string(bad_line) + "); waveform kept";
+}
+
 }  // namespace zt

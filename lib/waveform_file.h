@@ -4,6 +4,7 @@
 #include <array>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/time_stamp.h"
@@ -32,5 +33,8 @@ std::vector<std::string> format_waveform_file(const WaveformFile& file);
 // outside 1 to 200, a field that is cut short or not a finite number, a month outside 0
 // to 12), or of the first non-empty line beyond the N + 3 lines.
 int parse_waveform_file(std::istream& in, WaveformFile& file);
+// What both programs say when parse_waveform_file refuses the file at `path`: the waveform
+// in memory stays as it was.
+std::string invalid_waveform_file_message(std::string_view path, int bad_line);
 
 }  // namespace zt

@@ -19,16 +19,7 @@ namespace {
 // forms that do not, a longer one keeps the plain differences.
 constexpr double kShortRampAngle = 0.5;
 
-// The sines and cosines that a ramp's harmonics k = 2..N need, taken together by the
-// batch kernel: of x = n omega0 duration, of x/2 and of y = n omega0 phase time (n = k - 1).
-// x and y share one table, x in the first half and y from kY on (their sines and cosines
-// likewise), so that one call of the kernel takes both when the padded x fill their half.
-constexpr int kY = kMaxCoefficients;
-struct RampAngles {
-  std::array<double, 2 * kMaxCoefficients> angle, sine, cosine;
-  std::array<double, kMaxCoefficients> half_x, sin_half_x;
-  std::array<double, kMaxCoefficients> series;  // x^3/3! - x^5/5! + ... where x is short
-};
+constexpr int kY = kRampAngleY;  // where y starts in the ramp's angle tables
 
 // Loops over harmonics go by whole blocks of a fixed length, which g++ vectorises at -O2,
 // then the rest one by one. The tables are a whole number of blocks long, so a step that
@@ -320,7 +311,7 @@ __attribute__((target("avx2"))) void fused_ramp_avx2(double* __restrict cosine, 
 // `fuse`: the fused pass may serve (not on the reference path, whose sines and cosines are
 // the C library's).
 template <bool kAvx2>
-inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height, double duration, double phase_time,
+inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, SegmentScratch& scratch, double height, double duration, double phase_time,
                                                 double towards, bool fuse) {
   const double T = w.period;
   const double mean = height * duration * 0.5 / T;
@@ -347,7 +338,7 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
     fused_ramp(w.cosine.data() + 2, w.sine.data() + 2, in, count);
     return true;
   }
-  static RampAngles a;
+  RampAngles& a = scratch.ramp;
   const int whole = padded(count);
   for (int first = 0; first < whole; first += kBlock) {
     for (int j = 0; j < kBlock; ++j) {
@@ -375,12 +366,6 @@ inline __attribute__((always_inline)) bool ramp(WaveformRecord& w, double height
   return true;
 }
 
-// A flat block's single-precision terms of harmonics k = 2..N: amplitude, the phases
-// alpha (half the duration) and beta (the middle), and their sines and cosine.
-struct FlatTerms {
-  std::array<float, kMaxCoefficients> a, alpha, beta, sin_alpha, sin_beta, cos_beta;
-};
-
 // Harmonics k = 2..count + 1 of a flat block into cosine[k - 2] and sine[k - 2].
 inline __attribute__((always_inline)) void add_flat_terms(double* __restrict cosine, double* __restrict sine, const FlatTerms& f, int count) {
   auto add = [&](int i) {
@@ -398,7 +383,7 @@ inline __attribute__((always_inline)) void add_flat_terms(double* __restrict cos
 // on purpose: the coefficients of every waveform file carry that rounding.
 // `remember`: the sines of alpha may be kept from block to block (not on the reference
 // path, which calls the C library for every term).
-inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, double start, double duration,
+inline __attribute__((always_inline)) void flat(WaveformRecord& w, SegmentScratch& scratch, double h, double start, double duration,
                                                 bool remember) {
   const double T = w.period;
   const double mean = duration * h / T;
@@ -410,13 +395,13 @@ inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, dou
   const double p = half * omega0;
   const double q = (start + half) * omega0;
   const double g = h * 4.0 / w.two_pi;
-  static FlatTerms f;
+  FlatTerms& f = scratch.flat;
   const int count = std::max(w.coefficient_count - 1, 0);  // harmonics k = 2..N at index k - 2
   const int whole = padded(count);
   // alpha = p n depends on the duration alone, the same for every block of an equal-time
   // description: its sines are kept from the last block while p is the same, bit for bit.
-  static std::uint64_t kept_p = 0;
-  static int kept_count = 0;
+  std::uint64_t& kept_p = scratch.flat_alpha_step;
+  int& kept_count = scratch.flat_alpha_count;
   const bool alpha_known = remember && kept_count >= count && kept_p == std::bit_cast<std::uint64_t>(p);
   auto fill = [&](auto with_alpha) __attribute__((always_inline)) {
     for (int first = 0; first < whole; first += kBlock) {
@@ -444,55 +429,55 @@ inline __attribute__((always_inline)) void flat(WaveformRecord& w, double h, dou
 // The arithmetic above in two copies, the second for 256-bit vectors; both give the same
 // bits (the same operations, none fused). The AVX2 copy goes with the trig kernels' AVX2
 // path, so the tests run each copy with its kernel.
-bool add_ramp_portable(WaveformRecord& w, double height, double duration, double phase_time, double towards,
+bool add_ramp_portable(WaveformRecord& w, SegmentScratch& scratch, double height, double duration, double phase_time, double towards,
                        bool fuse) {
-  return ramp<false>(w, height, duration, phase_time, towards, fuse);
+  return ramp<false>(w, scratch, height, duration, phase_time, towards, fuse);
 }
-void add_flat_portable(WaveformRecord& w, double h, double start, double duration, bool remember) {
-  flat(w, h, start, duration, remember);
+void add_flat_portable(WaveformRecord& w, SegmentScratch& scratch, double h, double start, double duration, bool remember) {
+  flat(w, scratch, h, start, duration, remember);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) bool add_ramp_avx2(WaveformRecord& w, double height, double duration,
+__attribute__((target("avx2"))) bool add_ramp_avx2(WaveformRecord& w, SegmentScratch& scratch, double height, double duration,
                                                    double phase_time, double towards) {
-  return ramp<true>(w, height, duration, phase_time, towards, true);
+  return ramp<true>(w, scratch, height, duration, phase_time, towards, true);
 }
-__attribute__((target("avx2"))) void add_flat_avx2(WaveformRecord& w, double h, double start, double duration) {
-  flat(w, h, start, duration, true);
+__attribute__((target("avx2"))) void add_flat_avx2(WaveformRecord& w, SegmentScratch& scratch, double h, double start, double duration) {
+  flat(w, scratch, h, start, duration, true);
 }
 #endif
 
-bool add_ramp(WaveformRecord& w, double height, double duration, double phase_time, double towards) {
+bool add_ramp(WaveformRecord& w, SegmentScratch& scratch, double height, double duration, double phase_time, double towards) {
 #if defined(__x86_64__)
-  if (zt::trig_path() == zt::TrigPath::avx2) return add_ramp_avx2(w, height, duration, phase_time, towards);
+  if (zt::trig_path() == zt::TrigPath::avx2) return add_ramp_avx2(w, scratch, height, duration, phase_time, towards);
 #endif
-  return add_ramp_portable(w, height, duration, phase_time, towards, zt::trig_path() != zt::TrigPath::reference);
+  return add_ramp_portable(w, scratch, height, duration, phase_time, towards, zt::trig_path() != zt::TrigPath::reference);
 }
 
-void add_flat(WaveformRecord& w, double h, double start, double duration) {
+void add_flat(WaveformRecord& w, SegmentScratch& scratch, double h, double start, double duration) {
 #if defined(__x86_64__)
-  if (zt::float_trig_path() == zt::TrigPath::avx2) return add_flat_avx2(w, h, start, duration);
+  if (zt::float_trig_path() == zt::TrigPath::avx2) return add_flat_avx2(w, scratch, h, start, duration);
 #endif
-  add_flat_portable(w, h, start, duration, zt::float_trig_path() != zt::TrigPath::reference);
+  add_flat_portable(w, scratch, h, start, duration, zt::float_trig_path() != zt::TrigPath::reference);
 }
 
 }  // namespace
 
-void add_segment(WaveformRecord& w) {
+void add_segment(WaveformRecord& w, SegmentScratch& scratch) {
   const SegmentWork& s = w.segment;
   w.samples_valid = false;
   const double a0 = s.start_amplitude;
   const double a1 = s.end_amplitude;
   if (a0 == a1) {
-    if (a0 != 0.0) add_flat(w, a0, s.start_time, s.flat_duration);
+    if (a0 != 0.0) add_flat(w, scratch, a0, s.start_time, s.flat_duration);
     return;
   }
   if (a1 > a0) {
-    if (!add_ramp(w, a1 - a0, s.rise_duration, s.start_time + s.rise_duration, 1.0)) return;
-    if (a0 != 0.0) add_flat(w, a0, s.start_time, s.flat_duration);
+    if (!add_ramp(w, scratch, a1 - a0, s.rise_duration, s.start_time + s.rise_duration, 1.0)) return;
+    if (a0 != 0.0) add_flat(w, scratch, a0, s.start_time, s.flat_duration);
   } else {
-    if (!add_ramp(w, a0 - a1, s.fall_duration, s.start_time, -1.0)) return;
-    if (a1 != 0.0) add_flat(w, a1, s.start_time, s.flat_duration);
+    if (!add_ramp(w, scratch, a0 - a1, s.fall_duration, s.start_time, -1.0)) return;
+    if (a1 != 0.0) add_flat(w, scratch, a1, s.start_time, s.flat_duration);
   }
 }
 

@@ -17,19 +17,13 @@ namespace {
 
 void ask(Program& p, const std::string& prompt) { zt::screen_open(p.con, " " + prompt); }
 
-// The waveform as a description found it, for a Ctrl-C that comes before its first segment.
-WaveformRecord& waveform_before() {
-  static WaveformRecord before;
-  return before;
-}
-
 // A description ended by a read that failed. Ctrl-C keeps what was entered: the segments
 // so far make the waveform, or, with none yet, the old waveform stays, period included.
 // (At the end of input the program ends anyway.)
 bool description_ended(Program& p, bool any_segment) {
   if (p.con.interrupted) {
     if (any_segment) end_of_description(p);
-    else p.wave = waveform_before();
+    else p.wave = *p.wave_before;
   }
   return false;
 }
@@ -61,7 +55,7 @@ bool ask_period(Program& p) {
 
 bool describe_pulse(Program& p) {
   WaveformRecord& w = p.wave;
-  waveform_before() = w;
+  p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
   double rise = 0.0, top = 0.0, fall = 0.0;
   for (;;) {
@@ -83,17 +77,17 @@ bool describe_pulse(Program& p) {
   clear_spectrum(w);
   s.start_amplitude = 0.0;
   s.end_amplitude = 1.0;
-  if (rise != 0.0) add_segment(w);
+  if (rise != 0.0) add_segment(w, p.segment_scratch);
   if (top != 0.0) {
     s.start_amplitude = s.end_amplitude = 1.0;
     s.start_time = rise;
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
   }
   if (fall != 0.0) {
     s.start_amplitude = 1.0;
     s.end_amplitude = 0.0;
     s.start_time = rise + top;
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
   }
   end_of_description(p);
   return true;
@@ -101,7 +95,7 @@ bool describe_pulse(Program& p) {
 
 bool describe_individual(Program& p) {
   WaveformRecord& w = p.wave;
-  waveform_before() = w;
+  p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
   clear_spectrum(w);
   SegmentWork& s = w.segment;
@@ -127,7 +121,7 @@ bool describe_individual(Program& p) {
     const double d = time - s.start_time;
     s.end_amplitude = amplitude;
     set_durations(s, d);
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
     any_segment = true;
     s.start_amplitude = s.end_amplitude;
     s.start_time = s.start_time + d;
@@ -138,7 +132,7 @@ bool describe_individual(Program& p) {
 
 bool describe_equal(Program& p) {
   WaveformRecord& w = p.wave;
-  waveform_before() = w;
+  p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
   double h = 0.0;
   for (;;) {
@@ -190,7 +184,7 @@ bool describe_equal(Program& p) {
       s.flat_duration = d;
       s.rise_duration = 0.0;
       s.fall_duration = 0.0;
-      add_segment(w);
+      add_segment(w, p.segment_scratch);
       any_segment = true;
       s.start_time = s.start_time + d;
       continue;
@@ -200,7 +194,7 @@ bool describe_equal(Program& p) {
       continue;
     }
     s.end_amplitude = v;
-    add_segment(w);
+    add_segment(w, p.segment_scratch);
     any_segment = true;
     s.start_amplitude = v;
     s.start_time = s.start_time + h;
@@ -211,17 +205,9 @@ bool describe_equal(Program& p) {
   return true;
 }
 
-void end_of_description(Program& p, bool announce) {
-  WaveformRecord& w = p.wave;
-  if (announce) zt::screen_message(p.con, "  End of waveform description...");
-  w.samples_valid = false;
-  if (w.carrier != 0.0) {
-    to_am(w);  // the carrier set earlier puts every new description on it
-    return;
-  }
-  w.low_frequency = 0.0;
-  w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
-  update_polar(w);
+void end_of_description(Program& p) {
+  zt::screen_message(p.con, "  End of waveform description...");
+  lay_out_spectrum(p.wave);
 }
 
 }  // namespace sigshape

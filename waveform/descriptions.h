@@ -11,8 +11,8 @@ bool ask_period(Program& program);
 bool describe_pulse(Program& program);
 bool describe_individual(Program& program);
 bool describe_equal(Program& program);
-// Frequency range and polar tables of the new waveform; an AM spectrum when a carrier is set.
-// `announce` writes "  End of waveform description..." first.
-void end_of_description(Program& program, bool announce = true);
+// "  End of waveform description...", then the new waveform's spectrum laid out
+// (lay_out_spectrum).
+void end_of_description(Program& program);
 
 }  // namespace sigshape

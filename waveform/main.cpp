@@ -1,24 +1,12 @@
-// SIGSHAPE: connects the console to the terminal or to piped input, and runs the session.
-#include <iostream>
-
-#include <unistd.h>
-
-#include "lib/fd_input.h"
-#include "lib/signals.h"
+// SIGSHAPE and MSIGSHAP: the waveform program's session on the terminal or on piped input.
+#include "lib/program_main.h"
 #include "waveform/program.h"
 
 int main() {
-  static sigshape::Program program;
 #ifdef ZENTA_COPROCESSOR
-  program.coprocessor = true;
+  constexpr bool coprocessor = true;
+#else
+  constexpr bool coprocessor = false;
 #endif
-  zt::FdInputBuffer stdin_buffer(0);  // hands unread input to programs started from here
-  zt::register_standard_input(&stdin_buffer);
-  std::istream input(&stdin_buffer);
-  program.con.input = &input;
-  program.con.screen = &std::cout;
-  program.con.use_readline = isatty(0) != 0;
-  program.con.echo_input = !program.con.use_readline;
-  zt::install_signal_handlers(program.con.use_readline);  // Ctrl-C is caught at a terminal only
-  return sigshape::run(program);
+  return zt::program_main<sigshape::Program, sigshape::run>(coprocessor);
 }

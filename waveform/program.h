@@ -1,6 +1,7 @@
 // The waveform program's program-wide records and its entry point.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 
 #include "lib/console.h"
@@ -47,6 +48,11 @@ struct Program {
   zt::Pagination pages;      // the listing being written
   zt::LineBuffers buffers;   // input line and the five fields (word 1, word 2 = fields 1, 2)
   bool coprocessor = false;  // the M build
+  // Work space, last, so that the records above share their pages as they are used.
+  SegmentScratch segment_scratch;  // add_segment's work tables
+  // The waveform as the description in progress found it; made by the first description,
+  // so that a session with none does not touch its pages.
+  std::optional<WaveformRecord> wave_before;
 };
 
 // Runs a whole session: banner, clear step, command loop until exit or end of input.
@@ -55,6 +61,8 @@ int run(Program& program);
 
 // One answer line of 48 columns read as three values (missing ones 0). Returns false at
 // end of input.
-bool read_line_values(Program& program, double& first, double& second, double& third);
+inline bool read_line_values(Program& program, double& first, double& second, double& third) {
+  return zt::read_three_value_line(program.con, zt::kStandardPrefixes, program.buffers, first, second, third);
+}
 
 }  // namespace sigshape

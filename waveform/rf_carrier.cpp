@@ -10,7 +10,6 @@
 #include "lib/console.h"
 #include "lib/fast_trig.h"
 #include "lib/fixed_format.h"
-#include "waveform/descriptions.h"
 #include "waveform/program.h"
 
 namespace sigshape {
@@ -50,6 +49,17 @@ void to_am(WaveformRecord& w) {
   update_polar(w);
 }
 
+void lay_out_spectrum(WaveformRecord& w) {
+  w.samples_valid = false;
+  if (w.carrier != 0.0) {
+    to_am(w);  // the carrier set earlier puts every new description on it
+    return;
+  }
+  w.low_frequency = 0.0;
+  w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
+  update_polar(w);
+}
+
 void rfc_command(Program& p) {
   WaveformRecord& w = p.wave;
   zt::screen_open(p.con, " RF Carrier [Hz] : ");
@@ -75,7 +85,7 @@ void rfc_command(Program& p) {
   }
   if (w.carrier == 0.0) {
     w.carrier = carrier;
-    end_of_description(p, false);
+    lay_out_spectrum(w);
     return;
   }
   // Already AM: the spectrum moves with the carrier, the coefficients stay.

@@ -11,6 +11,9 @@ struct WaveformRecord;
 // 1..M, the carrier (twice the mean) in entry H, upper sideband in H+1..N-1, entry N zero;
 // sets the frequency range and the polar tables.
 void to_am(WaveformRecord& wave);
+// Frequency range and polar tables of a new waveform: the video layout, or the AM layout
+// (to_am) when a carrier is set. The time samples are out of date.
+void lay_out_spectrum(WaveformRecord& wave);
 
 // The rfc command: refusals, a first carrier (to_am), a new carrier for an AM waveform,
 // or the conversion back to video for a carrier of 0. Returns at end of input with

@@ -69,8 +69,7 @@ bool get_command(Program& p, bool given) {
   int bad_line = parse_waveform_file(file.input, read);
   file.input.close();
   if (bad_line != 0) {
-    zt::screen_message(con, " " + file.path + " is not a valid waveform file (line " + std::to_string(bad_line) +
-                                "); waveform kept");
+    zt::screen_message(con, zt::invalid_waveform_file_message(file.path, bad_line));
     return true;
   }
   ProgramState& st = p.state;

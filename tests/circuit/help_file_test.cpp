@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "circuit/command_language.h"
+
 namespace {
 
 constexpr const char* kHelpPath = SOURCE_DIR "/data/ZENTA.HLP";
@@ -74,16 +76,23 @@ TEST(HelpFile, HasSixPagesOfCarriageControlledPrintableLines) {
 }
 
 TEST(HelpFile, NamesEveryCommandWord) {
-  // The 3-letter words of the command table ("dc" and "on" are two letters).
-  static constexpr std::string_view kCommands[] = {
-      "pri", "plo", "fre", "imp", "spe", "tim", "env", "rem", "nam", "dri", "dir", "mod", "ins",
-      "del", "ope", "clo", "rea", "wri", "bri", "sav", "get", "wav", "nod", "dbr", "dc",  "add",
-      "lis", "on",  "off", "dos", "hel", "exi", "qui", "per", "set", "new", "dat", "mar", "wor",
-      "prf", "prz", "prs", "prt", "pre", "plf", "plz", "pls", "plt", "ple"};
   std::string text = read_help_file();
   ASSERT_FALSE(text.empty()) << "cannot read " << kHelpPath;
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (std::string_view word : kCommands) EXPECT_TRUE(contains_word(text, word)) << "command " << word;
+  std::vector<int> untyped;
+  int position = 0;
+  for (const auto& command : zenta::kCircuitShell.commands) {
+    ++position;
+    // "dc " and "on " are two letters; "###" and the blank row hold no word that can be typed.
+    std::string_view word = command.words.three;
+    word = word.substr(0, word.find(' '));
+    if (word.empty() || word.find('#') != std::string_view::npos) {
+      untyped.push_back(position);
+      continue;
+    }
+    EXPECT_TRUE(contains_word(text, word)) << "command " << word;
+  }
+  EXPECT_EQ(untyped, (std::vector<int>{13, 36, 37}));
 }
 
 }  // namespace

@@ -40,13 +40,14 @@ WaveformRecord describe(zt::TrigPath path, double period, int segments, std::uin
   w.line_spacing = 1.0 / period;
   w.coefficient_count = sigshape::kMaxCoefficients;
   sigshape::clear_spectrum(w);
+  sigshape::SegmentScratch scratch{};
   const double step = period / segments;
   double a0 = 0.0;
   for (int s = 0; s < segments; ++s) {
     const double a1 = unit(random) < 0.2 ? a0 : unit(random);
     const double d = step * (0.2 + 0.8 * unit(random));
     w.segment = {s * step, a0, a1, d, d, d};
-    sigshape::add_segment(w);
+    sigshape::add_segment(w, scratch);
     a0 = a1;
   }
   sigshape::update_polar(w);
@@ -93,13 +94,14 @@ TEST(CoefficientPaths, KernelPathsGiveTheSameBits) {
     w.line_spacing = 1.0 / w.period;
     w.coefficient_count = count;
     sigshape::clear_spectrum(w);
+    sigshape::SegmentScratch scratch{};
     double a0 = 0.0;
     for (int s = 0; s < 60; ++s) {
       const double a1 = unit(random) < 0.15 ? a0 : unit(random);
       const double d = w.period * std::pow(10.0, -9.0 * unit(random)) * (0.2 + 0.8 * unit(random));
       const double t0 = unit(random) < 0.2 ? 0.0 : w.period * unit(random);
       w.segment = {t0, a0, a1, d, d, d};
-      sigshape::add_segment(w);
+      sigshape::add_segment(w, scratch);
       a0 = a1;
     }
     zt::set_float_trig_path(float_before);
@@ -135,6 +137,7 @@ TEST(CoefficientPaths, KeptValuesServeOnlyTheirDuration) {
     const zt::TrigPath float_before = zt::float_trig_path();
     zt::set_float_trig_path(path);
     std::array<WaveformRecord, 2> w;
+    sigshape::SegmentScratch scratch{};  // shared by the two, as by a program's descriptions
     const int which[2] = {first, second};
     for (int d = 0; d < 2; ++d) {
       w[d].period = descriptions[which[d]].period;
@@ -150,7 +153,7 @@ TEST(CoefficientPaths, KeptValuesServeOnlyTheirDuration) {
         const double h = descriptions[which[d]].h;
         const double a1 = s % 5 == 4 ? a0[d] : unit(random);
         w[d].segment = {s * h, a0[d], a1, h, h, h};
-        sigshape::add_segment(w[d]);
+        sigshape::add_segment(w[d], scratch);
         a0[d] = a1;
       }
     }

@@ -27,8 +27,9 @@ WaveformRecord empty_waveform(double period) {
 }
 
 void add(WaveformRecord& w, double t0, double a0, double a1, double flat, double rise, double fall) {
+  static sigshape::SegmentScratch scratch{};  // one for every waveform, as a program has one
   w.segment = SegmentWork{t0, a0, a1, flat, rise, fall};
-  sigshape::add_segment(w);
+  sigshape::add_segment(w, scratch);
 }
 
 std::string e8(double v) { return zt::format_e(v, 15, 7); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "waveform/shell.h"
+#include "waveform/command_language.h"
 
 namespace {
 

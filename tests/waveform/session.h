@@ -15,7 +15,7 @@ inline sigshape::Program& fresh_program() {
   static sigshape::Program program;
   // Copied from a fresh record rather than moved from a temporary: g++ 12 at -O3 reports
   // the temporary's strings as maybe uninitialized.
-  static const sigshape::Program kFresh;
+  static const sigshape::Program kFresh{};
   program = kFresh;
   return program;
 }

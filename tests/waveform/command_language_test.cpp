@@ -1,5 +1,5 @@
 // The command tables as the lookup sees them, and the time limits taken from a text.
-#include "waveform/shell.h"
+#include "waveform/command_language.h"
 
 #include <gtest/gtest.h>
 

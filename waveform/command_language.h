@@ -1,21 +1,15 @@
-// The waveform program's command table and its shell, and the small commands (time
-// limits, margins, name, remark, directory, clear, help, dos, on, off).
+// The waveform program's command table and its shell, and the shell's own commands (time
+// limits, margins, name, remark, directory, clear, help, dos, on, off). Of the program's
+// files only the start-up (shell.cpp) uses it.
 #pragma once
 #include <string_view>
 
 #include "lib/shell.h"
+#include "waveform/commands.h"
 
 namespace sigshape {
 
 struct Program;
-
-enum Command : int {
-  kPri = 1, kPlo = 2, kSpe = 3, kTim = 4, kEnv = 5, kEqu = 6, kInd = 7, kNam = 8, kRem = 9, kCle = 10,
-  kDri = 11, kDir = 12, kGet = 13, kWri = 14, kPul = 15, kOn = 16, kOff = 17, kDos = 18, kHel = 19,
-  kExi = 20, kQui = 21, kRfc = 22, kPrs = 23, kPrt = 24, kPre = 25, kPls = 26, kPlt = 27, kPle = 28,
-  kMar = 29,
-};
-constexpr int kCommandCount = 29;
 
 extern const zt::Shell<Program> kWaveformShell;
 
