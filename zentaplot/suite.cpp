@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "circuit/analysis.h"
@@ -106,8 +107,9 @@ std::string upper_stem(const std::string& path) {
 
 // Columns of kinds 1 to 3 as the tables derive them, plus the dB before its truncation.
 void fill_columns(zenta::Program& p, Response& out) {
-  static zenta::DerivedColumns d;
-  d = zenta::DerivedColumns{};
+  // Records of whole tables, on the heap rather than the stack.
+  const auto columns = std::make_unique<zenta::DerivedColumns>();
+  zenta::DerivedColumns& d = *columns;
   zenta::derive_columns(p, d);
   const int n = zenta::points_of_kind(p);
   out.freq.clear();
@@ -258,8 +260,8 @@ std::vector<Prefix> prefixes() {
 std::string read_solution(const std::string& path, Response& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return cannot_open(path);
-  static zenta::SolutionFile s;
-  s = zenta::SolutionFile{};
+  const auto file = std::make_unique<zenta::SolutionFile>();
+  zenta::SolutionFile& s = *file;
   const int bad = zenta::parse_solution_file(in, s);
   if (bad != 0) return damaged(path, bad, "solution file");
   auto program = new_program();
@@ -283,8 +285,8 @@ std::string read_solution(const std::string& path, Response& out) {
 std::string read_waveform(const std::string& path, Waveform& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return cannot_open(path);
-  static zt::WaveformFile w;
-  w = zt::WaveformFile{};
+  const auto file = std::make_unique<zt::WaveformFile>();
+  zt::WaveformFile& w = *file;
   const int bad = zt::parse_waveform_file(in, w);
   if (bad != 0) return damaged(path, bad, "waveform file");
   out = Waveform{};
@@ -306,8 +308,8 @@ std::string read_waveform(const std::string& path, Waveform& out) {
 std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return cannot_open(path);
-  static zenta::CircuitFile scratch;
-  scratch = zenta::CircuitFile{};
+  const auto file = std::make_unique<zenta::CircuitFile>();
+  zenta::CircuitFile& scratch = *file;
   const int bad = zenta::parse_circuit_file(in, scratch);
   if (bad != 0) return damaged(path, bad, "circuit file");
   circuit.program = new_program();
