@@ -453,6 +453,25 @@ TEST(ZentaplotErrors, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_FALSE(fs::exists(s / "missing"));
 }
 
+// Feedback at exactly the gain of instability: no solve vouches for the points, and the
+// summary, the report and the CSV say so instead of printing noise as data.
+TEST(ZentaplotCaution, PointsNoSolveVouchesForAreNamed) {
+  Scratch s("edge");
+  s.zenta("new\nR1,1,0,0.5\nR2,1,2,1\nR3,2,0,3\nG4,2,0,1,3\nSIG5,0,1,1m,0\nEND\nwri EDGE\nexi\n");
+  auto r = s.zentaplot("EDGE.ZCI --fre 1K,3K,1K --html");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string caution = "ill-conditioned equations: at 3 of 3 points no solve could vouch for the digits";
+  EXPECT_NE(r.out.find("(3 points; caution: " + caution + ")"), std::string::npos) << r.out;
+  EXPECT_NE(zptest::slurp(s / "EDGE.html").find(caution), std::string::npos);
+  const auto rows = zptest::csv_rows(zptest::slurp(s / "EDGE.csv"));
+  ASSERT_EQ(rows.size(), 4u);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "") << "row " << i;  // no exact delay
+  // A well-conditioned circuit carries no caution.
+  s.zenta(kRcSession);
+  r = s.zentaplot("RC.ZCI --fre 100,10K,-21");
+  EXPECT_EQ(r.out.find("caution"), std::string::npos) << r.out;
+}
+
 TEST(ZentaplotHelp, NamesEveryOptionAndExitsZero) {
   std::ostringstream out, err;
   EXPECT_EQ(zp::run({"--help"}, out, err), 0);
