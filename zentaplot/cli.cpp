@@ -3,19 +3,14 @@
 #include "zentaplot/cli.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 
-#include <unistd.h>
-
 #include "zentaplot/csv.h"
 #include "zentaplot/exact_delay.h"
+#include "zentaplot/output.h"
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
 #include "zentaplot/suite.h"
@@ -173,6 +168,10 @@ std::string check_options(const Options& o, InputKind kind) {
       if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
   }
   if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
+  if (o.output_base == kStandardOutput) {
+    if (!o.csv) return "-o - writes the CSV to standard output: not with --no-csv";
+    if (o.html) return "-o - writes the CSV alone to standard output: --html needs -o BASE";
+  }
   if (kind == InputKind::circuit) {
     if (o.wave && !o.tim) return "--wave needs --tim MIN,MAX,STEP";
     if (o.tim && !o.wave) return "--tim needs --wave FILE.ZWF";
@@ -307,38 +306,6 @@ a one-line summary of what was written to standard output.
 )";
 }
 
-std::string write_all(const std::vector<OutputFile>& files) {
-  std::vector<std::string> temporaries;
-  auto clean = [&]() {
-    for (const std::string& t : temporaries) std::remove(t.c_str());
-  };
-  const std::string suffix = ".zentaplot-" + std::to_string(getpid()) + ".tmp";
-  for (const OutputFile& f : files) {
-    const std::string tmp = f.path + suffix;
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      clean();
-      return f.path + ": cannot write: " + why;
-    }
-    temporaries.push_back(tmp);
-    out << f.content;
-    out.close();
-    if (!out) {
-      clean();
-      return f.path + ": cannot write: " + std::strerror(errno);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (std::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-      const std::string why = std::strerror(errno);
-      clean();
-      return files[i].path + ": cannot write: " + why;
-    }
-  }
-  return "";
-}
-
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   if (std::find(args.begin(), args.end(), "--spice") != args.end()) return run_spice(args, out, err);
   Options o;
@@ -360,8 +327,29 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   else message = solve_circuit_input(o, report, points);
   if (!message.empty()) return fail(err, message);
 
-  const std::vector<OutputFile> files = output_files(o, report);
+  std::vector<OutputFile> files = output_files(o, report);
   if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");
+  if (o.output_base == kStandardOutput) {
+    // The CSV alone, and the summary out of its way.
+    std::vector<std::string> tables;
+    for (const OutputFile& f : files)
+      if (f.path.size() > 4 && f.path.compare(f.path.size() - 4, 4, ".csv") == 0) tables.push_back(f.content);
+    if (tables.size() != 1)
+      return fail(err, "-o - writes one CSV to standard output; this run makes " + std::to_string(tables.size()) +
+                           " (give -o BASE)");
+    message = write_standard_output(out, tables.front());
+    if (!message.empty()) {
+      err << "zentaplot: " << message << "\n";
+      return kExitCannotWrite;
+    }
+    err << "zentaplot: wrote standard output (" << points << ")\n";
+    return kExitOk;
+  }
+  std::vector<std::string> outputs, inputs{o.input};
+  for (const OutputFile& f : files) outputs.push_back(f.path);
+  if (o.wave) inputs.push_back(*o.wave);
+  message = refuse_outputs(outputs, inputs);
+  if (!message.empty()) return fail(err, message);
   message = write_all(files);
   if (!message.empty()) {
     err << "zentaplot: " << message << "\n";
