@@ -288,7 +288,8 @@ Options:
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
-  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html
+  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html; -o - writes the CSV
+                      alone to standard output (the summary then to standard error)
   -h, --help          show this text
 
 SPICE netlists (--spice):
@@ -297,12 +298,14 @@ SPICE netlists (--spice):
                       line, as ZENTA starts with no frequency points
   --node N            the node whose voltage is printed
   --impedance         a 1 A test current into the node instead of the circuit's sources
-  -o OUT.cir          the netlist's file name
+  -o OUT.cir          the netlist's file name; -o - writes it to standard output
 
 Exit status: 0 when every file was written, 1 when an output file could not be
-written, 2 for bad arguments or an input that is missing, damaged or refused.
-Nothing is written unless every file can be made; messages go to standard error and
-a one-line summary of what was written to standard output.
+written, 2 for bad arguments, an input that is missing, damaged or refused, or an
+output that is one of the input files or exists and is not a regular file.
+Either every file of a run is written or none is changed (a file already replaced is
+put back); messages go to standard error and a one-line summary of what was written
+to standard output.
 )";
 }
 

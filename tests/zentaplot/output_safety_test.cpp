@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +27,12 @@ const char* kSession =
     "rem RC low-pass\nnew\nSIG1,1,0,1m\nR1,1,0,1K\nC1,1,0,159.15494n\nEND\nwri RC\nfre 100,10K,-21\nprf\nsav RCS\n"
     "wav\nSIGSHAPE\npul\n1m\n1n,500u,1n\nwri PULSE\nexi\nexi\n";
 
+// A file's bytes as a failed comparison can show them: short ones whole.
+std::string fingerprint(const std::string& bytes) {
+  if (bytes.size() <= 40) return bytes;
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+}
+
 // Every name in the directory with what it is: a regular file's bytes, a link's target,
 // or the kind of anything else (never opened: a FIFO would block).
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -34,7 +41,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     const fs::file_status st = fs::symlink_status(e.path());
     std::string what;
     if (fs::is_symlink(st)) what = "-> " + fs::read_symlink(e.path()).string();
-    else if (fs::is_regular_file(st)) what = zptest::slurp(e.path());
+    else if (fs::is_regular_file(st)) what = fingerprint(zptest::slurp(e.path()));
     else what = "<kind " + std::to_string(static_cast<int>(st.type())) + ">";
     names[e.path().filename().string()] = what;
   }
