@@ -160,7 +160,8 @@ TEST(SpiceCli, OpenAndExcludedBranchesAreCommentsAndNamesStayApart) {
   EXPECT_NE(net.find("R_R1 1 0 1000\n"), std::string::npos) << net;
   EXPECT_NE(net.find("R_R1_5 2 0 470\n"), std::string::npos) << net;
   EXPECT_NE(net.find("I_IDC1 0 2 DC 0.001\n"), std::string::npos) << net;
-  EXPECT_NE(net.find(".ac lin 11 0 1000\n"), std::string::npos) << net;
+  // 0 Hz on a card of its own, the rest from the exact second point to the exact last one.
+  EXPECT_NE(net.find(".ac lin 1 0 0\n.ac lin 10 100 1000\n"), std::string::npos) << net;
 }
 
 TEST(SpiceCli, ImpedanceRunsInjectOneAmpereAndLeaveTheSourcesOut) {

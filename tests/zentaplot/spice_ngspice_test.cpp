@@ -56,6 +56,7 @@ void check_case(const Case& c) {
   ASSERT_EQ(spice_test::export_netlist(args, &out, &err), 0) << err;
   spice_test::SpiceTable t = spice_test::run_ngspice(s.dir, "case.cir");
   SCOPED_TRACE(read_all(s / "case.cir"));
+  spice_test::expect_sweep_frequencies(t, sweep);
   spice_test::expect_same_response(zenta, t, c.node, c.impedance);
 }
 
