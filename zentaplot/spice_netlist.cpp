@@ -681,6 +681,16 @@ struct Writer {
     }
     analysis();
     zero_hz_notes();
+    const SpiceSweep& sw = request.sweep;
+    const bool zero = sw.count > 0 && sw.freq[1] == 0.0, other = sw.count > (zero ? 1 : 0);
+    const int at = request.node;
+    if ((other && c.floating[at]) || (zero && c.floating_at_zero[at])) {
+      const std::string where = other && c.floating[at] ? "" : " at 0 Hz";
+      comment("node " + std::to_string(at) + " floats" + where + ": the circuit program cannot solve this circuit there");
+      net.warnings += "node " + std::to_string(at) + " floats" + where +
+                      " (no element joins it to node 0): the circuit program cannot solve this circuit there, "
+                      "so ngspice's answer has nothing to agree with\n";
+    }
     line(".end");
     return true;
   }
