@@ -10,6 +10,7 @@
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
 #include "circuit/circuit_model.h"
+#include "circuit/floating_nodes.h"
 #include "circuit/limits.h"
 #include "circuit/program.h"
 #include "config/config_file.h"
@@ -60,6 +61,8 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
   circuit.node_count = p.state.node_count;
   circuit.remarks = zt::trim_right(p.state.remarks);
   circuit.two_pi = p.config.constants[zcfg::kTwoPi];
+  zenta::find_floating_nodes(table, circuit.node_count, false, circuit.floating);
+  zenta::find_floating_nodes(table, circuit.node_count, true, circuit.floating_at_zero);
   // Whether each slot's values convert, on a copy: the check leaves a failed pair at zero.
   auto scratch = std::make_unique<zenta::BranchTable>(table);
   for (int k = 1; k <= table.count; ++k) {
