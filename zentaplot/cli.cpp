@@ -25,6 +25,8 @@ struct Options {
   std::string output_base;
   std::optional<std::string> fre, wave, tim;
   std::optional<int> node;
+  std::vector<int> other_nodes;  // --node 1,4,7: the nodes after the first
+  PlotChoices plot;
   std::optional<double> reference;
   bool impedance = false;
   bool envelope = false;
@@ -33,6 +35,8 @@ struct Options {
   bool csv = true;
   bool help = false;
 };
+
+constexpr std::size_t kMostNodes = 6;  // one color of the plots' palette each
 
 enum class InputKind { circuit, solution, waveform, unknown };
 
@@ -88,9 +92,20 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       o.fre = v;
     } else if (arg == "--node") {
       if (!take(v)) return missing();
-      int n = 0;
-      if (!parse_int(v, n)) return "--node " + v + ": give a node number";
-      o.node = n;
+      // One node, or several separated by commas, each once.
+      std::vector<int> nodes;
+      for (std::size_t at = 0; at <= v.size();) {
+        const std::size_t comma = std::min(v.find(',', at), v.size());
+        int n = 0;
+        if (!parse_int(std::string_view(v).substr(at, comma - at), n))
+          return "--node " + v + ": give a node number, or several separated by commas (--node 1,4,7)";
+        if (std::find(nodes.begin(), nodes.end(), n) != nodes.end()) return "--node " + v + ": node " + std::to_string(n) + " twice";
+        nodes.push_back(n);
+        at = comma + 1;
+      }
+      if (nodes.size() > kMostNodes) return "--node " + v + ": at most " + std::to_string(kMostNodes) + " nodes";
+      o.node = nodes.front();
+      o.other_nodes.assign(nodes.begin() + 1, nodes.end());
     } else if (arg == "--ref") {
       if (!take(v)) return missing();
       o.reference = suite::read_number(v);
@@ -106,6 +121,14 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       o.output_base = v;
     } else if (arg == "--imp" || arg == "--impedance") {
       o.impedance = true;
+    } else if (arg == "--unwrap") {
+      o.plot.unwrap = true;
+    } else if (arg == "--db") {
+      o.plot.db = true;
+    } else if (arg == "--log-z") {
+      o.plot.log_z = true;
+    } else if (arg == "--log-delay") {
+      o.plot.log_delay = true;
     } else if (arg == "--env") {
       o.envelope = true;
     } else if (arg == "--html") {
@@ -177,7 +200,10 @@ std::string check_options(const Options& o, InputKind kind) {
     if (o.tim && !o.wave) return "--tim needs --wave FILE.ZWF";
     if (o.envelope && !o.wave) return "--env needs --wave FILE.ZWF";
     if (o.impedance && o.wave) return "--imp and --wave cannot go together";
+    if (!o.other_nodes.empty() && o.wave) return "--wave solves one node: give --node N alone";
   }
+  if (o.plot.db && kind != InputKind::waveform)
+    return "--db belongs to a waveform file (FILE.ZWF): the levels of a solved run are in dB already";
   return "";
 }
 
@@ -210,7 +236,9 @@ std::string read_waveform_input(const Options& o, Report& report, std::string& p
 // The circuit's node, reference and sweep as the options give them.
 std::string set_up_circuit(const Options& o, suite::Circuit& circuit) {
   std::string message;
-  if (o.node) message = suite::set_node(circuit, *o.node);
+  for (int n : o.other_nodes)
+    if (message.empty()) message = suite::set_node(circuit, n);
+  if (message.empty() && o.node) message = suite::set_node(circuit, *o.node);
   if (message.empty() && o.reference) message = suite::set_reference(circuit, *o.reference);
   if (message.empty()) message = suite::set_sweep(circuit, *o.fre);
   return message;
@@ -229,8 +257,24 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
   report.response.circuit_name = report.circuit.name;
   if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
   report.has_response = true;
+  int inaccurate = report.response.inaccurate_points;
+  // The suite solves one node of solution a run: one run a node, the same sweep.
+  for (int n : o.other_nodes) {
+    Response& r = report.other_nodes.emplace_back();
+    message = suite::set_node(circuit, n);
+    if (message.empty()) message = suite::solve(circuit, report.response.kind, r);
+    if (!message.empty()) return message;
+    r.circuit_name = report.circuit.name;
+    if (r.kind == Kind::response) add_exact_delay(circuit, r);
+    inaccurate = std::max(inaccurate, r.inaccurate_points);
+  }
   points = count_text(report.response.freq.size(), "point");
-  if (report.response.inaccurate_points > 0) points += "; caution: " + inaccurate_caution(report.response);
+  if (!o.other_nodes.empty()) points += " at " + count_text(o.other_nodes.size() + 1, "node");
+  if (inaccurate > 0) {
+    Response worst = report.response;
+    worst.inaccurate_points = inaccurate;
+    points += "; caution: " + inaccurate_caution(worst);
+  }
   if (o.wave) {
     message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
     if (!message.empty()) return message;
@@ -245,7 +289,7 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
   const std::string base = base_of(o);
   std::vector<OutputFile> files;
   if (o.csv) {
-    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response)});
+    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response, report.other_nodes)});
     if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
     if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
   }
@@ -278,13 +322,20 @@ Options:
   --fre MIN,MAX,STEP  sweep as ZENTA's fre takes it: STEP > 0 equal steps in Hz,
                       STEP = -N for N points in equal ratios, or "dc"; values may
                       carry the prefix letters TGMK munpf (10,1M,-200)
-  --node N            node of solution (default: the highest node, as ZENTA sets it)
+  --node N            node of solution (default: the highest node, as ZENTA sets it);
+                      --node 1,4,7 solves each node and draws them together, one
+                      column group a node in the CSV (at most 6 nodes)
   --imp, --impedance  the impedance seen at the node instead of its voltage
   --ref V             zero-dB reference voltage (default 1)
   --wave FILE.ZWF     also solve at the waveform's lines and plot the time response
   --tim MIN,MAX,STEP  time interval in seconds (as ZENTA's tim; with FILE.ZWF alone:
                       the interval of the rebuilt waveform, default two periods)
   --env               with --wave: the envelope (ZENTA's pre) instead of the response
+  --unwrap            the phase continued past +-180 degrees (plot and CSV); without
+                      it the phase line is broken where it wraps
+  --log-z             |Z| on a logarithmic axis (on its own above a ratio of 100)
+  --log-delay         the group delay on a logarithmic axis (positive values)
+  --db                with FILE.ZWF: the line spectrum in dB re 1 V
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
@@ -329,6 +380,22 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   else if (kind == InputKind::waveform) message = read_waveform_input(o, report, points);
   else message = solve_circuit_input(o, report, points);
   if (!message.empty()) return fail(err, message);
+  report.plot = o.plot;
+  if (report.has_response) {
+    const bool impedance = report.response.kind == Kind::impedance;
+    if (o.plot.log_z && !impedance) return fail(err, "--log-z belongs to an impedance run (--imp, or a .ZSN of prz)");
+    if (o.plot.log_delay && report.response.kind != Kind::response)
+      return fail(err, "--log-delay belongs to a frequency response run: only it has a group delay");
+    show_sign_at_dc(report.response);
+    for (Response& r : report.other_nodes) show_sign_at_dc(r);
+    if (o.plot.unwrap) {
+      unwrap_phase(report.response);
+      for (Response& r : report.other_nodes) unwrap_phase(r);
+    }
+  } else if (o.plot.log_z || o.plot.log_delay || o.plot.unwrap) {
+    return fail(err, std::string(o.plot.unwrap ? "--unwrap" : o.plot.log_z ? "--log-z" : "--log-delay") +
+                         " belongs to a solved run (FILE.ZSN or FILE.ZCI)");
+  }
 
   std::vector<OutputFile> files = output_files(o, report);
   if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");

@@ -477,7 +477,8 @@ TEST(ZentaplotHelp, NamesEveryOptionAndExitsZero) {
   EXPECT_EQ(zp::run({"--help"}, out, err), 0);
   EXPECT_EQ(err.str(), "");
   for (const char* word : {"--fre", "--node", "--imp", "--ref", "--wave", "--tim", "--env", "--html", "--spice",
-                           "--impedance", "-o OUT.cir", "Exit status"})
+                           "--impedance", "-o OUT.cir", "Exit status", "--unwrap", "--log-z", "--log-delay", "--db",
+                           "--node 1,4,7"})
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
 }
 
