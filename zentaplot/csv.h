@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zentaplot/data.h"
+#include "zentaplot/waveform.h"
 
 namespace zp {
 
@@ -12,5 +13,6 @@ std::string number_text(double value);  // shortest round-trip form; "" for NaN
 std::string response_csv(const Response& r);
 std::string waveform_csv(const Waveform& w);
 std::string time_csv(const TimeSeries& t);
+std::string rebuilt_csv(const Rebuilt& r);  // the waveform rebuilt from its coefficients
 
 }  // namespace zp
