@@ -248,13 +248,15 @@ std::string read_solution_input(const Options& o, Report& report, std::string& p
 }
 
 std::string read_waveform_input(const Options& o, Report& report, std::string& points) {
+  if (o.tim) {
+    const std::string why = interval_refusal(o.time_limits, 20001.0, false);
+    if (!why.empty()) return "--tim " + *o.tim + ": " + why;
+  }
   const std::string message = suite::read_waveform(o.input, report.waveform);
   if (!message.empty()) return message;
   report.has_waveform = true;
   double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
   if (o.tim) {
-    const std::string why = interval_refusal(o.time_limits, 20001.0, false);
-    if (!why.empty()) return "--tim " + *o.tim + ": " + why;
     t0 = o.time_limits[0].value;
     t1 = o.time_limits[1].value;
     step = o.time_limits[2].value;

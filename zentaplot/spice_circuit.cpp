@@ -59,7 +59,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
   circuit = SpiceCircuit{};
   circuit.count = table.count;
   circuit.node_count = p.state.node_count;
-  circuit.remarks = suite_text(p.state.remarks);
+  circuit.remarks = suite_text(zt::trim_right(p.state.remarks));
   circuit.two_pi = p.config.constants[zcfg::kTwoPi];
   // Whether each slot's values convert, on a copy: the check leaves a failed pair at zero.
   auto scratch = std::make_unique<zenta::BranchTable>(table);
@@ -72,7 +72,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
     s.position = parts.position;
     s.base = parts.base;
     s.row = zenta::code_traits(b.type_code);
-    s.name = suite_text(b.name);
+    s.name = suite_text(zt::trim_right(b.name));
     s.plus = b.plus_node;
     s.minus = b.minus_node;
     s.value1 = b.value1;

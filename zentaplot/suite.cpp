@@ -303,8 +303,8 @@ std::string read_solution(const std::string& path, Response& out) {
   out.kind = s.result_kind == zenta::kResponse    ? Kind::response
              : s.result_kind == zenta::kImpedance ? Kind::impedance
                                                    : Kind::spectrum;
-  out.circuit_name = suite_text(s.circuit_name);
-  out.remarks = suite_text(s.remarks);
+  out.circuit_name = suite_text(zt::trim_right(s.circuit_name));
+  out.remarks = suite_text(zt::trim_right(s.remarks));
   out.node = s.node_of_solution;
   out.reference_voltage = s.reference_voltage;
   out.logarithmic = zenta::is_sweep_kind(s.result_kind) && s.limit3 < 0.0;
@@ -321,7 +321,7 @@ std::string read_waveform(const std::string& path, Waveform& out) {
   if (bad != 0) return damaged(path, bad, "waveform file");
   out = Waveform{};
   out.name = suite_text(upper_stem(path));
-  out.remark = suite_text(w.remark);
+  out.remark = suite_text(zt::trim_right(w.remark));
   out.count = w.coefficient_count;
   out.carrier = w.carrier;
   out.spacing = w.line_spacing;
@@ -353,7 +353,7 @@ std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo&
   zenta::circuit_check(p, zenta::CheckEntry::full);
   info = CircuitInfo{};
   info.name = suite_text(upper_stem(path));
-  info.remarks = suite_text(p.state.remarks);
+  info.remarks = suite_text(zt::trim_right(p.state.remarks));
   info.node_count = p.state.node_count;
   info.node_of_solution = p.state.node_of_solution;
   for (const std::string& line : screen_lines(take_screen(p)))
@@ -408,8 +408,8 @@ std::string solve(Circuit& circuit, Kind kind, Response& out) {
   out = Response{};
   out.kind = kind;
   out.stored_kind = static_cast<int>(kind);
-  out.circuit_name = suite_text(p.state.circuit_name);
-  out.remarks = suite_text(p.state.remarks);
+  out.circuit_name = suite_text(zt::trim_right(p.state.circuit_name));
+  out.remarks = suite_text(zt::trim_right(p.state.remarks));
   out.node = p.state.node_of_solution;
   out.reference_voltage = p.state.reference_voltage;
   out.logarithmic = p.limits.freq_step < 0.0;

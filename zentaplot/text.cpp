@@ -16,7 +16,6 @@ std::string suite_text(std::string_view bytes) {
       out += static_cast<char>(0x80 | (c & 0x3f));
     }
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

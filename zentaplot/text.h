@@ -7,8 +7,8 @@
 namespace zp {
 
 // Each byte read as its Latin-1 character and written as UTF-8; control characters (C0,
-// DEL and C1) are dropped and trailing blanks trimmed, so that any byte string gives valid
-// text for XML, HTML, CSV and SPICE comments.
+// DEL and C1) are dropped, so that any byte string gives valid text for XML, HTML, CSV and
+// SPICE comments.
 std::string suite_text(std::string_view bytes);
 
 }  // namespace zp
