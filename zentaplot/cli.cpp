@@ -4,20 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-
-#include <unistd.h>
 
 #include "zentaplot/csv.h"
 #include "zentaplot/exact_delay.h"
 #include "zentaplot/numbers.h"
+#include "zentaplot/output.h"
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
 #include "zentaplot/suite.h"
@@ -228,6 +223,10 @@ std::string check_options(const Options& o, InputKind kind) {
       if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
   }
   if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
+  if (o.output_base == kStandardOutput) {
+    if (!o.csv) return "-o - writes the CSV to standard output: not with --no-csv";
+    if (o.html) return "-o - writes the CSV alone to standard output: --html needs -o BASE";
+  }
   if (kind == InputKind::circuit) {
     if (o.wave && !o.tim) return "--wave needs --tim MIN,MAX,STEP";
     if (o.tim && !o.wave) return "--tim needs --wave FILE.ZWF";
@@ -358,7 +357,9 @@ Options:
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
-  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html; -o DIR/ writes DIR/FILE.*
+  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html; -o DIR/ writes DIR/FILE.*;
+                      -o - writes the CSV alone to standard output (the summary
+                      then to standard error)
   -h, --help          show this text
   --version           show the version
   --                  ends the options: what follows is the input file
@@ -370,47 +371,18 @@ SPICE netlists (--spice):
                       line, as ZENTA starts with no frequency points
   --node N            the node whose voltage is printed
   --imp, --impedance  a 1 A test current into the node instead of the circuit's sources
-  -o OUT.cir          the netlist's file name (-o DIR/: DIR/FILE.cir)
+  -o OUT.cir          the netlist's file name (-o DIR/: DIR/FILE.cir); -o - writes
+                      it to standard output
 
 Each option may be given once.
 
 Exit status: 0 when every file was written, 1 when an output file could not be
-written, 2 for bad arguments or an input that is missing, damaged or refused.
-Nothing is written unless every file can be made; messages go to standard error and
-a one-line summary of what was written to standard output.
+written, 2 for bad arguments, an input that is missing, damaged or refused, or an
+output that is one of the input files or exists and is not a regular file.
+Either every file of a run is written or none is changed (a file already replaced is
+put back); messages go to standard error and a one-line summary of what was written
+to standard output.
 )";
-}
-
-std::string write_all(const std::vector<OutputFile>& files) {
-  std::vector<std::string> temporaries;
-  auto clean = [&]() {
-    for (const std::string& t : temporaries) std::remove(t.c_str());
-  };
-  const std::string suffix = ".zentaplot-" + std::to_string(getpid()) + ".tmp";
-  for (const OutputFile& f : files) {
-    const std::string tmp = f.path + suffix;
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      clean();
-      return f.path + ": cannot write: " + why;
-    }
-    temporaries.push_back(tmp);
-    out << f.content;
-    out.close();
-    if (!out) {
-      clean();
-      return f.path + ": cannot write: " + std::strerror(errno);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (std::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-      const std::string why = std::strerror(errno);
-      clean();
-      return files[i].path + ": cannot write: " + why;
-    }
-  }
-  return "";
 }
 
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
@@ -446,8 +418,29 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   else message = solve_circuit_input(o, report, points);
   if (!message.empty()) return fail(err, message);
 
-  const std::vector<OutputFile> files = output_files(o, report);
+  std::vector<OutputFile> files = output_files(o, report);
   if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");
+  if (o.output_base == kStandardOutput) {
+    // The CSV alone, and the summary out of its way.
+    std::vector<std::string> tables;
+    for (const OutputFile& f : files)
+      if (f.path.size() > 4 && f.path.compare(f.path.size() - 4, 4, ".csv") == 0) tables.push_back(f.content);
+    if (tables.size() != 1)
+      return fail(err, "-o - writes one CSV to standard output; this run makes " + std::to_string(tables.size()) +
+                           " (give -o BASE)");
+    message = write_standard_output(out, tables.front());
+    if (!message.empty()) {
+      err << "zentaplot: " << message << "\n";
+      return kExitCannotWrite;
+    }
+    err << "zentaplot: wrote standard output (" << points << ")\n";
+    return kExitOk;
+  }
+  std::vector<std::string> outputs, inputs{o.input};
+  for (const OutputFile& f : files) outputs.push_back(f.path);
+  if (o.wave) inputs.push_back(*o.wave);
+  message = refuse_outputs(outputs, inputs);
+  if (!message.empty()) return fail(err, message);
   message = write_all(files);
   if (!message.empty()) {
     err << "zentaplot: " << message << "\n";

@@ -19,12 +19,4 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
 std::string help_text();
 std::string version_text();
 
-// Writes every file or none: each goes to a temporary name beside its target first, and
-// all are renamed into place only once every one is complete. Returns "" or the message.
-struct OutputFile {
-  std::string path;
-  std::string content;
-};
-std::string write_all(const std::vector<OutputFile>& files);
-
 }  // namespace zp
