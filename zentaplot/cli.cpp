@@ -3,6 +3,7 @@
 #include "zentaplot/cli.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "zentaplot/csv.h"
 #include "zentaplot/exact_delay.h"
+#include "zentaplot/numbers.h"
 #include "zentaplot/output.h"
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
@@ -28,12 +30,16 @@ struct Options {
   std::vector<int> other_nodes;  // --node 1,4,7: the nodes after the first
   PlotChoices plot;
   std::optional<double> reference;
+  std::array<TypedValue, 3> time_limits{};  // --tim as typed, for the exact times
   bool impedance = false;
   bool envelope = false;
   bool html = false;
   bool svg = true;
   bool csv = true;
   bool help = false;
+  bool version = false;
+  bool spice = false;  // --spice FILE.ZCI: a netlist instead of the tables and plots
+  std::vector<std::string> given;  // the options given, each by its first spelling
 };
 
 constexpr std::size_t kMostNodes = 6;  // one color of the plots' palette each
@@ -60,10 +66,34 @@ bool parse_int(std::string_view text, int& value) {
   return true;
 }
 
-// Returns "" or the message; options take their value as the next argument or after "=".
+// Every option of every mode, its spellings and whether it takes a value.
+struct OptionRow {
+  std::string_view name, other;
+  bool takes_value;
+};
+constexpr auto kOptions = std::to_array<OptionRow>({
+    {"--help", "-h", false},  {"--version", "", false}, {"--fre", "", true},      {"--node", "", true},
+    {"--ref", "", true},      {"--wave", "", true},     {"--tim", "", true},      {"--output", "-o", true},
+    {"--imp", "--impedance", false}, {"--env", "", false}, {"--html", "", false}, {"--no-svg", "", false},
+    {"--no-csv", "", false},  {"--spice", "", true},    {"--unwrap", "", false},  {"--db", "", false},
+    {"--log-z", "", false},   {"--log-delay", "", false},
+});
+
+// Returns "" or the message; options take their value as the next argument or after "=",
+// and "--" ends them.
 std::string parse(const std::vector<std::string_view>& args, Options& o) {
+  bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg(args[i]);
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!o.input.empty()) return "one input file only (" + o.input + " and " + arg + ")";
+      o.input = arg;
+      continue;
+    }
     std::string value;
     bool has_value = false;
     if (arg.rfind("--", 0) == 0) {
@@ -74,24 +104,36 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
         has_value = true;
       }
     }
-    auto take = [&](std::string& into) -> bool {
-      if (has_value) {
-        into = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      into = std::string(args[++i]);
-      return true;
-    };
-    auto missing = [&]() { return arg + " needs a value"; };
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : kOptions)
+      if (arg == r.name || (!r.other.empty() && arg == r.other)) row = &r;
+    if (row == nullptr) return "unknown option " + arg;
+    const std::string name(row->name);
+    if (std::find(o.given.begin(), o.given.end(), name) != o.given.end())
+      return (row->other.empty() ? name : name + "/" + std::string(row->other)) + " given twice";
+    o.given.push_back(name);
+    if (!row->takes_value && has_value) return arg + " takes no value";
     std::string v;
-    if (arg == "-h" || arg == "--help") {
+    if (row->takes_value) {
+      if (has_value) v = value;
+      else if (i + 1 < args.size()) v = std::string(args[++i]);
+      else return arg + " needs a value";
+    }
+    std::array<TypedValue, 3> limits{};
+    if (name == "--help") {
       o.help = true;
-    } else if (arg == "--fre") {
-      if (!take(v)) return missing();
+    } else if (name == "--version") {
+      o.version = true;
+    } else if (name == "--fre") {
+      std::string lower;
+      for (char c : v) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower != "dc") {
+        std::string why = read_limits("--fre", v, limits);
+        if (why.empty() && !(why = sweep_refusal(limits)).empty()) why = "--fre " + v + ": " + why;
+        if (!why.empty()) return why;
+      }
       o.fre = v;
-    } else if (arg == "--node") {
-      if (!take(v)) return missing();
+    } else if (name == "--node") {
       // One node, or several separated by commas, each once.
       std::vector<int> nodes;
       for (std::size_t at = 0; at <= v.size();) {
@@ -106,55 +148,63 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       if (nodes.size() > kMostNodes) return "--node " + v + ": at most " + std::to_string(kMostNodes) + " nodes";
       o.node = nodes.front();
       o.other_nodes.assign(nodes.begin() + 1, nodes.end());
-    } else if (arg == "--ref") {
-      if (!take(v)) return missing();
-      o.reference = suite::read_number(v);
-    } else if (arg == "--wave") {
-      if (!take(v)) return missing();
+    } else if (name == "--ref") {
+      TypedValue volts;
+      const std::string why = read_typed_value(v, volts);
+      if (!why.empty()) return "--ref " + v + ": " + why;
+      o.reference = volts.value;
+    } else if (name == "--wave") {
       o.wave = v;
-    } else if (arg == "--tim") {
-      if (!take(v)) return missing();
+    } else if (name == "--tim") {
+      const std::string why = read_limits("--tim", v, o.time_limits);
+      if (!why.empty()) return why;
       o.tim = v;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!take(v)) return missing();
+    } else if (name == "--output") {
       if (v.empty()) return arg + " needs a file name";
       o.output_base = v;
-    } else if (arg == "--imp" || arg == "--impedance") {
+    } else if (name == "--spice") {
+      if (!o.input.empty()) return "one input file only (" + o.input + " and " + v + ")";
+      o.spice = true;
+      o.input = v;
+    } else if (name == "--imp") {
       o.impedance = true;
-    } else if (arg == "--unwrap") {
+    } else if (name == "--unwrap") {
       o.plot.unwrap = true;
-    } else if (arg == "--db") {
+    } else if (name == "--db") {
       o.plot.db = true;
-    } else if (arg == "--log-z") {
+    } else if (name == "--log-z") {
       o.plot.log_z = true;
-    } else if (arg == "--log-delay") {
+    } else if (name == "--log-delay") {
       o.plot.log_delay = true;
-    } else if (arg == "--env") {
+    } else if (name == "--env") {
       o.envelope = true;
-    } else if (arg == "--html") {
+    } else if (name == "--html") {
       o.html = true;
-    } else if (arg == "--no-svg") {
+    } else if (name == "--no-svg") {
       o.svg = false;
-    } else if (arg == "--no-csv") {
+    } else if (name == "--no-csv") {
       o.csv = false;
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      return "unknown option " + arg;
-    } else {
-      if (!o.input.empty()) return "one input file only (" + o.input + " and " + arg + ")";
-      o.input = arg;
     }
   }
   return "";
 }
 
-// The output base: -o as given (an extension of ours taken off), else the input's path
-// without its extension.
+// The output base: -o as given (an extension of ours taken off; a directory, ending in
+// "/", gets the input's name), else the input's path without its extension.
 std::string base_of(const Options& o) {
+  if (!o.output_base.empty() && o.output_base.back() == '/')
+    return o.output_base + std::filesystem::path(o.input).stem().string();
   std::filesystem::path base = o.output_base.empty() ? std::filesystem::path(o.input) : std::filesystem::path(o.output_base);
   std::string ext = base.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (o.output_base.empty() || ext == ".csv" || ext == ".svg" || ext == ".html") base.replace_extension();
   return base.string();
+}
+
+// The netlist's path: -o as given, or beside the input (a directory: the input's name) with .cir.
+std::string netlist_path_of(const Options& o) {
+  if (!o.output_base.empty() && o.output_base.back() != '/') return o.output_base;
+  return base_of(o) + ".cir";
 }
 
 std::string display_name(const std::string& path) { return path; }
@@ -183,6 +233,12 @@ std::string count_text(std::size_t n, const char* what) {
 
 // "" when the options suit the input file, else the message.
 std::string check_options(const Options& o, InputKind kind) {
+  if (o.spice) {
+    for (const std::string& name : o.given)
+      if (name != "--spice" && name != "--fre" && name != "--node" && name != "--imp" && name != "--output")
+        return name + " does not go with --spice (a netlist takes --fre, --node, --imp and -o)";
+    return "";
+  }
   if (kind == InputKind::unknown) return o.input + ": not a file of the suite: give FILE.ZSN, FILE.ZWF or FILE.ZCI";
   if (kind != InputKind::circuit) {
     for (const auto& [given, name] : {std::pair{o.fre.has_value(), "--fre"}, std::pair{o.node.has_value(), "--node"},
@@ -218,17 +274,24 @@ std::string read_solution_input(const Options& o, Report& report, std::string& p
 }
 
 std::string read_waveform_input(const Options& o, Report& report, std::string& points) {
+  if (o.tim) {
+    const std::string why = interval_refusal(o.time_limits, 20001.0, false);
+    if (!why.empty()) return "--tim " + *o.tim + ": " + why;
+  }
   const std::string message = suite::read_waveform(o.input, report.waveform);
   if (!message.empty()) return message;
   report.has_waveform = true;
   double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
   if (o.tim) {
-    suite::read_three(*o.tim, t0, t1, step);
-    const double n = step > 0.0 ? (t1 - t0) / step : -1.0;
-    if (!(t1 > t0) || !(step > 0.0) || !(n <= 20000.0))
-      return "--tim " + *o.tim + ": give MIN,MAX,STEP in seconds with MIN < MAX, STEP > 0, at most 20001 points";
+    t0 = o.time_limits[0].value;
+    t1 = o.time_limits[1].value;
+    step = o.time_limits[2].value;
   }
-  rebuild_waveform(report.waveform, t0, t1, step, report.rebuilt);
+  const long n = static_cast<long>(std::floor((t1 - t0) / step + 0.5)) + 1;
+  std::vector<double> times;
+  for (long i = 0; i < n; ++i)
+    times.push_back(o.tim ? interval_point(o.time_limits[0], o.time_limits[2], i) : t0 + static_cast<double>(i) * step);
+  rebuild_waveform(report.waveform, times, step, report.rebuilt);
   points = count_text(static_cast<std::size_t>(report.waveform.count), "coefficient");
   return "";
 }
@@ -276,7 +339,9 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
     points += "; caution: " + inaccurate_caution(worst);
   }
   if (o.wave) {
-    message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
+    message = interval_refusal(o.time_limits, 802.0, true);
+    if (!message.empty()) return "--tim " + *o.tim + ": " + message;
+    message = suite::time_response(circuit, *o.wave, *o.tim, o.time_limits, o.envelope, report.time);
     if (!message.empty()) return message;
     report.has_time = true;
     points += ", " + count_text(report.time.time.size(), "time point");
@@ -292,6 +357,7 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
     if (report.has_response) files.push_back({base + ".csv", response_csv(report.response, report.other_nodes)});
     if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
     if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
+    if (report.has_waveform && o.tim) files.push_back({base + "-time.csv", rebuilt_csv(report.rebuilt)});
   }
   if (o.svg) files.push_back({base + ".svg", report_svg(report)});
   if (o.html) files.push_back({base + ".html", report_html(report)});
@@ -300,12 +366,14 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
 
 }  // namespace
 
+std::string version_text() { return "zentaplot (ZENTA suite) 7\n"; }
+
 std::string help_text() {
   return R"(Usage: zentaplot [OPTIONS] FILE.ZSN
        zentaplot [OPTIONS] FILE.ZWF [--tim MIN,MAX,STEP]
        zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
                  [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]]
-       zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--impedance] [-o OUT.cir]
+       zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--imp] [-o OUT.cir]
 
 Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
 (FILE.csv, FILE.svg, FILE.html) unless -o gives another name.
@@ -320,8 +388,9 @@ Input files:
 
 Options:
   --fre MIN,MAX,STEP  sweep as ZENTA's fre takes it: STEP > 0 equal steps in Hz,
-                      STEP = -N for N points in equal ratios, or "dc"; values may
-                      carry the prefix letters TGMK munpf (10,1M,-200)
+                      STEP = -N for N points in equal ratios, or "dc"; a value is
+                      digits with an exponent (1E3) or one prefix letter of
+                      T G M K m u n p f (10,1M,-200: M is mega, m milli)
   --node N            node of solution (default: the highest node, as ZENTA sets it);
                       --node 1,4,7 solves each node and draws them together, one
                       column group a node in the CSV (at most 6 nodes)
@@ -329,7 +398,8 @@ Options:
   --ref V             zero-dB reference voltage (default 1)
   --wave FILE.ZWF     also solve at the waveform's lines and plot the time response
   --tim MIN,MAX,STEP  time interval in seconds (as ZENTA's tim; with FILE.ZWF alone:
-                      the interval of the rebuilt waveform, default two periods)
+                      the interval of the rebuilt waveform, default two periods,
+                      and FILE-time.csv)
   --env               with --wave: the envelope (ZENTA's pre) instead of the response
   --unwrap            the phase continued past +-180 degrees (plot and CSV); without
                       it the phase line is broken where it wraps
@@ -339,17 +409,24 @@ Options:
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
-  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html; -o - writes the CSV
-                      alone to standard output (the summary then to standard error)
+  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html; -o DIR/ writes DIR/FILE.*;
+                      -o - writes the CSV alone to standard output (the summary
+                      then to standard error)
   -h, --help          show this text
+  --version           show the version
+  --                  ends the options: what follows is the input file
 
 SPICE netlists (--spice):
-  --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis
+  --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis, beside
+                      the input as FILE.cir
   --fre MIN,MAX,STEP  the sweep of the .ac line; without it the netlist has no .ac
                       line, as ZENTA starts with no frequency points
   --node N            the node whose voltage is printed
-  --impedance         a 1 A test current into the node instead of the circuit's sources
-  -o OUT.cir          the netlist's file name; -o - writes it to standard output
+  --imp, --impedance  a 1 A test current into the node instead of the circuit's sources
+  -o OUT.cir          the netlist's file name (-o DIR/: DIR/FILE.cir); -o - writes
+                      it to standard output
+
+Each option may be given once.
 
 Exit status: 0 when every file was written, 1 when an output file could not be
 written, 2 for bad arguments, an input that is missing, damaged or refused, or an
@@ -361,7 +438,6 @@ to standard output.
 }
 
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  if (std::find(args.begin(), args.end(), "--spice") != args.end()) return run_spice(args, out, err);
   Options o;
   std::string message = parse(args, o);
   if (!message.empty()) return fail(err, message + " (try --help)");
@@ -369,10 +445,23 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     out << help_text();
     return kExitOk;
   }
+  if (o.version) {
+    out << version_text();
+    return kExitOk;
+  }
   if (o.input.empty()) return fail(err, "no input file (try --help)");
   const InputKind kind = kind_of(o.input);
   message = check_options(o, kind);
   if (!message.empty()) return fail(err, message);
+  if (o.spice) {
+    SpiceRequest request;
+    request.input = o.input;
+    request.output = netlist_path_of(o);
+    request.sweep = o.fre;
+    request.node = o.node;
+    request.impedance = o.impedance;
+    return run_spice(request, out, err);
+  }
 
   Report report;
   std::string points;

@@ -15,7 +15,8 @@ constexpr int kExitBadInput = 2;    // bad arguments, or a missing or damaged in
 // messages to err. Returns the exit status.
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
-// The text of --help.
+// The texts of --help and --version.
 std::string help_text();
+std::string version_text();
 
 }  // namespace zp

@@ -99,4 +99,14 @@ std::string time_csv(const TimeSeries& t) {
   return out;
 }
 
+std::string rebuilt_csv(const Rebuilt& r) {
+  const bool am = !r.envelope.empty();
+  std::string out = am ? "time_s,waveform_V,envelope_V\n" : "time_s,waveform_V\n";
+  for (std::size_t i = 0; i < r.time.size(); ++i) {
+    if (am) row(out, {r.time[i], r.value[i], r.envelope[i]});
+    else row(out, {r.time[i], r.value[i]});
+  }
+  return out;
+}
+
 }  // namespace zp

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zentaplot/data.h"
+#include "zentaplot/waveform.h"
 
 namespace zp {
 
@@ -14,5 +15,6 @@ std::string number_text(double value);  // shortest round-trip form; "" for NaN
 std::string response_csv(const Response& r, const std::vector<Response>& other_nodes = {});
 std::string waveform_csv(const Waveform& w);
 std::string time_csv(const TimeSeries& t);
+std::string rebuilt_csv(const Rebuilt& r);  // the waveform rebuilt from its coefficients
 
 }  // namespace zp

@@ -270,7 +270,7 @@ std::string values_table(const Report& rep) {
   else head({"Frequency", "Output", "db", "Phase Angle"});
   for (std::size_t i = 0; i < r.freq.size(); ++i) {
     // dB as the table prints it: truncated towards zero to hundredths.
-    out += "<tr>" + td(hz(r.freq[i])) + td(volts(r.mag[i])) + td(two_decimals(std::trunc(r.db[i] * 100.0) / 100.0) + " db") +
+    out += "<tr>" + td(hz(r.freq[i])) + td(volts(r.mag[i])) + td(std::isfinite(r.db[i]) ? two_decimals(std::trunc(r.db[i] * 100.0) / 100.0) + " db" : std::string("-")) +
            td(two_decimals(r.phase_deg[i]) + " Deg");
     if (delays) out += td(i == 0 ? std::string() : eng_unit(r.delay[i], 5, "Sec"));
     if (exact) out += td(std::isfinite(r.exact_delay[i]) ? eng_unit(r.exact_delay[i], 5, "Sec") : std::string("-"));

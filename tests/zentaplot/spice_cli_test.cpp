@@ -60,15 +60,21 @@ TEST(SpiceCli, WritesTheNetlistWholeWithASummary) {
   EXPECT_EQ(files, 1);
 }
 
-TEST(SpiceCli, DefaultOutputIsTheBaseNameInTheWorkingDirectory) {
+// As every other mode writes: beside the input, or into -o DIR/ under the input's name.
+TEST(SpiceCli, DefaultOutputIsBesideTheInput) {
   Scratch s("cli-default");
   fs::create_directories(s / "in");
+  fs::create_directories(s / "out");
   spice_test::write_text(s / "in" / "RC.ZCI", zci(kRc));
-  transcript::ProcessResult r =
-      transcript::run_in(s.dir, "'" + spice_test::bin("zentaplot") + "' --spice in/RC.ZCI --fre=1K,2K,100 --node 1");
+  const std::string zentaplot = "'" + spice_test::bin("zentaplot") + "' ";
+  transcript::ProcessResult r = transcript::run_in(s.dir, zentaplot + "--spice in/RC.ZCI --fre=1K,2K,100 --node 1");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(fs::exists(s / "RC.cir")) << r.out;
-  EXPECT_NE(transcript::read_file(s / "RC.cir").find(".ac lin 11 1000 2000\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(s / "RC.cir"));
+  EXPECT_TRUE(fs::exists(s / "in" / "RC.cir")) << r.out;
+  EXPECT_NE(transcript::read_file(s / "in" / "RC.cir").find(".ac lin 11 1000 2000\n"), std::string::npos);
+  r = transcript::run_in(s.dir, zentaplot + "--spice in/RC.ZCI --imp -o out/");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("wrote out/RC.cir (3 elements, 0 points, impedance at node 1)"), std::string::npos) << r.out;
 }
 
 TEST(SpiceCli, WithoutASweepTheNetlistHasNoAnalysisAndSaysWhy) {
@@ -103,13 +109,15 @@ TEST(SpiceCli, RefusalsWriteNothing) {
       {{"--spice"}, "--spice needs a value"},
       {{"--spice", (s / "NONE.ZCI").string()}, "cannot open"},
       {{"--spice", (s / "BAD.ZCI").string()}, "is not a line of a circuit file"},
-      {{"--spice", rc, "--fre", "10,1,100"}, "refuses these limits"},
-      {{"--spice", rc, "--fre", "10,10K,-2"}, "refuses these limits"},
-      {{"--spice", rc, "--fre", "1,1000,1"}, "refuses these limits"},
+      {{"--spice", rc, "--fre", "10,1,100"}, "--fre 10,1,100: MIN must be below MAX"},
+      {{"--spice", rc, "--fre", "10,10K,-2"}, "--fre 10,10K,-2: STEP = -N needs N >= 3 points"},
+      {{"--spice", rc, "--fre", "1,1000,1"}, "--fre 1,1000,1: more than 200 points"},
+      {{"--spice", rc, "--fre", "10,1meg,-3"}, "meg is not a prefix here (M is mega, m is milli)"},
+      {{"--spice", rc, "--html"}, "--html does not go with --spice"},
       {{"--spice", rc, "--node", "2"}, "node 2 is not a node of the circuit"},
-      {{"--spice", rc, "--node", "x"}, "not a node number"},
-      {{"--spice", rc, "--frequency", "1,2,1"}, "unknown argument --frequency"},
-      {{"--spice", rc, "--spice", rc}, "one circuit file"},
+      {{"--spice", rc, "--node", "x"}, "--node x: give a node number"},
+      {{"--spice", rc, "--frequency", "1,2,1"}, "unknown option --frequency"},
+      {{"--spice", rc, "--spice", rc}, "--spice given twice"},
       {{"--spice", (s / "ZERO.ZCI").string()}, "branch 2 \"R1\": a value of 0"},
       {{"--spice", (s / "FLOAT.ZCI").string()}, "reaches node 0"},
       {{"--spice", (s / "PART.ZCI").string()}, "partly open"},

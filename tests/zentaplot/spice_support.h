@@ -13,7 +13,7 @@
 
 #include "tests/transcript_support.h"
 #include "tests/zentaplot/zentaplot_support.h"
-#include "zentaplot/spice.h"
+#include "zentaplot/cli.h"
 #include "zentaplot/spice_circuit.h"
 
 namespace spice_test {
@@ -99,11 +99,11 @@ inline bool have_ngspice() { return transcript::run_in(".", "command -v ngspice 
 #define SKIP_WITHOUT_NGSPICE()                                                                                  \
   if (!spice_test::have_ngspice()) GTEST_SKIP() << "ngspice is not installed (scripts/install-deps.sh ngspice)"
 
-// zentaplot --spice in process.
+// zentaplot --spice in process: args hold --spice FILE.ZCI.
 inline int export_netlist(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
   std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream o, e;
-  int status = zp::run_spice(views, o, e);
+  int status = zp::run(views, o, e);
   if (out) *out = o.str();
   if (err) *err = e.str();
   return status;
