@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "circuit/elimination.h"
+
 namespace zenta {
 
 namespace {
@@ -188,6 +190,42 @@ bool correct_by_elimination(const NodeMatrix& eq, int n, int s, GuardScratch& g,
   return back_substitute(w, n, s, d);
 }
 
+// The correction of the residual by a kept reduction for node n: the operations that
+// reducing the table again with r as its currents would give that column (pivot by pivot,
+// each row below the pivot whose entry in the pivot's column is nonzero), then the back
+// substitution. The entries below the pivots are the ones the reduction found there.
+bool correct_by_kept(NodeMatrix& y, int n, const NodeVector& r, NodeVector& d) {
+  const int nc = n + 1;
+  for (int i = 1; i <= n; ++i) {
+    y.re[i][nc] = r[static_cast<std::size_t>(i)].real();
+    y.im[i][nc] = r[static_cast<std::size_t>(i)].imag();
+    y.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;  // so that the next build clears it
+  }
+  for (int k = 1; k < n; ++k) {
+    const double p_re = y.re[k][k], p_im = y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) return false;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t, h = p_im / t;
+    const double b_re = y.re[k][nc], b_im = y.im[k][nc];
+    for (int i = k + 1; i <= n; ++i) {
+      const double q_re = y.re[i][k], q_im = y.im[i][k];
+      if (solver::both_zero(q_re, q_im)) continue;
+      const solver::Multiplier m = solver::multiplier(q_re, q_im, g, h);
+      y.re[i][nc] = y.re[i][nc] + (m.re * b_re - m.im * b_im);
+      y.im[i][nc] = y.im[i][nc] + (m.re * b_im + m.im * b_re);
+    }
+  }
+  return back_substitute(y, n, n, d);
+}
+
+// A correction by the circuit program's elimination: the kept reduction where there is one
+// (for node n, s = 0), else a reduction of its own.
+bool correct(const NodeMatrix& eq, int n, int s, GuardScratch& g, KeptReduction* kept, const NodeVector& r,
+             NodeVector& d) {
+  if (kept != nullptr) return correct_by_kept(kept->table, n, r, d);
+  return correct_by_elimination(eq, n, s == 0 ? n : s, g, r, d);
+}
+
 bool factor_with_exchanges(const NodeMatrix& eq, int n, PivotedFactors& f) {
   for (int i = 1; i <= n; ++i) {
     f.row[static_cast<std::size_t>(i)] = i;
@@ -253,13 +291,12 @@ double refine(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x
 // x holds the elimination's solution (`have` false: none). Refines it, or solves again
 // with row exchanges and refines that; x ends as the better of the two. `solved` false: no
 // solution at all.
-SolveCheck make_good(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x, bool have, bool& solved) {
+SolveCheck make_good(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x, bool have, bool& solved,
+                     KeptReduction* kept = nullptr) {
   double change = std::numeric_limits<double>::infinity();
   solved = have;
   if (have) {
-    change = refine(eq, n, s, g, x, [&](const NodeVector& r, NodeVector& d) {
-      return correct_by_elimination(eq, n, s == 0 ? n : s, g, r, d);
-    });
+    change = refine(eq, n, s, g, x, [&](const NodeVector& r, NodeVector& d) { return correct(eq, n, s, g, kept, r, d); });
     if (change <= kConverged) return SolveCheck::refined;
   }
   SolveCheck check = SolveCheck::inaccurate;
@@ -281,10 +318,23 @@ SolveCheck make_good(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVe
 // Whether the elimination's x needs no more: its residual shows nothing lost, or the
 // correction that the residual asks for is too small to matter (a pivot formed by
 // cancellation that cost nothing).
-bool stands(const NodeMatrix& eq, const NodeMatrix& reduced, int n, int s, GuardScratch& g, const NodeVector& x) {
+bool stands(const NodeMatrix& eq, const NodeMatrix& reduced, int n, int s, GuardScratch& g, const NodeVector& x,
+            KeptReduction* kept = nullptr) {
   if (passes_screen(eq, reduced, n, x)) return true;
   backward_error(eq, n, x, &g.r);
-  return correct_by_elimination(eq, n, s == 0 ? n : s, g, g.r, g.d) && relative_change(x, g.d, n, s) <= kConverged;
+  return correct(eq, n, s, g, kept, g.r, g.d) && relative_change(x, g.d, n, s) <= kConverged;
+}
+
+// The check of x, the kept reduction's solution of eq, as solve_all_checked checks its own.
+bool check_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kept, NodeVector& x, SolveCheck& check) {
+  // The diagonal is all the screen reads of the reduction, and the corrections leave it.
+  if (stands(eq, kept.table, n, 0, g, x, &kept)) {
+    check = SolveCheck::kept;
+    return true;
+  }
+  bool solved = false;
+  check = make_good(eq, n, 0, g, x, true, solved, &kept);
+  return solved;
 }
 
 }  // namespace
@@ -374,6 +424,34 @@ bool solve_all_checked(const NodeMatrix& eq, int n, GuardScratch& g, NodeVector&
   bool solved = false;
   check = make_good(eq, n, 0, g, x, have, solved);
   return solved;
+}
+
+bool solve_all_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kept, NodeVector& x,
+                    SolveCheck& check) {
+  kept.usable = false;
+  if (n < 1 || n > kMaxNodes) return false;
+  NodeMatrix& y = kept.table;
+  double unused_magnitude = 0.0, unused_phase = 0.0;
+  (void)solve_point(y, n, n, 1.0, 0.0, unused_magnitude, unused_phase);
+  kept.usable = back_substitute(y, n, n, x);
+  if (kept.usable) return check_kept(eq, n, g, kept, x, check);
+  bool solved = false;
+  check = make_good(eq, n, 0, g, x, false, solved);
+  return solved;
+}
+
+bool solve_again_checked(NodeMatrix& eq, int n, const NodeVector& b, GuardScratch& g, KeptReduction& kept,
+                         NodeVector& x, SolveCheck& check) {
+  if (n < 1 || n > kMaxNodes) return false;
+  const int nc = n + 1;
+  for (int i = 1; i <= n; ++i) {
+    eq.re[i][nc] = b[static_cast<std::size_t>(i)].real();
+    eq.im[i][nc] = b[static_cast<std::size_t>(i)].imag();
+    eq.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;
+  }
+  if (!kept.usable) return solve_all_checked(eq, n, g, x, check);
+  if (!correct_by_kept(kept.table, n, b, x)) return false;
+  return check_kept(eq, n, g, kept, x, check);
 }
 
 }  // namespace zenta

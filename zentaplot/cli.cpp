@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -149,13 +150,16 @@ int fail(std::ostream& err, const std::string& message) {
 // The exact group delay at every point of a response run; NaN where it is not defined.
 void add_exact_delay(const suite::Circuit& circuit, Response& r) {
   const Network net = suite::network(circuit);
-  r.exact_delay.clear();
-  std::vector<Complex> rows;
-  for (double f : r.freq) {
+  r.exact_delay.assign(r.freq.size(), std::nan(""));
+  // Some 180 KB of tables: on the heap, once for the run.
+  const auto tables = std::make_unique<DelayTables>();
+  if (!suite::plan_equations(circuit, tables->plan)) return;
+  for (std::size_t i = 0; i < r.freq.size(); ++i) {
+    const double f = r.freq[i];
     double delay = std::nan("");
-    if (!suite::equations(circuit, f, r.kind, rows) || !exact_group_delay(net, rows, f, r.kind, r.node, suite::guard_scratch(circuit), delay))
-      delay = std::nan("");
-    r.exact_delay.push_back(delay);
+    if (suite::equations(circuit, tables->plan, f, r.kind, tables->reduction.table) &&
+        exact_group_delay(net, *tables, f, r.kind, r.node, delay))
+      r.exact_delay[i] = delay;
   }
 }
 

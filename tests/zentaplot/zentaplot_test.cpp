@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -127,11 +128,12 @@ double difference_delay(const zp::suite::Circuit& c, double f, zp::Kind kind) {
 std::vector<double> exact_delays(const Loaded& l, const zp::Response& r) {
   const zp::Network net = zp::suite::network(l.circuit);
   std::vector<double> out;
-  std::vector<zp::Complex> rows;
+  const auto t = std::make_unique<zp::DelayTables>();
+  EXPECT_TRUE(zp::suite::plan_equations(l.circuit, t->plan));
   for (double f : r.freq) {
     double d = std::nan("");
-    EXPECT_TRUE(zp::suite::equations(l.circuit, f, r.kind, rows));
-    EXPECT_TRUE(zp::exact_group_delay(net, rows, f, r.kind, r.node, zp::suite::guard_scratch(l.circuit), d)) << f;
+    EXPECT_TRUE(zp::suite::equations(l.circuit, t->plan, f, r.kind, t->reduction.table));
+    EXPECT_TRUE(zp::exact_group_delay(net, *t, f, r.kind, r.node, d)) << f;
     out.push_back(d);
   }
   return out;
@@ -169,15 +171,21 @@ TEST(ZentaplotExactDelay, AgreesWithFiniteDifferencesOnEveryExampleCircuit) {
     std::vector<double> exact = exact_delays(l, r);
     double scale = 0.0;
     for (double d : exact) scale = std::max(scale, std::fabs(d));
+    const auto theirs = std::make_unique<zenta::NodeMatrix>();
+    const auto ours = std::make_unique<zenta::NodeMatrix>();
+    const auto plan = std::make_unique<zenta::EquationPlan>();
+    ASSERT_TRUE(zp::suite::plan_equations(l.circuit, *plan));
+    const int n = net.node_count;
     for (std::size_t i = 0; i < r.freq.size(); ++i) {
       const double f = r.freq[i];
       if (f == 0.0) continue;
-      std::vector<zp::Complex> theirs, ours;
-      ASSERT_TRUE(zp::suite::equations(l.circuit, f, kind, theirs));
-      ASSERT_TRUE(zp::build_network_equations(net, f, kind, r.node, false, ours));
-      ASSERT_EQ(theirs.size(), ours.size());
-      for (std::size_t k = 0; k < ours.size(); ++k)
-        EXPECT_LE(std::abs(theirs[k] - ours[k]), 1e-12 * std::max(1.0, std::abs(theirs[k]))) << "entry " << k << " at " << f;
+      ASSERT_TRUE(zp::suite::equations(l.circuit, *plan, f, kind, *theirs));
+      ASSERT_TRUE(zp::build_network_equations(net, f, kind, r.node, false, *ours));
+      for (int row = 1; row <= n; ++row)
+        for (int c = 1; c <= n + 1; ++c) {
+          const zp::Complex a{theirs->re[row][c], theirs->im[row][c]}, b{ours->re[row][c], ours->im[row][c]};
+          EXPECT_LE(std::abs(a - b), 1e-12 * std::max(1.0, std::abs(a))) << "entry " << row << "," << c << " at " << f;
+        }
       const double fd = difference_delay(l.circuit, f, kind);
       EXPECT_NEAR(exact[i], fd, 1e-6 * std::fabs(fd) + 1e-9 * scale) << "at " << f << " Hz";
     }
