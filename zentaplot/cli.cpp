@@ -151,8 +151,8 @@ int fail(std::ostream& err, const std::string& message) {
 void add_exact_delay(const suite::Circuit& circuit, Response& r) {
   const Network net = suite::network(circuit);
   r.exact_delay.assign(r.freq.size(), std::nan(""));
-  // Some 180 KB of tables: on the heap, once for the run.
-  const auto tables = std::make_unique<DelayTables>();
+  // Tables of some 270 KB, on the heap once for the run; each is written before it is read.
+  const auto tables = std::make_unique_for_overwrite<DelayTables>();
   if (!suite::plan_equations(circuit, tables->plan)) return;
   for (std::size_t i = 0; i < r.freq.size(); ++i) {
     const double f = r.freq[i];

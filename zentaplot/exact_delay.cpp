@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "circuit/branch_types.h"
 
@@ -170,6 +171,9 @@ bool build_network_equations(const Network& net, double f, Kind kind, int node, 
     if (p < 0 || p > n || m < 0 || m > n) return false;
     Value v;
     const int rule = point_rule_of(b.base);
+    // A value that does not change with f adds only zeros to the derivative: left out, it
+    // leaves every entry as it is.
+    if (derivative && b.kind == kOrdinary && rule == zenta::kAsStored) continue;
     if (b.kind == kOrdinary && (rule == zenta::kSignalRule || rule == zenta::kDirectRule)) {
       // Sources do not change with frequency: no part in the derivative.
       if (derivative || impedance || (rule == zenta::kDirectRule && f > 0.0)) continue;
@@ -216,18 +220,23 @@ bool exact_group_delay(const Network& net, DelayTables& t, double f, Kind kind, 
   // A x' = -(dA/df) x, with A the suite's own matrix, by its kept reduction. The products in
   // the order of the columns, as complex products form them; 0 - s rather than -s, so that
   // no current is -0.
+  // Two lanes (real, imaginary) of GCC's generic vectors, x read whole: (a xr - b xi,
+  // a xi + b xr) as a xr + (-(b xi)) and a xi + b xr, the same bits.
+  using Pair = double __attribute__((vector_size(16)));
   const zenta::NodeMatrix& da = t.derivative;
   for (int r = 1; r <= n; ++r) {
-    double s_re = 0.0, s_im = 0.0;
+    Pair sum{0.0, 0.0};
     const std::uint64_t columns = da.pattern[static_cast<std::size_t>(r)] & ((std::uint64_t{2} << n) - 2);
     for (std::uint64_t bits = columns; bits != 0; bits &= bits - 1) {
       const int c = std::countr_zero(bits);
       const double a = da.re[r][c], b = da.im[r][c];
-      const Complex xc = t.x[static_cast<std::size_t>(c)];
-      s_re += a * xc.real() - b * xc.imag();
-      s_im += a * xc.imag() + b * xc.real();
+      Pair xv;
+      std::memcpy(&xv, &t.x[static_cast<std::size_t>(c)], sizeof xv);
+      const Pair by_a = Pair{a, a} * xv;  // a xr, a xi
+      const Pair by_b = Pair{b, b} * xv;  // b xr, b xi
+      sum += by_a + Pair{-by_b[1], by_b[0]};
     }
-    t.b[static_cast<std::size_t>(r)] = {0.0 - s_re, 0.0 - s_im};
+    t.b[static_cast<std::size_t>(r)] = {0.0 - sum[0], 0.0 - sum[1]};
   }
   if (!zenta::solve_again_checked(t.equations, n, t.b, t.guard, t.reduction, t.dx, check) ||
       check == zenta::SolveCheck::inaccurate)
