@@ -3,6 +3,7 @@
 #include "zentaplot/cli.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <ostream>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "zentaplot/csv.h"
@@ -147,19 +149,56 @@ int fail(std::ostream& err, const std::string& message) {
   return kExitBadInput;
 }
 
-// The exact group delay at every point of a response run; NaN where it is not defined.
-void add_exact_delay(const suite::Circuit& circuit, Response& r) {
-  const Network net = suite::network(circuit);
-  r.exact_delay.assign(r.freq.size(), std::nan(""));
-  // Tables of some 270 KB, on the heap once for the run; each is written before it is read.
+// One share of a run's exact delays: points [first, last) of `response`, each worked out
+// in tables of the share's own (the circuit and the network are only read).
+struct DelayShare {
+  const suite::Circuit* circuit = nullptr;
+  const Network* network = nullptr;
+  Response* response = nullptr;
+  std::size_t first = 0, last = 0;
+};
+
+void add_delay_share(const DelayShare& share) {
+  Response& r = *share.response;
+  // Tables of some 270 KB, on the heap once for the share; each is written before it is read.
   const auto tables = std::make_unique_for_overwrite<DelayTables>();
-  if (!suite::plan_equations(circuit, tables->plan)) return;
-  for (std::size_t i = 0; i < r.freq.size(); ++i) {
+  if (!suite::plan_equations(*share.circuit, tables->plan)) return;
+  for (std::size_t i = share.first; i < share.last; ++i) {
     const double f = r.freq[i];
     double delay = std::nan("");
-    if (suite::equations(circuit, tables->plan, f, r.kind, tables->reduction.table) &&
-        exact_group_delay(net, *tables, f, r.kind, r.node, delay))
+    if (suite::equations(*share.circuit, tables->plan, f, r.kind, tables->reduction.table) &&
+        exact_group_delay(*share.network, *tables, f, r.kind, r.node, delay))
       r.exact_delay[i] = delay;
+  }
+}
+
+void* delay_worker(void* share) {
+  add_delay_share(*static_cast<const DelayShare*>(share));
+  return nullptr;
+}
+
+// The exact group delay at every point of a response run; NaN where it is not defined. The
+// points are independent: a long sweep is shared among a few threads, and a share whose
+// thread cannot start is worked out here. The results do not depend on the sharing.
+void add_exact_delay(const suite::Circuit& circuit, Response& r) {
+  constexpr std::size_t kPointsPerThread = 25;
+  constexpr int kMaxThreads = 8;
+  const Network net = suite::network(circuit);
+  r.exact_delay.assign(r.freq.size(), std::nan(""));
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const int threads = static_cast<int>(std::clamp<long>(
+      std::min<long>(static_cast<long>(r.freq.size() / kPointsPerThread), processors), 1, kMaxThreads));
+  std::array<DelayShare, kMaxThreads> shares;
+  std::array<pthread_t, kMaxThreads> worker{};
+  std::array<bool, kMaxThreads> started{};
+  for (int t = 0; t < threads; ++t)
+    shares[t] = {&circuit, &net, &r, r.freq.size() * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads),
+                 r.freq.size() * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads)};
+  for (int t = 1; t < threads; ++t) started[t] = pthread_create(&worker[t], nullptr, delay_worker, &shares[t]) == 0;
+  add_delay_share(shares[0]);
+  for (int t = 1; t < threads; ++t) {
+    if (started[t]) pthread_join(worker[t], nullptr);
+    else add_delay_share(shares[t]);
   }
 }
 
