@@ -3,7 +3,9 @@
 // a browser draws them, and its refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -229,6 +231,38 @@ TEST(ZentaplotExactDelay, ClosedFormsOfAnRcLowPassAndAnLcTank) {
       peak = std::max(peak, exact[i]);
     }
     EXPECT_NEAR(peak, 2.0 * R * C, 2.0 * R * C * 1e-3);  // 2Q / omega0 at resonance
+  }
+}
+
+// A sweep long enough to be shared among threads: the CSV's exact delay at every point is
+// the one worked out point by point in one thread, to the last bit, and none is missing.
+TEST(ZentaplotExactDelay, SharedSweepAsWorkedOutPointByPoint) {
+  // An RLC ladder of eight sections, a lossy resonance in each.
+  std::string session = "new\nSIG1,1,0,1m\n";
+  for (int k = 1; k <= 8; ++k) {
+    const std::string a = std::to_string(k), b = std::to_string(k + 1);
+    session += "R" + a + "," + a + "," + b + "," + std::to_string(100 * k) + "\n";
+    session += "L" + a + "," + b + ",0," + std::to_string(k) + "m\n";
+    session += "C" + a + "," + b + ",0," + std::to_string(10 + k) + "n\n";
+  }
+  session += "END\nwri EX\n\nexi\n";
+  Scratch s("shared");
+  Loaded l;
+  load(s, session, l);
+  for (const char* sweep : {"100,1M,-200", "1K,150K,1K"}) {
+    SCOPED_TRACE(sweep);
+    ASSERT_EQ(s.zentaplot(std::string("EX.ZCI --no-svg --fre ") + sweep).status, 0);
+    const auto rows = zptest::csv_rows(zptest::slurp(s / "EX.csv"));
+    ASSERT_EQ(zp::suite::set_sweep(l.circuit, sweep), "");
+    zp::Response r;
+    ASSERT_EQ(zp::suite::solve(l.circuit, zp::Kind::response, r), "");
+    const std::vector<double> exact = exact_delays(l, r);
+    ASSERT_GE(exact.size(), 150u);
+    ASSERT_EQ(rows.size(), exact.size() + 1);
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+      ASSERT_FALSE(rows[i + 1][5].empty()) << "point " << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(num(rows[i + 1][5])), std::bit_cast<std::uint64_t>(exact[i])) << "point " << i;
+    }
   }
 }
 
