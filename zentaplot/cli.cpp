@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -149,57 +150,59 @@ int fail(std::ostream& err, const std::string& message) {
   return kExitBadInput;
 }
 
-// One share of a run's exact delays: points [first, last) of `response`, each worked out
-// in tables of the share's own (the circuit and the network are only read).
-struct DelayShare {
+// The exact delays of a run, worked out by a few threads side by side: each takes the next
+// points from `next` until none is left, in tables of its own (the circuit and the network
+// are only read). Which thread works out a point does not change its result.
+struct DelayWork {
   const suite::Circuit* circuit = nullptr;
   const Network* network = nullptr;
   Response* response = nullptr;
-  std::size_t first = 0, last = 0;
+  std::atomic<std::size_t> next{0};  // the first point not yet taken
 };
 
-void add_delay_share(const DelayShare& share) {
-  Response& r = *share.response;
-  // Tables of some 270 KB, on the heap once for the share; each is written before it is read.
+void add_delays(DelayWork& work) {
+  constexpr std::size_t kPointsTaken = 4;  // at a time: few takes, shares that end together
+  Response& r = *work.response;
+  // Tables of some 270 KB, on the heap once for the thread; each is written before it is read.
   const auto tables = std::make_unique_for_overwrite<DelayTables>();
-  if (!suite::plan_equations(*share.circuit, tables->plan)) return;
-  for (std::size_t i = share.first; i < share.last; ++i) {
-    const double f = r.freq[i];
-    double delay = std::nan("");
-    if (suite::equations(*share.circuit, tables->plan, f, r.kind, tables->reduction.table) &&
-        exact_group_delay(*share.network, *tables, f, r.kind, r.node, delay))
-      r.exact_delay[i] = delay;
+  if (!suite::plan_equations(*work.circuit, tables->plan)) return;
+  for (std::size_t first; (first = work.next.fetch_add(kPointsTaken)) < r.freq.size();) {
+    for (std::size_t i = first; i < std::min(first + kPointsTaken, r.freq.size()); ++i) {
+      const double f = r.freq[i];
+      double delay = std::nan("");
+      if (suite::equations(*work.circuit, tables->plan, f, r.kind, tables->reduction.table) &&
+          exact_group_delay(*work.network, *tables, f, r.kind, r.node, delay))
+        r.exact_delay[i] = delay;
+    }
   }
 }
 
-void* delay_worker(void* share) {
-  add_delay_share(*static_cast<const DelayShare*>(share));
+void* delay_worker(void* work) {
+  add_delays(*static_cast<DelayWork*>(work));
   return nullptr;
 }
 
-// The exact group delay at every point of a response run; NaN where it is not defined. The
-// points are independent: a long sweep is shared among a few threads, and a share whose
-// thread cannot start is worked out here. The results do not depend on the sharing.
+// The exact group delay at every point of a response run; NaN where it is not defined. A
+// long sweep is shared with a few more threads (a thread costs some 50 us to start, a point
+// some 7 us of a 40-node circuit); the points left when none starts are worked out here.
 void add_exact_delay(const suite::Circuit& circuit, Response& r) {
-  constexpr std::size_t kPointsPerThread = 25;
-  constexpr int kMaxThreads = 8;
+  constexpr std::size_t kPointsPerThread = 32;
+  constexpr int kMaxWorkers = 4;
   const Network net = suite::network(circuit);
   r.exact_delay.assign(r.freq.size(), std::nan(""));
+  DelayWork work;
+  work.circuit = &circuit;
+  work.network = &net;
+  work.response = &r;
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const int threads = static_cast<int>(std::clamp<long>(
-      std::min<long>(static_cast<long>(r.freq.size() / kPointsPerThread), processors), 1, kMaxThreads));
-  std::array<DelayShare, kMaxThreads> shares;
-  std::array<pthread_t, kMaxThreads> worker{};
-  std::array<bool, kMaxThreads> started{};
-  for (int t = 0; t < threads; ++t)
-    shares[t] = {&circuit, &net, &r, r.freq.size() * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads),
-                 r.freq.size() * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads)};
-  for (int t = 1; t < threads; ++t) started[t] = pthread_create(&worker[t], nullptr, delay_worker, &shares[t]) == 0;
-  add_delay_share(shares[0]);
-  for (int t = 1; t < threads; ++t) {
+  const int workers = static_cast<int>(std::clamp<long>(
+      std::min<long>(static_cast<long>(r.freq.size() / kPointsPerThread), processors) - 1, 0, kMaxWorkers));
+  std::array<pthread_t, kMaxWorkers> worker{};
+  std::array<bool, kMaxWorkers> started{};
+  for (int t = 0; t < workers; ++t) started[t] = pthread_create(&worker[t], nullptr, delay_worker, &work) == 0;
+  add_delays(work);
+  for (int t = 0; t < workers; ++t)
     if (started[t]) pthread_join(worker[t], nullptr);
-    else add_delay_share(shares[t]);
-  }
 }
 
 std::string count_text(std::size_t n, const char* what) {
