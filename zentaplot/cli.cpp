@@ -155,6 +155,7 @@ int fail(std::ostream& err, const std::string& message) {
 // are only read). Which thread works out a point does not change its result.
 struct DelayWork {
   const suite::Circuit* circuit = nullptr;
+  const zenta::EquationPlan* plan = nullptr;  // the suite's plan of the run's equations
   const Network* network = nullptr;
   Response* response = nullptr;
   std::atomic<std::size_t> next{0};  // the first point not yet taken
@@ -165,12 +166,11 @@ void add_delays(DelayWork& work) {
   Response& r = *work.response;
   // Tables of some 270 KB, on the heap once for the thread; each is written before it is read.
   const auto tables = std::make_unique_for_overwrite<DelayTables>();
-  if (!suite::plan_equations(*work.circuit, tables->plan)) return;
   for (std::size_t first; (first = work.next.fetch_add(kPointsTaken)) < r.freq.size();) {
     for (std::size_t i = first; i < std::min(first + kPointsTaken, r.freq.size()); ++i) {
       const double f = r.freq[i];
       double delay = std::nan("");
-      if (suite::equations(*work.circuit, tables->plan, f, r.kind, tables->reduction.table) &&
+      if (suite::equations(*work.circuit, *work.plan, f, r.kind, tables->reduction.table) &&
           exact_group_delay(*work.network, *tables, f, r.kind, r.node, delay))
         r.exact_delay[i] = delay;
     }
@@ -190,8 +190,11 @@ void add_exact_delay(const suite::Circuit& circuit, Response& r) {
   constexpr int kMaxWorkers = 4;
   const Network net = suite::network(circuit);
   r.exact_delay.assign(r.freq.size(), std::nan(""));
+  const auto plan = std::make_unique_for_overwrite<zenta::EquationPlan>();
+  if (!suite::plan_equations(circuit, *plan)) return;
   DelayWork work;
   work.circuit = &circuit;
+  work.plan = plan.get();
   work.network = &net;
   work.response = &r;
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);

@@ -131,10 +131,11 @@ std::vector<double> exact_delays(const Loaded& l, const zp::Response& r) {
   const zp::Network net = zp::suite::network(l.circuit);
   std::vector<double> out;
   const auto t = std::make_unique<zp::DelayTables>();
-  EXPECT_TRUE(zp::suite::plan_equations(l.circuit, t->plan));
+  const auto plan = std::make_unique<zenta::EquationPlan>();
+  EXPECT_TRUE(zp::suite::plan_equations(l.circuit, *plan));
   for (double f : r.freq) {
     double d = std::nan("");
-    EXPECT_TRUE(zp::suite::equations(l.circuit, t->plan, f, r.kind, t->reduction.table));
+    EXPECT_TRUE(zp::suite::equations(l.circuit, *plan, f, r.kind, t->reduction.table));
     EXPECT_TRUE(zp::exact_group_delay(net, *t, f, r.kind, r.node, d)) << f;
     out.push_back(d);
   }
