@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "benchmarks/dense_circuit.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -127,59 +129,13 @@ void BM_startup(benchmark::State& state) {
 }
 BENCHMARK(BM_startup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// The dense circuit: a source at node 1, one branch from every node to another node or
-// ground, the rest between random pairs; resistors, capacitors and inductors, which both
-// programs take alike. Fixed seed.
-struct Branch {
-  char kind;  // R, C or L
-  int plus, minus;
-  double value;
-};
+using bench::Branch;
+using bench::dense_circuit;
+using bench::number;
 
-std::vector<Branch> dense_circuit() {
-  constexpr int kNodes = 40;
-  std::mt19937 gen(12345);
-  std::uniform_int_distribution<int> node(0, kNodes);
-  std::uniform_int_distribution<int> kind(0, 2);
-  std::uniform_real_distribution<double> decade(0.0, 3.0);
-  std::vector<Branch> b;
-  auto random_branch = [&](int plus) {
-    int minus = node(gen);
-    while (minus == plus) minus = node(gen);
-    const double scale = std::pow(10.0, decade(gen));
-    // Three significant digits: both programs read the very same values.
-    auto round3 = [](double v) {
-      const double e = std::pow(10.0, std::floor(std::log10(v)) - 2);
-      return std::round(v / e) * e;
-    };
-    switch (kind(gen)) {
-      case 0: b.push_back({'R', plus, minus, round3(10.0 * scale)}); break;
-      case 1: b.push_back({'C', plus, minus, round3(1.0E-12 * scale)}); break;
-      default: b.push_back({'L', plus, minus, round3(1.0E-6 * scale)}); break;
-    }
-  };
-  for (int n = 1; n <= kNodes; ++n) random_branch(n);
-  std::uniform_int_distribution<int> plus_node(1, kNodes);
-  while (b.size() < 199) random_branch(plus_node(gen));
-  return b;
-}
-
-std::string number(double v) {
-  std::ostringstream s;
-  s.precision(3);
-  s << v;
-  return s.str();
-}
-
-// 200 log points from 10 Hz to 10 MHz; the table of node 40 to the printer file. The source
-// is branch 1, the others are named by their type and number.
+// 200 log points from 10 Hz to 10 MHz; the table of node 40 to the printer file.
 std::string zenta_session(const std::vector<Branch>& circuit) {
-  std::ostringstream s;
-  s << "new\nSIG,1,0,1m\n";
-  int n = 1;
-  for (const Branch& b : circuit) s << b.kind << ++n << "," << b.plus << "," << b.minus << "," << number(b.value) << "\n";
-  s << "END\nnod 40\nfre 10,10M,-200\non\nprf\noff\nexi\n";
-  return s.str();
+  return bench::zenta_circuit_session(circuit, "nod 40\nfre 10,10M,-200\non\nprf\noff\nexi\n");
 }
 
 std::string spice_deck(const std::vector<Branch>& circuit) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "circuit/elimination.h"
+
 namespace zenta {
 
 namespace {
@@ -27,48 +29,43 @@ constexpr double kPivotCancellation = 0x1p-12;
 
 // --- twice the working precision, without fused multiply-add ---------------------------
 
-struct Sum2 {
-  double hi = 0.0;
-  double lo = 0.0;
+// A sum hi + lo with lo the rounding errors of hi, gathered by two_sum (Knuth) and by
+// two_product on Dekker's splits (each half fits 26 bits, so the partial products are
+// exact); two at a time, the real and the imaginary part of a residual side by side in
+// GCC's generic vectors (two lanes of SSE2 or NEON, or two scalars), each lane with the
+// operations of the scalar sum. A number is split once for all its products: split(-a) is
+// -split(a), exactly.
+using Pair = double __attribute__((vector_size(16)));
+
+struct Sum2Pair {
+  Pair hi{};
+  Pair lo{};
 };
 
-inline void two_sum(double a, double b, double& s, double& e) {
-  s = a + b;
-  const double bb = s - a;
-  e = (a - (s - bb)) + (b - bb);
-}
-
-// Dekker's split: a = hi + lo, each half fits 26 bits, so their products are exact.
-inline void split(double a, double& hi, double& lo) {
+// a = hi + lo.
+inline void split(Pair a, Pair& hi, Pair& lo) {
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-  const double t = kSplitter * a;
+  const Pair t = kSplitter * a;
   hi = t - (t - a);
   lo = a - hi;
 }
 
-inline void two_product(double a, double b, double& p, double& e) {
-  p = a * b;
-  double ah, al, bh, bl;
-  split(a, ah, al);
-  split(b, bh, bl);
-  e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
-}
-
-inline void add(Sum2& acc, double x) {
-  double s, e;
-  two_sum(acc.hi, x, s, e);
+// acc += x, its rounding error to lo (two_sum).
+inline void add(Sum2Pair& acc, Pair x) {
+  const Pair s = acc.hi + x;
+  const Pair bb = s - acc.hi;
+  const Pair e = (acc.hi - (s - bb)) + (x - bb);
   acc.hi = s;
   acc.lo += e;
 }
 
-inline void add_product(Sum2& acc, double a, double b) {
-  double p, e;
-  two_product(a, b, p, e);
+// acc += a b, with a = ah + al and b = bh + bl their splits.
+inline void add_product(Sum2Pair& acc, Pair a, Pair ah, Pair al, Pair b, Pair bh, Pair bl) {
+  const Pair p = a * b;
+  const Pair e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
   add(acc, p);
   acc.lo += e;
 }
-
-inline double value(const Sum2& acc) { return acc.hi + acc.lo; }
 
 inline double size(Complex z) { return std::fabs(z.real()) + std::fabs(z.imag()); }
 
@@ -188,6 +185,54 @@ bool correct_by_elimination(const NodeMatrix& eq, int n, int s, GuardScratch& g,
   return back_substitute(w, n, s, d);
 }
 
+// The correction of the residual by a kept reduction for node s: the operations that
+// reducing the table again with r as its currents would give that column (pivot by pivot,
+// the row of node s when above the pivot, then each row below it, where its entry in the
+// pivot's column is nonzero), then the back substitution. The entries left of each row's
+// diagonal, and those of row s, are the ones the reduction found there at each pivot; with
+// no -0 among the currents, a row update that the reduction leaves out adds only m * 0.
+bool correct_by_kept(NodeMatrix& y, int n, int s, const NodeVector& r, NodeVector& d) {
+  const int nc = n + 1;
+  for (int i = 1; i <= n; ++i) {
+    y.re[i][nc] = r[static_cast<std::size_t>(i)].real();
+    y.im[i][nc] = r[static_cast<std::size_t>(i)].imag();
+    y.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;  // so that the next build clears it
+  }
+  for (int k = 1; k <= n; ++k) {
+    const double p_re = y.re[k][k], p_im = y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) return false;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t, h = p_im / t;
+    const double b_re = y.re[k][nc], b_im = y.im[k][nc];
+    for (int i = s < k ? s : k + 1; i <= n; i = i == s && s < k ? k + 1 : i + 1) {
+      const double q_re = y.re[i][k], q_im = y.im[i][k];
+      if (solver::both_zero(q_re, q_im)) continue;
+      const solver::Multiplier m = solver::multiplier(q_re, q_im, g, h);
+      y.re[i][nc] = y.re[i][nc] + (m.re * b_re - m.im * b_im);
+      y.im[i][nc] = y.im[i][nc] + (m.re * b_im + m.im * b_re);
+    }
+  }
+  return back_substitute(y, n, s, d);
+}
+
+// A correction by the circuit program's elimination: by the point's reduction where it is
+// kept (`reduced`, for node s, or node n where s is 0), else by a reduction of its own.
+bool correct(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeMatrix* reduced, const NodeVector& r,
+             NodeVector& d) {
+  if (reduced != nullptr) return correct_by_kept(*reduced, n, s == 0 ? n : s, r, d);
+  return correct_by_elimination(eq, n, s == 0 ? n : s, g, r, d);
+}
+
+// Rows 1..n of a reduced table, for corrections that overwrite its last column.
+void copy_reduction(const NodeMatrix& from, int n, NodeMatrix& to) {
+  for (int i = 1; i <= n; ++i) {
+    to.re[i] = from.re[i];
+    to.im[i] = from.im[i];
+    to.pattern[static_cast<std::size_t>(i)] = from.pattern[static_cast<std::size_t>(i)];
+  }
+  to.pattern_known = from.pattern_known;
+}
+
 bool factor_with_exchanges(const NodeMatrix& eq, int n, PivotedFactors& f) {
   for (int i = 1; i <= n; ++i) {
     f.row[static_cast<std::size_t>(i)] = i;
@@ -232,15 +277,25 @@ bool solve_with_factors(const PivotedFactors& f, int n, const NodeVector& b, Nod
   return true;
 }
 
+// What the test of whether x stands left of its first correction in g.r and g.d: the
+// residual of x and the correction it asks for, the same that refinement would start from.
+enum class FirstCorrection : unsigned char { none, made, failed };
+
 // Refines x by corrections from `solve` (r -> d) until they stop mattering; returns the
 // relative size of the last one applied (infinite when none could be made). A correction
-// larger than the one before is not applied: the refinement diverges.
+// larger than the one before is not applied: the refinement diverges. `first`: whether
+// g.r and g.d already hold the first step's residual and correction.
 template <class Solve>
-double refine(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x, Solve solve) {
+double refine(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x, Solve solve,
+              FirstCorrection first = FirstCorrection::none) {
   double last = std::numeric_limits<double>::infinity();
   for (int step = 0; step < kMaxRefinements; ++step) {
-    backward_error(eq, n, x, &g.r);
-    if (!solve(g.r, g.d)) break;
+    if (step > 0 || first == FirstCorrection::none) {
+      backward_error(eq, n, x, &g.r);
+      if (!solve(g.r, g.d)) break;
+    } else if (first == FirstCorrection::failed) {
+      break;
+    }
     const double change = relative_change(x, g.d, n, s);
     if (!(change < last) && step > 0) break;
     for (int k = 1; k <= n; ++k) x[static_cast<std::size_t>(k)] += g.d[static_cast<std::size_t>(k)];
@@ -253,13 +308,13 @@ double refine(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x
 // x holds the elimination's solution (`have` false: none). Refines it, or solves again
 // with row exchanges and refines that; x ends as the better of the two. `solved` false: no
 // solution at all.
-SolveCheck make_good(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x, bool have, bool& solved) {
+SolveCheck make_good(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVector& x, bool have, bool& solved,
+                     FirstCorrection first = FirstCorrection::none, NodeMatrix* kept = nullptr) {
   double change = std::numeric_limits<double>::infinity();
   solved = have;
   if (have) {
-    change = refine(eq, n, s, g, x, [&](const NodeVector& r, NodeVector& d) {
-      return correct_by_elimination(eq, n, s == 0 ? n : s, g, r, d);
-    });
+    change = refine(
+        eq, n, s, g, x, [&](const NodeVector& r, NodeVector& d) { return correct(eq, n, s, g, kept, r, d); }, first);
     if (change <= kConverged) return SolveCheck::refined;
   }
   SolveCheck check = SolveCheck::inaccurate;
@@ -278,13 +333,34 @@ SolveCheck make_good(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeVe
   return check;
 }
 
-// Whether the elimination's x needs no more: its residual shows nothing lost, or the
-// correction that the residual asks for is too small to matter (a pivot formed by
-// cancellation that cost nothing).
-bool stands(const NodeMatrix& eq, const NodeMatrix& reduced, int n, int s, GuardScratch& g, const NodeVector& x) {
-  if (passes_screen(eq, reduced, n, x)) return true;
+// Whether the correction that x's residual asks for is too small to matter (a pivot formed
+// by cancellation that cost nothing). `first`: what it left in g.r and g.d for refinement.
+bool correction_negligible(const NodeMatrix& eq, int n, int s, GuardScratch& g, const NodeVector& x,
+                           FirstCorrection& first, NodeMatrix* kept) {
   backward_error(eq, n, x, &g.r);
-  return correct_by_elimination(eq, n, s == 0 ? n : s, g, g.r, g.d) && relative_change(x, g.d, n, s) <= kConverged;
+  first = correct(eq, n, s, g, kept, g.r, g.d) ? FirstCorrection::made : FirstCorrection::failed;
+  return first == FirstCorrection::made && relative_change(x, g.d, n, s) <= kConverged;
+}
+
+// Whether the elimination's x needs no more: its residual shows nothing lost, or the
+// correction that the residual asks for is too small to matter.
+bool stands(const NodeMatrix& eq, const NodeMatrix& reduced, int n, int s, GuardScratch& g, const NodeVector& x,
+            FirstCorrection& first, NodeMatrix* kept = nullptr) {
+  first = FirstCorrection::none;
+  return passes_screen(eq, reduced, n, x) || correction_negligible(eq, n, s, g, x, first, kept);
+}
+
+// The check of x, the kept reduction's solution of eq, as solve_all_checked checks its own.
+bool check_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kept, NodeVector& x, SolveCheck& check) {
+  // The diagonal is all the screen reads of the reduction, and the corrections leave it.
+  FirstCorrection first = FirstCorrection::none;
+  if (stands(eq, kept.table, n, 0, g, x, first, &kept.table)) {
+    check = SolveCheck::kept;
+    return true;
+  }
+  bool solved = false;
+  check = make_good(eq, n, 0, g, x, true, solved, first, &kept.table);
+  return solved;
 }
 
 }  // namespace
@@ -318,23 +394,32 @@ void keep_equations(const NodeMatrix& from, int n, NodeMatrix& to) {
 double backward_error(const NodeMatrix& eq, int n, const NodeVector& x, NodeVector* residual) {
   const int nc = n + 1;
   double worst = 0.0;
+  // The splits of x, once for every row.
+  std::array<Pair, kMaxNodes + 1> x_hi, x_lo;
+  for (int c = 1; c <= n; ++c) {
+    const Pair v{x[static_cast<std::size_t>(c)].real(), x[static_cast<std::size_t>(c)].imag()};
+    split(v, x_hi[static_cast<std::size_t>(c)], x_lo[static_cast<std::size_t>(c)]);
+  }
   for (int i = 1; i <= n; ++i) {
-    Sum2 re, im;
+    Sum2Pair acc;  // lane 0 the real part of the residual, lane 1 the imaginary part
     const Complex b = entry(eq, i, nc);
-    add(re, b.real());
-    add(im, b.imag());
+    add(acc, Pair{b.real(), b.imag()});
     double scale = std::fabs(b.real()) + std::fabs(b.imag());
     for (std::uint64_t bits = columns_of(eq, i, n); bits != 0; bits &= bits - 1) {
       const int c = std::countr_zero(bits);
       const double ar = eq.re[i][c], ai = eq.im[i][c];
       const double xr = x[static_cast<std::size_t>(c)].real(), xi = x[static_cast<std::size_t>(c)].imag();
-      add_product(re, -ar, xr);
-      add_product(re, ai, xi);
-      add_product(im, -ar, xi);
-      add_product(im, -ai, xr);
+      Pair a_hi, a_lo;
+      split(Pair{ar, ai}, a_hi, a_lo);
+      const Pair xv{xr, xi}, xh = x_hi[static_cast<std::size_t>(c)], xl = x_lo[static_cast<std::size_t>(c)];
+      // Real part: - ar xr + ai xi; imaginary part: - ar xi - ai xr; in that order.
+      add_product(acc, Pair{-ar, -ar}, Pair{-a_hi[0], -a_hi[0]}, Pair{-a_lo[0], -a_lo[0]}, xv, xh, xl);
+      add_product(acc, Pair{ai, -ai}, Pair{a_hi[1], -a_hi[1]}, Pair{a_lo[1], -a_lo[1]}, Pair{xi, xr},
+                  Pair{xh[1], xh[0]}, Pair{xl[1], xl[0]});
       scale += (std::fabs(ar) + std::fabs(ai)) * (std::fabs(xr) + std::fabs(xi));
     }
-    const Complex r{value(re), value(im)};
+    const Pair sum = acc.hi + acc.lo;
+    const Complex r{sum[0], sum[1]};
     if (residual != nullptr) (*residual)[static_cast<std::size_t>(i)] = r;
     const double row = scale == 0.0 ? (r == Complex{} ? 0.0 : std::numeric_limits<double>::infinity()) : size(r) / scale;
     if (!(row <= worst)) worst = row;  // a NaN counts as the worst
@@ -342,18 +427,18 @@ double backward_error(const NodeMatrix& eq, int n, const NodeVector& x, NodeVect
   return worst;
 }
 
-// Whether the elimination's x needs no more: its residual shows nothing lost, or the
-// correction that the residual asks for is too small to matter (a cancelling pivot that cost
-// nothing). g.r holds the residual afterwards.
-
 SolveCheck check_point(const NodeMatrix& kept, const NodeMatrix& reduced, int n, int s, double freq, double half_pi,
                        GuardScratch& g, double& magnitude, double& phase) {
   NodeVector& x = g.x;
   // A pivot the reduction skipped leaves no full solution to test: the result stands.
   if (!back_substitute(reduced, n, s, x)) return SolveCheck::kept;
-  if (stands(kept, reduced, n, s, g, x)) return SolveCheck::kept;
+  if (passes_screen(kept, reduced, n, x)) return SolveCheck::kept;
+  // The corrections reuse the point's reduction, copied to the work table.
+  copy_reduction(reduced, n, g.work);
+  FirstCorrection first = FirstCorrection::none;
+  if (correction_negligible(kept, n, s, g, x, first, &g.work)) return SolveCheck::kept;
   bool solved = false;
-  const SolveCheck check = make_good(kept, n, s, g, x, true, solved);
+  const SolveCheck check = make_good(kept, n, s, g, x, true, solved, first, &g.work);
   double m = 0.0, a = 0.0;
   if (!voltage_of(x[static_cast<std::size_t>(s)], freq, half_pi, m, a)) return SolveCheck::inaccurate;
   magnitude = m;
@@ -367,13 +452,42 @@ bool solve_all_checked(const NodeMatrix& eq, int n, GuardScratch& g, NodeVector&
   for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i)] = entry(eq, i, n + 1);
   // The work table holds the reduction of this solve until the check's own corrections.
   const bool have = correct_by_elimination(eq, n, n, g, b, x);
-  if (have && stands(eq, g.work, n, 0, g, x)) {
+  FirstCorrection first = FirstCorrection::none;
+  if (have && stands(eq, g.work, n, 0, g, x, first)) {
     check = SolveCheck::kept;
     return true;
   }
   bool solved = false;
-  check = make_good(eq, n, 0, g, x, have, solved);
+  check = make_good(eq, n, 0, g, x, have, solved, first);
   return solved;
+}
+
+bool solve_all_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kept, NodeVector& x,
+                    SolveCheck& check) {
+  kept.usable = false;
+  if (n < 1 || n > kMaxNodes) return false;
+  NodeMatrix& y = kept.table;
+  double unused_magnitude = 0.0, unused_phase = 0.0;
+  (void)solve_point(y, n, n, 1.0, 0.0, unused_magnitude, unused_phase);
+  kept.usable = back_substitute(y, n, n, x);
+  if (kept.usable) return check_kept(eq, n, g, kept, x, check);
+  bool solved = false;
+  check = make_good(eq, n, 0, g, x, false, solved);
+  return solved;
+}
+
+bool solve_again_checked(NodeMatrix& eq, int n, const NodeVector& b, GuardScratch& g, KeptReduction& kept,
+                         NodeVector& x, SolveCheck& check) {
+  if (n < 1 || n > kMaxNodes) return false;
+  const int nc = n + 1;
+  for (int i = 1; i <= n; ++i) {
+    eq.re[i][nc] = b[static_cast<std::size_t>(i)].real();
+    eq.im[i][nc] = b[static_cast<std::size_t>(i)].imag();
+    eq.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;
+  }
+  if (!kept.usable) return solve_all_checked(eq, n, g, x, check);
+  if (!correct_by_kept(kept.table, n, n, b, x)) return false;
+  return check_kept(eq, n, g, kept, x, check);
 }
 
 }  // namespace zenta

@@ -55,6 +55,30 @@ SolveCheck check_point(const NodeMatrix& kept, const NodeMatrix& reduced, int no
 bool solve_all_checked(const NodeMatrix& equations, int node_count, GuardScratch& scratch, NodeVector& x,
                        SolveCheck& check);
 
+// A table reduced once for several right-hand sides: the reduction for node node_count,
+// without row exchanges, whose entries below each pivot stay as the reduction found them,
+// so that they give its multipliers again.
+struct KeptReduction {
+  NodeMatrix table;     // the equations, built by the caller and reduced by solve_all_kept
+  bool usable = false;  // the reduction gave a full solution: no zero pivot, every entry finite
+};
+
+// solve_all_checked of `equations`, whose copy the caller built in `kept.table` (rows
+// 1..node_count with their pattern, or a table filled by hand): reduces it there once and
+// keeps the reduction, whose further solves serve the check's corrections instead of a
+// reduction each. The same x and check as solve_all_checked, bit for bit.
+bool solve_all_kept(const NodeMatrix& equations, int node_count, GuardScratch& scratch, KeptReduction& kept,
+                    NodeVector& x, SolveCheck& check);
+
+// The equations of the last solve_all_kept with their injected currents replaced by
+// b[1..node_count] (written into `equations`, column node_count + 1), solved by the kept
+// reduction with the same check: the same x and check as solve_all_checked of those
+// equations, bit for bit, at the cost of a substitution where that reduces again. Column
+// node_count + 1 of kept.table is overwritten. b must hold no -0 (the built tables hold
+// none, which is what makes a skipped m * 0 leave an entry as it is).
+bool solve_again_checked(NodeMatrix& equations, int node_count, const NodeVector& b, GuardScratch& scratch,
+                         KeptReduction& kept, NodeVector& x, SolveCheck& check);
+
 // Componentwise backward error of x for the equations: max over rows of
 // |b - A x| / (|A| |x| + |b|), the residual summed in twice the working precision.
 double backward_error(const NodeMatrix& equations, int node_count, const NodeVector& x, NodeVector* residual = nullptr);

@@ -2,8 +2,11 @@
 // same rules as the circuit program's network code; and the exact group delay.
 #include "zentaplot/exact_delay.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "circuit/branch_types.h"
 
@@ -134,24 +137,43 @@ bool controlled_value(const Network& net, int j, double f, bool derivative, Valu
 }  // namespace
 
 bool build_network_equations(const Network& net, double f, Kind kind, int node, bool derivative,
-                             std::vector<Complex>& rows) {
+                             zenta::NodeMatrix& rows) {
   const int n = net.node_count;
-  if (n < 1) return false;
+  if (n < 1 || n > zenta::kMaxNodes) return false;
   const int cols = n + 1;
-  rows.assign(static_cast<std::size_t>(n * cols), Complex{});
-  auto at = [&](int r, int c) -> Complex& { return rows[static_cast<std::size_t>((r - 1) * cols + (c - 1))]; };
+  // Every entry outside the pattern is +0: clear what the last build (or reduction) reached.
+  if (rows.pattern_known) {
+    for (int r = 1; r <= zenta::kMaxNodes; ++r)
+      for (std::uint64_t bits = rows.pattern[static_cast<std::size_t>(r)]; bits != 0; bits &= bits - 1) {
+        const int c = std::countr_zero(bits);
+        rows.re[r][c] = 0.0;
+        rows.im[r][c] = 0.0;
+      }
+  } else {
+    for (int r = 1; r <= zenta::kMaxNodes; ++r) {
+      rows.re[r].fill(0.0);
+      rows.im[r].fill(0.0);
+    }
+  }
+  rows.pattern.fill(0);
+  rows.pattern_known = true;
   auto add = [&](int r, int c, Complex y) {
     if (r == 0 || c == 0) return;
-    at(r, c) += y;
+    rows.re[r][c] += y.real();
+    rows.im[r][c] += y.imag();
+    rows.pattern[static_cast<std::size_t>(r)] |= std::uint64_t{1} << c;
   };
   const bool impedance = kind == Kind::impedance;
   for (int j = 1; j < static_cast<int>(net.slot.size()); ++j) {
-    const SolverSlot& b = net.slot[j];
+    const SolverSlot& b = net.slot[static_cast<std::size_t>(j)];
     if (!b.takes_part) continue;
     const int p = b.plus, m = b.minus;
     if (p < 0 || p > n || m < 0 || m > n) return false;
     Value v;
     const int rule = point_rule_of(b.base);
+    // A value that does not change with f adds only zeros to the derivative: left out, it
+    // leaves every entry as it is.
+    if (derivative && b.kind == kOrdinary && rule == zenta::kAsStored) continue;
     if (b.kind == kOrdinary && (rule == zenta::kSignalRule || rule == zenta::kDirectRule)) {
       // Sources do not change with frequency: no part in the derivative.
       if (derivative || impedance || (rule == zenta::kDirectRule && f > 0.0)) continue;
@@ -163,7 +185,7 @@ bool build_network_equations(const Network& net, double f, Kind kind, int node, 
       if (!controlled_value(net, j, f, derivative, v)) return false;
       const Complex y = derivative ? v.dy : v.y;
       if (!finite(y)) return false;
-      const SolverSlot& c = net.slot[b.status];
+      const SolverSlot& c = net.slot[static_cast<std::size_t>(b.status)];
       add(m, c.plus, y);
       add(p, c.plus, -y);
       add(p, c.minus, y);
@@ -180,53 +202,49 @@ bool build_network_equations(const Network& net, double f, Kind kind, int node, 
   }
   if (impedance && !derivative) {
     if (node < 1 || node > n) return false;
-    at(node, cols) = 1.0;
+    rows.re[node][cols] = 1.0;
+    rows.im[node][cols] = 0.0;
+    rows.pattern[static_cast<std::size_t>(node)] |= std::uint64_t{1} << cols;
   }
   return true;
 }
 
-bool solve_checked(const std::vector<Complex>& rows, int n, zenta::GuardScratch& g, std::vector<Complex>& x) {
-  if (n < 1 || n > zenta::kMaxNodes || rows.size() != static_cast<std::size_t>(n * (n + 1))) return false;
-  zenta::NodeMatrix& eq = g.kept[0];
-  eq.pattern_known = false;
-  for (int r = 1; r <= n; ++r) {
-    eq.re[r].fill(0.0);
-    eq.im[r].fill(0.0);
-    for (int c = 1; c <= n + 1; ++c) {
-      const Complex a = rows[static_cast<std::size_t>((r - 1) * (n + 1) + (c - 1))];
-      eq.re[r][c] = a.real();
-      eq.im[r][c] = a.imag();
-    }
-  }
-  zenta::NodeVector solution;
-  zenta::SolveCheck check = zenta::SolveCheck::kept;
-  if (!zenta::solve_all_checked(eq, n, g, solution, check) || check == zenta::SolveCheck::inaccurate) return false;
-  x.assign(solution.begin() + 1, solution.begin() + 1 + n);
-  return true;
-}
-
-bool exact_group_delay(const Network& net, const std::vector<Complex>& equations, double f, Kind kind, int node,
-                       zenta::GuardScratch& scratch, double& delay) {
+bool exact_group_delay(const Network& net, DelayTables& t, double f, Kind kind, int node, double& delay) {
   const int n = net.node_count;
-  if (node < 1 || node > n || equations.size() != static_cast<std::size_t>(n * (n + 1))) return false;
-  std::vector<Complex> x;
-  if (!solve_checked(equations, n, scratch, x)) return false;
-  std::vector<Complex> da;
-  if (!build_network_equations(net, f, kind, node, true, da)) return false;
-  // A x' = -(dA/df) x, with A the suite's own matrix.
-  std::vector<Complex> system = equations;
-  const int cols = n + 1;
-  for (int r = 0; r < n; ++r) {
-    Complex s{};
-    for (int c = 0; c < n; ++c) s += da[static_cast<std::size_t>(r * cols + c)] * x[static_cast<std::size_t>(c)];
-    system[static_cast<std::size_t>(r * cols + n)] = -s;
+  if (node < 1 || node > n || n > zenta::kMaxNodes) return false;
+  zenta::keep_equations(t.reduction.table, n, t.equations);
+  zenta::SolveCheck check = zenta::SolveCheck::kept;
+  if (!zenta::solve_all_kept(t.equations, n, t.guard, t.reduction, t.x, check) || check == zenta::SolveCheck::inaccurate)
+    return false;
+  if (!build_network_equations(net, f, kind, node, true, t.derivative)) return false;
+  // A x' = -(dA/df) x, with A the suite's own matrix, by its kept reduction. The products in
+  // the order of the columns, as complex products form them; 0 - s rather than -s, so that
+  // no current is -0.
+  // Two lanes (real, imaginary) of GCC's generic vectors, x read whole: (a xr - b xi,
+  // a xi + b xr) as a xr + (-(b xi)) and a xi + b xr, the same bits.
+  using Pair = double __attribute__((vector_size(16)));
+  const zenta::NodeMatrix& da = t.derivative;
+  for (int r = 1; r <= n; ++r) {
+    Pair sum{0.0, 0.0};
+    const std::uint64_t columns = da.pattern[static_cast<std::size_t>(r)] & ((std::uint64_t{2} << n) - 2);
+    for (std::uint64_t bits = columns; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double a = da.re[r][c], b = da.im[r][c];
+      Pair xv;
+      std::memcpy(&xv, &t.x[static_cast<std::size_t>(c)], sizeof xv);
+      const Pair by_a = Pair{a, a} * xv;  // a xr, a xi
+      const Pair by_b = Pair{b, b} * xv;  // b xr, b xi
+      sum += by_a + Pair{-by_b[1], by_b[0]};
+    }
+    t.b[static_cast<std::size_t>(r)] = {0.0 - sum[0], 0.0 - sum[1]};
   }
-  std::vector<Complex> dx;
-  if (!solve_checked(system, n, scratch, dx)) return false;
-  const Complex v = x[static_cast<std::size_t>(node - 1)];
+  if (!zenta::solve_again_checked(t.equations, n, t.b, t.guard, t.reduction, t.dx, check) ||
+      check == zenta::SolveCheck::inaccurate)
+    return false;
+  const Complex v = t.x[static_cast<std::size_t>(node)];
   if (v == Complex{}) return false;
   // phi = arg V, so dphi/df = Im(V'/V); d/domega = d/df / 2 pi.
-  delay = -std::imag(dx[static_cast<std::size_t>(node - 1)] / v) / net.two_pi;
+  delay = -std::imag(t.dx[static_cast<std::size_t>(node)] / v) / net.two_pi;
   return std::isfinite(delay);
 }
 

@@ -27,21 +27,28 @@ struct Network {
   double two_pi = 6.283185307179586;  // constant 2 of the configuration
 };
 
-// The equations at f: n rows of n + 1 columns (node voltages, then the injected currents),
-// row-major, node r at row r - 1. `derivative` gives dA/df instead (no right-hand side).
-// Returns false where the network has no finite equations, or no derivative (a rule in
-// 1/f at 0 Hz).
+// The equations at f into `rows` (rows 1..n, columns 1..n node voltages and n + 1 the
+// injected currents, as the suite's table holds them, with their pattern). `derivative`
+// gives dA/df instead (no right-hand side). Returns false where the network has no finite
+// equations, or no derivative (a rule in 1/f at 0 Hz). Only the entries of the last build's
+// pattern are cleared: a table given to it again allocates and clears nothing more.
 bool build_network_equations(const Network& net, double f, Kind kind, int node, bool derivative,
-                             std::vector<Complex>& rows);
+                             zenta::NodeMatrix& rows);
 
-// Solves the n x n system in `rows` (n + 1 columns, the last the right-hand side) as the
-// circuit program solves its points, with the same check (circuit/guarded_solve.h). False
-// when it is singular or no solve can vouch for its digits.
-bool solve_checked(const std::vector<Complex>& rows, int n, zenta::GuardScratch& scratch, std::vector<Complex>& x);
+// What the exact delay of one point works in, kept for a run so that a point allocates
+// nothing. The caller builds the suite's equations at f into `reduction.table`.
+struct DelayTables {
+  zenta::KeptReduction reduction;  // the suite's equations, reduced once for both solves
+  zenta::NodeMatrix equations;     // their copy as built, for the check of each solve
+  zenta::NodeMatrix derivative;    // dA/df
+  zenta::NodeVector x, dx, b;      // V, dV/df and the currents -(dA/df) V of its solve
+  zenta::GuardScratch guard;       // the check's working copies
+};
 
-// -dphi/domega of V(node) at f, in seconds, from `equations` (the suite's own, n x (n + 1))
-// and the network's derivative. False where it is not defined or not to be trusted.
-bool exact_group_delay(const Network& net, const std::vector<Complex>& equations, double f, Kind kind, int node,
-                       zenta::GuardScratch& scratch, double& delay);
+// -dphi/domega of V(node) at f, in seconds, from the suite's own equations in
+// tables.reduction.table and the network's derivative: A x = i and A x' = -(dA/df) x by
+// one reduction, each solve with the check of circuit/guarded_solve. False where it is not
+// defined or not to be trusted.
+bool exact_group_delay(const Network& net, DelayTables& tables, double f, Kind kind, int node, double& delay);
 
 }  // namespace zp

@@ -486,23 +486,20 @@ Network network(const Circuit& circuit) {
   return net;
 }
 
-bool equations(const Circuit& circuit, double f, Kind kind, std::vector<Complex>& rows) {
-  zenta::Program& p = *circuit.program;
-  const int n = p.state.node_count;
+bool plan_equations(const Circuit& circuit, zenta::EquationPlan& plan) {
+  const zenta::Program& p = *circuit.program;
+  return zenta::plan_equations(p.branches, p.state.node_count, plan);
+}
+
+bool equations(const Circuit& circuit, const zenta::EquationPlan& plan, double f, Kind kind, zenta::NodeMatrix& rows) {
+  const zenta::Program& p = *circuit.program;
   zenta::PointContext point;
   point.freq = f;
   point.inverse_freq = f != 0.0 ? 1.0 / f : 0.0;
   point.result_kind = static_cast<int>(kind);
   point.node_of_solution = p.state.node_of_solution;
-  if (!zenta::build_equations(p.branches, n, point, p.matrix)) return false;
-  rows.assign(static_cast<std::size_t>(n * (n + 1)), Complex{});
-  for (int r = 1; r <= n; ++r)
-    for (int c = 1; c <= n + 1; ++c)
-      rows[static_cast<std::size_t>((r - 1) * (n + 1) + (c - 1))] = {p.matrix.re[r][c], p.matrix.im[r][c]};
-  return true;
+  return zenta::build_equations(plan, p.branches, point, rows);
 }
-
-zenta::GuardScratch& guard_scratch(const Circuit& circuit) { return circuit.program->guard; }
 
 bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude, double& phase) {
   zenta::Program& p = *circuit.program;

@@ -43,10 +43,12 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
 
 // The solver's view of the circuit, for the derivative of the equations.
 Network network(const Circuit& circuit);
-// The suite's own equations at f (n x (n + 1), row-major). False where it builds none.
-bool equations(const Circuit& circuit, double f, Kind kind, std::vector<Complex>& rows);
-// The working copies of the suite's checked solves, kept with the circuit.
-zenta::GuardScratch& guard_scratch(const Circuit& circuit);
+// The plan of the circuit's equations, made once for the points of a run. False when the
+// circuit has none.
+bool plan_equations(const Circuit& circuit, zenta::EquationPlan& plan);
+// The suite's own equations at f by that plan (rows 1..n, n + 1 columns, with their
+// pattern). False where it builds none.
+bool equations(const Circuit& circuit, const zenta::EquationPlan& plan, double f, Kind kind, zenta::NodeMatrix& rows);
 // The suite's own solution of one point: magnitude and phase of V(node of solution).
 bool solve_point(const Circuit& circuit, double f, Kind kind, double& magnitude, double& phase);
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <random>
 #include <vector>
@@ -287,6 +290,208 @@ TEST(GuardedSolve, EveryNodeVoltageOfASmallSystem) {
   EXPECT_NEAR(std::abs(x[1] - 2.0 / std::complex<double>(3, 2)), 0.0, 1e-15);
   EXPECT_NEAR(std::abs(x[2] - 1.0 / std::complex<double>(3, 2)), 0.0, 1e-15);
   EXPECT_LT(zenta::backward_error(y, 2, x), 1.0E-15);
+}
+
+// --- a reduction kept for further right-hand sides ------------------------------------
+
+// The random ill-conditioned circuits of the test above, built by plan.
+Circuit random_circuit(std::mt19937& rng) {
+  std::uniform_real_distribution<double> decade(-7.5, 7.5);
+  auto value = [&] { return std::pow(10.0, decade(rng)); };
+  Circuit c;
+  const int nodes = 2 + static_cast<int>(rng() % 8);
+  std::vector<int> passive;
+  for (int k = 1; k <= nodes; ++k) {
+    const int other = static_cast<int>(rng() % static_cast<unsigned>(k));
+    passive.push_back(c.add(std::array{zenta::kRes, zenta::kCap, zenta::kInd}[rng() % 3], k, other, value()));
+  }
+  for (int extra = 0; extra < 2 * nodes; ++extra) {
+    const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(nodes));
+    const int b = static_cast<int>(rng() % static_cast<unsigned>(nodes + 1));
+    if (a == b) continue;
+    if (rng() % 4 == 0) {
+      c.add(zenta::kHfs, a, b, (rng() % 2 == 0 ? 1 : -1) * value(), 0.0, passive[rng() % passive.size()]);
+    } else {
+      passive.push_back(c.add(std::array{zenta::kRes, zenta::kCap, zenta::kInd}[rng() % 3], a, b, value()));
+    }
+  }
+  c.add(zenta::kSig, 0, 1 + static_cast<int>(rng() % static_cast<unsigned>(nodes)), 1.0E-3, 30.0);
+  c.convert();
+  return c;
+}
+
+// Rows 1..n of `from`, every entry (outside a known pattern they are +0), read as a table
+// of no pattern; `currents` as its last column, when given. `to` may be `from`.
+void hand_filled(const NodeMatrix& from, int n, const zenta::NodeVector* currents, NodeMatrix& to) {
+  for (int i = 1; i <= n; ++i) {
+    for (int c = 0; c < zenta::kMatrixColumns; ++c) {
+      const bool in_table = c >= 1 && c <= n + 1;
+      to.re[i][c] = in_table ? from.re[i][c] : 0.0;
+      to.im[i][c] = in_table ? from.im[i][c] : 0.0;
+    }
+    if (currents != nullptr) {
+      to.re[i][n + 1] = (*currents)[static_cast<std::size_t>(i)].real();
+      to.im[i][n + 1] = (*currents)[static_cast<std::size_t>(i)].imag();
+    }
+  }
+  to.pattern_known = false;
+}
+
+bool same_bits(const zenta::NodeVector& a, const zenta::NodeVector& b, int n) {
+  for (int k = 1; k <= n; ++k)
+    if (std::bit_cast<std::array<std::uint64_t, 2>>(a[static_cast<std::size_t>(k)]) !=
+        std::bit_cast<std::array<std::uint64_t, 2>>(b[static_cast<std::size_t>(k)]))
+      return false;
+  return true;
+}
+
+// One reduction for two right-hand sides gives what reducing again for each gives, bit for
+// bit and with the same check, on every path of the arithmetic: refined points included,
+// whose corrections substitute into the kept reduction too.
+TEST(GuardedSolveKept, TwoRightHandSidesAsTwoReductionsBitForBit) {
+  static NodeMatrix built, reference_table;
+  static zenta::KeptReduction kept;
+  static zenta::GuardScratch g, g_reference;
+  static zenta::EquationPlan plan;
+  int compared = 0, refined = 0;
+  for (zenta::EliminationPath path : {zenta::EliminationPath::portable, zenta::EliminationPath::avx2}) {
+    if (!zenta::set_elimination_path(path)) continue;
+    std::mt19937 rng(20270104);
+    for (int trial = 0; trial < 150; ++trial) {
+      const Circuit c = random_circuit(rng);
+      const int n = c.nodes;
+      ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
+      for (double f : {1.0E2, 3.3E4, 1.0E7}) {
+        SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
+        zenta::PointContext point;
+        point.freq = f;
+        point.inverse_freq = 1.0 / f;
+        point.node_of_solution = n;
+        if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
+        zenta::keep_equations(kept.table, n, built);
+        hand_filled(kept.table, n, nullptr, reference_table);  // before its reduction
+        zenta::NodeVector x, x_reference;
+        SolveCheck check = SolveCheck::kept, check_reference = SolveCheck::kept;
+        const bool solved = zenta::solve_all_kept(built, n, g, kept, x, check);
+        ASSERT_EQ(solved, zenta::solve_all_checked(reference_table, n, g_reference, x_reference, check_reference));
+        if (!solved) continue;
+        EXPECT_EQ(check, check_reference);
+        EXPECT_TRUE(same_bits(x, x_reference, n));
+        // Currents of another size and phase at every node, none of them -0.
+        zenta::NodeVector b{};
+        for (int k = 1; k <= n; ++k) b[static_cast<std::size_t>(k)] = {std::ldexp(1.0 + k, -k), 0.25 - k};
+        hand_filled(reference_table, n, &b, reference_table);
+        ASSERT_EQ(zenta::solve_again_checked(built, n, b, g, kept, x, check),
+                  zenta::solve_all_checked(reference_table, n, g_reference, x_reference, check_reference));
+        EXPECT_EQ(check, check_reference);
+        EXPECT_TRUE(same_bits(x, x_reference, n));
+        ++compared;
+        refined += check != SolveCheck::kept;
+      }
+    }
+  }
+  zenta::set_elimination_path(zenta::EliminationPath::automatic);
+  EXPECT_GT(compared, 600);
+  EXPECT_GT(refined, 20);  // the corrections ran by substitution, not only the first solves
+}
+
+// A zero pivot leaves no reduction to keep: both solves are those of solve_all_checked.
+TEST(GuardedSolveKept, ZeroPivotFallsBackToTheSolveWithRowExchanges) {
+  static NodeMatrix built, reference_table;
+  static zenta::KeptReduction kept;
+  static zenta::GuardScratch g, g_reference;
+  const int n = 2;
+  for (NodeMatrix* y : {&kept.table, &built}) {
+    for (int i = 1; i <= n; ++i) {
+      y->re[i].fill(0.0);
+      y->im[i].fill(0.0);
+    }
+    // x2 = 1, x1 + x2 = 3: the first pivot is 0.
+    y->re[1][2] = 1.0, y->re[1][3] = 1.0;
+    y->re[2][1] = 1.0, y->re[2][2] = 1.0, y->re[2][3] = 3.0;
+    y->pattern_known = false;
+  }
+  zenta::NodeVector x, x_reference;
+  SolveCheck check = SolveCheck::kept, check_reference = SolveCheck::kept;
+  ASSERT_TRUE(zenta::solve_all_kept(built, n, g, kept, x, check));
+  EXPECT_FALSE(kept.usable);
+  EXPECT_EQ(check, SolveCheck::pivoted);
+  EXPECT_EQ(x[1], zenta::Complex(2.0, 0.0));
+  EXPECT_EQ(x[2], zenta::Complex(1.0, 0.0));
+  const zenta::NodeVector b{zenta::Complex{}, zenta::Complex{2.0, 1.0}, zenta::Complex{5.0, 0.0}};
+  hand_filled(built, n, &b, reference_table);
+  ASSERT_TRUE(zenta::solve_again_checked(built, n, b, g, kept, x, check));
+  ASSERT_TRUE(zenta::solve_all_checked(reference_table, n, g_reference, x_reference, check_reference));
+  EXPECT_EQ(check, check_reference);
+  EXPECT_TRUE(same_bits(x, x_reference, n));
+  EXPECT_EQ(x[2], zenta::Complex(2.0, 1.0));
+  EXPECT_EQ(x[1], zenta::Complex(3.0, -1.0));
+}
+
+// The residual in twice the working precision, two parts side by side, against the sums
+// written out one product at a time: the same bits, row for row.
+TEST(GuardedSolve, ResidualPartsSideBySideMatchOneAtATime) {
+  auto two_sum = [](double a, double b, double& e) {
+    const double s = a + b, bb = s - a;
+    e = (a - (s - bb)) + (b - bb);
+    return s;
+  };
+  auto split = [](double a, double& hi, double& lo) {
+    const double t = 134217729.0 * a;
+    hi = t - (t - a);
+    lo = a - hi;
+  };
+  struct Sum {
+    double hi = 0.0, lo = 0.0;
+  };
+  auto add = [&](Sum& acc, double x) {
+    double e;
+    acc.hi = two_sum(acc.hi, x, e);
+    acc.lo += e;
+  };
+  auto add_product = [&](Sum& acc, double a, double b) {
+    const double p = a * b;
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    const double e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
+    add(acc, p);
+    acc.lo += e;
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> decade(-12.0, 12.0);
+  auto value = [&] { return (rng() % 2 == 0 ? 1 : -1) * std::pow(10.0, decade(rng)); };
+  static NodeMatrix y;
+  for (int trial = 0; trial < 50; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % 40);
+    zenta::NodeVector x{}, r{};
+    for (int i = 1; i <= n; ++i) {
+      y.re[i].fill(0.0);
+      y.im[i].fill(0.0);
+      for (int c = 1; c <= n + 1; ++c)
+        if (rng() % 3 != 0) y.re[i][c] = value(), y.im[i][c] = rng() % 4 == 0 ? 0.0 : value();
+      x[static_cast<std::size_t>(i)] = {value(), value()};
+    }
+    y.pattern_known = false;
+    zenta::backward_error(y, n, x, &r);
+    for (int i = 1; i <= n; ++i) {
+      Sum re, im;
+      add(re, y.re[i][n + 1]);
+      add(im, y.im[i][n + 1]);
+      for (int c = 1; c <= n; ++c) {
+        const double ar = y.re[i][c], ai = y.im[i][c];
+        const double xr = x[static_cast<std::size_t>(c)].real(), xi = x[static_cast<std::size_t>(c)].imag();
+        add_product(re, -ar, xr);
+        add_product(re, ai, xi);
+        add_product(im, -ar, xi);
+        add_product(im, -ai, xr);
+      }
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r[static_cast<std::size_t>(i)].real()), std::bit_cast<std::uint64_t>(re.hi + re.lo))
+          << "trial " << trial << " row " << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r[static_cast<std::size_t>(i)].imag()), std::bit_cast<std::uint64_t>(im.hi + im.lo))
+          << "trial " << trial << " row " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // a browser draws them, and its refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -127,11 +130,13 @@ double difference_delay(const zp::suite::Circuit& c, double f, zp::Kind kind) {
 std::vector<double> exact_delays(const Loaded& l, const zp::Response& r) {
   const zp::Network net = zp::suite::network(l.circuit);
   std::vector<double> out;
-  std::vector<zp::Complex> rows;
+  const auto t = std::make_unique<zp::DelayTables>();
+  const auto plan = std::make_unique<zenta::EquationPlan>();
+  EXPECT_TRUE(zp::suite::plan_equations(l.circuit, *plan));
   for (double f : r.freq) {
     double d = std::nan("");
-    EXPECT_TRUE(zp::suite::equations(l.circuit, f, r.kind, rows));
-    EXPECT_TRUE(zp::exact_group_delay(net, rows, f, r.kind, r.node, zp::suite::guard_scratch(l.circuit), d)) << f;
+    EXPECT_TRUE(zp::suite::equations(l.circuit, *plan, f, r.kind, t->reduction.table));
+    EXPECT_TRUE(zp::exact_group_delay(net, *t, f, r.kind, r.node, d)) << f;
     out.push_back(d);
   }
   return out;
@@ -169,15 +174,21 @@ TEST(ZentaplotExactDelay, AgreesWithFiniteDifferencesOnEveryExampleCircuit) {
     std::vector<double> exact = exact_delays(l, r);
     double scale = 0.0;
     for (double d : exact) scale = std::max(scale, std::fabs(d));
+    const auto theirs = std::make_unique<zenta::NodeMatrix>();
+    const auto ours = std::make_unique<zenta::NodeMatrix>();
+    const auto plan = std::make_unique<zenta::EquationPlan>();
+    ASSERT_TRUE(zp::suite::plan_equations(l.circuit, *plan));
+    const int n = net.node_count;
     for (std::size_t i = 0; i < r.freq.size(); ++i) {
       const double f = r.freq[i];
       if (f == 0.0) continue;
-      std::vector<zp::Complex> theirs, ours;
-      ASSERT_TRUE(zp::suite::equations(l.circuit, f, kind, theirs));
-      ASSERT_TRUE(zp::build_network_equations(net, f, kind, r.node, false, ours));
-      ASSERT_EQ(theirs.size(), ours.size());
-      for (std::size_t k = 0; k < ours.size(); ++k)
-        EXPECT_LE(std::abs(theirs[k] - ours[k]), 1e-12 * std::max(1.0, std::abs(theirs[k]))) << "entry " << k << " at " << f;
+      ASSERT_TRUE(zp::suite::equations(l.circuit, *plan, f, kind, *theirs));
+      ASSERT_TRUE(zp::build_network_equations(net, f, kind, r.node, false, *ours));
+      for (int row = 1; row <= n; ++row)
+        for (int c = 1; c <= n + 1; ++c) {
+          const zp::Complex a{theirs->re[row][c], theirs->im[row][c]}, b{ours->re[row][c], ours->im[row][c]};
+          EXPECT_LE(std::abs(a - b), 1e-12 * std::max(1.0, std::abs(a))) << "entry " << row << "," << c << " at " << f;
+        }
       const double fd = difference_delay(l.circuit, f, kind);
       EXPECT_NEAR(exact[i], fd, 1e-6 * std::fabs(fd) + 1e-9 * scale) << "at " << f << " Hz";
     }
@@ -221,6 +232,38 @@ TEST(ZentaplotExactDelay, ClosedFormsOfAnRcLowPassAndAnLcTank) {
       peak = std::max(peak, exact[i]);
     }
     EXPECT_NEAR(peak, 2.0 * R * C, 2.0 * R * C * 1e-3);  // 2Q / omega0 at resonance
+  }
+}
+
+// A sweep long enough to be shared among threads: the CSV's exact delay at every point is
+// the one worked out point by point in one thread, to the last bit, and none is missing.
+TEST(ZentaplotExactDelay, SharedSweepAsWorkedOutPointByPoint) {
+  // An RLC ladder of eight sections, a lossy resonance in each.
+  std::string session = "new\nSIG1,1,0,1m\n";
+  for (int k = 1; k <= 8; ++k) {
+    const std::string a = std::to_string(k), b = std::to_string(k + 1);
+    session += "R" + a + "," + a + "," + b + "," + std::to_string(100 * k) + "\n";
+    session += "L" + a + "," + b + ",0," + std::to_string(k) + "m\n";
+    session += "C" + a + "," + b + ",0," + std::to_string(10 + k) + "n\n";
+  }
+  session += "END\nwri EX\n\nexi\n";
+  Scratch s("shared");
+  Loaded l;
+  load(s, session, l);
+  for (const char* sweep : {"100,1M,-200", "1K,150K,1K"}) {
+    SCOPED_TRACE(sweep);
+    ASSERT_EQ(s.zentaplot(std::string("EX.ZCI --no-svg --fre ") + sweep).status, 0);
+    const auto rows = zptest::csv_rows(zptest::slurp(s / "EX.csv"));
+    ASSERT_EQ(zp::suite::set_sweep(l.circuit, sweep), "");
+    zp::Response r;
+    ASSERT_EQ(zp::suite::solve(l.circuit, zp::Kind::response, r), "");
+    const std::vector<double> exact = exact_delays(l, r);
+    ASSERT_GE(exact.size(), 150u);
+    ASSERT_EQ(rows.size(), exact.size() + 1);
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+      ASSERT_FALSE(rows[i + 1][5].empty()) << "point " << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(num(rows[i + 1][5])), std::bit_cast<std::uint64_t>(exact[i])) << "point " << i;
+    }
   }
 }
 
