@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "circuit/elimination.h"
 #include "circuit/guarded_solve.h"
@@ -84,17 +85,30 @@ __attribute__((always_inline)) inline void stamp(BatchWork& w, const Rows& stamp
 // ---------------------------------------------------------------------------------------
 // The reduction by the schedule
 
-// y + m * pivot, every lane.
-__attribute__((always_inline)) inline void update_entry(LaneEntry& e, const LaneEntry& pivot, const Lane& mr,
-                                                        const Lane& mi) {
-  const Lane a = pivot.re, b = pivot.im;
-  Lane yr = e.re, yi = e.im;
-  for (int l = 0; l < kLanes; ++l) {
-    yr[l] = yr[l] + (mr[l] * a[l] - mi[l] * b[l]);
-    yi[l] = yi[l] + (mr[l] * b[l] + mi[l] * a[l]);
+// Four doubles that the compiler keeps in vector registers (two SSE2 or NEON registers, or
+// one AVX2 register): array copies of them went through the stack, each store of a half
+// read back as a whole, which stalled every entry.
+typedef double LaneVector4 __attribute__((vector_size(32), aligned(32)));
+static_assert(kLanes == 4 && sizeof(LaneVector4) == sizeof(Lane));
+
+// Columns lo..hi-1 of a row += m * the pivot row's, every lane. (No vector is passed or
+// returned: that would depend on the instruction set's calling convention.)
+__attribute__((always_inline)) inline void update_run(LaneEntry* row, const LaneEntry* pivot, int lo, int hi,
+                                                      const Lane& m_re, const Lane& m_im) {
+  LaneVector4 mr, mi;
+  std::memcpy(&mr, m_re.data(), sizeof mr);
+  std::memcpy(&mi, m_im.data(), sizeof mi);
+  for (int c = lo; c < hi; ++c) {
+    LaneVector4 a, b, yr, yi;
+    std::memcpy(&a, pivot[c].re.data(), sizeof a);
+    std::memcpy(&b, pivot[c].im.data(), sizeof b);
+    std::memcpy(&yr, row[c].re.data(), sizeof yr);
+    std::memcpy(&yi, row[c].im.data(), sizeof yi);
+    yr = yr + (mr * a - mi * b);
+    yi = yi + (mr * b + mi * a);
+    std::memcpy(row[c].re.data(), &yr, sizeof yr);
+    std::memcpy(row[c].im.data(), &yi, sizeof yi);
   }
-  e.re = yr;
-  e.im = yi;
 }
 
 // The same in the lanes of `lanes` only.
@@ -117,7 +131,7 @@ __attribute__((always_inline)) inline void update_row(LaneMatrix& y, int r, int 
     const int hi = lo + std::countr_one(columns >> lo);
     columns &= hi < 64 ? ~((Bits{1} << hi) - 1) : 0;
     if (lanes == kAllLanes) {
-      for (int c = lo; c < hi; ++c) update_entry(row[c], pivot[c], mr, mi);
+      update_run(row, pivot, lo, hi, mr, mi);
     } else {
       for (int c = lo; c < hi; ++c) update_entry_in(row[c], pivot[c], mr, mi, lanes);
     }
