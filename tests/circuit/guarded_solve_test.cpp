@@ -353,9 +353,10 @@ TEST(GuardedSolveKept, TwoRightHandSidesAsTwoReductionsBitForBit) {
   static zenta::KeptReduction kept;
   static zenta::GuardScratch g, g_reference;
   static zenta::EquationPlan plan;
-  int compared = 0, refined = 0;
+  int compared = 0, refined = 0, paths = 0;
   for (zenta::EliminationPath path : {zenta::EliminationPath::portable, zenta::EliminationPath::avx2}) {
     if (!zenta::set_elimination_path(path)) continue;
+    ++paths;
     std::mt19937 rng(20270104);
     for (int trial = 0; trial < 150; ++trial) {
       const Circuit c = random_circuit(rng);
@@ -391,8 +392,8 @@ TEST(GuardedSolveKept, TwoRightHandSidesAsTwoReductionsBitForBit) {
     }
   }
   zenta::set_elimination_path(zenta::EliminationPath::automatic);
-  EXPECT_GT(compared, 600);
-  EXPECT_GT(refined, 20);  // the corrections ran by substitution, not only the first solves
+  EXPECT_GT(compared, 300 * paths);  // a processor without AVX2 runs the portable path alone
+  EXPECT_GT(refined, 10 * paths);    // the corrections ran by substitution, not only the first solves
 }
 
 // A zero pivot leaves no reduction to keep: both solves are those of solve_all_checked.
