@@ -428,26 +428,7 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
 
 Network network(const Circuit& circuit) {
   const zenta::Program& p = *circuit.program;
-  const zenta::BranchTable& t = p.branches;
-  Network net;
-  net.node_count = p.state.node_count;
-  net.two_pi = p.config.constants[zcfg::kTwoPi];
-  net.slot.resize(static_cast<std::size_t>(t.count + 1));
-  for (int j = 1; j <= t.count; ++j) {
-    const zenta::BranchRecord& b = t.slot[j];
-    const zenta::CodeParts parts = zenta::decompose_code(b.type_code);
-    SolverSlot& s = net.slot[static_cast<std::size_t>(j)];
-    s.kind = parts.kind;
-    s.position = parts.position;
-    s.base = parts.base;
-    s.plus = b.plus_node;
-    s.minus = b.minus_node;
-    s.status = b.status;
-    s.coef1 = t.coef[j].coef1;
-    s.coef2 = t.coef[j].coef2;
-    s.takes_part = zenta::slot_takes_part(t, j);
-  }
-  return net;
+  return za::network_of(p.branches, p.state.node_count, p.config.constants[zcfg::kTwoPi]);
 }
 
 bool plan_equations(const Circuit& circuit, zenta::EquationPlan& plan) {
