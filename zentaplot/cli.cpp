@@ -40,6 +40,8 @@ struct Options {
   bool svg = true;
   bool csv = true;
   bool help = false;
+  bool sens = false;          // --sens: BASE-sens.csv and the panel
+  std::optional<double> at;   // --at F: the ranked table at the point nearest F
 };
 
 enum class InputKind { circuit, solution, waveform, unknown };
@@ -114,6 +116,14 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       o.output_base = v;
     } else if (arg == "--imp" || arg == "--impedance") {
       o.impedance = true;
+    } else if (arg == "--sens") {
+      o.sens = true;
+    } else if (arg == "--at") {
+      if (!take(v)) return missing();
+      const double f = suite::read_number(v);
+      if (!(f >= 0.0) || !std::isfinite(f) || v.find_first_of("0123456789") == std::string::npos)
+        return "--at " + v + ": give a frequency in Hz (0 or more)";
+      o.at = f;
     } else if (arg == "--env") {
       o.envelope = true;
     } else if (arg == "--html") {
@@ -215,6 +225,9 @@ std::string check_options(const Options& o, InputKind kind) {
                                       std::pair{o.envelope, "--env"}, std::pair{o.reference.has_value(), "--ref"}})
       if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
   }
+  if ((o.sens || o.at) && kind != InputKind::circuit) return "--sens and --at belong to a circuit file (FILE.ZCI)";
+  if (o.at && !o.sens) return "--at needs --sens";
+  if (o.sens && o.wave) return "--sens and --wave cannot go together";
   if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
   if (kind == InputKind::circuit) {
     if (o.wave && !o.tim) return "--wave needs --tim MIN,MAX,STEP";
@@ -272,6 +285,16 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
   if (!message.empty()) return message;
   report.response.circuit_name = report.circuit.name;
   if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
+  if (o.sens) {
+    SensitivityReport& s = report.sensitivity;
+    message = suite::sensitivities(circuit, report.response.kind, report.response.freq, s.parameters, s.points);
+    if (!message.empty()) return message;
+    s.present = true;
+    s.impedance = report.response.kind == Kind::impedance;
+    s.logarithmic = report.response.logarithmic;
+    s.freq = report.response.freq;
+    if (o.at) s.at = nearest_point(s.freq, *o.at);
+  }
   report.has_response = true;
   points = count_text(report.response.freq.size(), "point");
   if (report.response.inaccurate_points > 0) points += "; caution: " + inaccurate_caution(report.response);
@@ -292,6 +315,7 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
     if (report.has_response) files.push_back({base + ".csv", response_csv(report.response)});
     if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
     if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
+    if (report.sensitivity.present) files.push_back({base + "-sens.csv", sensitivity_csv(report.sensitivity)});
   }
   if (o.svg) files.push_back({base + ".svg", report_svg(report)});
   if (o.html) files.push_back({base + ".html", report_html(report)});
@@ -304,7 +328,7 @@ std::string help_text() {
   return R"(Usage: zentaplot [OPTIONS] FILE.ZSN
        zentaplot [OPTIONS] FILE.ZWF [--tim MIN,MAX,STEP]
        zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
-                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]]
+                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]] [--sens [--at F]]
        zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--impedance] [-o OUT.cir]
 
 Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
@@ -329,6 +353,11 @@ Options:
   --tim MIN,MAX,STEP  time interval in seconds (as ZENTA's tim; with FILE.ZWF alone:
                       the interval of the rebuilt waveform, default two periods)
   --env               with --wave: the envelope (ZENTA's pre) instead of the response
+  --sens              also write FILE-sens.csv: at every point the sensitivity of
+                      the voltage (or, with --imp, the impedance) to every value of
+                      every branch, exact, and a panel of the largest eight S_mag
+  --at F              with --sens: the table of the point nearest F Hz, largest
+                      |S_mag| first, on standard output and in the HTML report
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
@@ -412,6 +441,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   }
   std::string names;
   for (const OutputFile& f : files) names += (names.empty() ? "" : ", ") + display_name(f.path);
+  out << ranked_text(report.sensitivity);
   out << "zentaplot: wrote " << names << " (" << points << ")\n";
   return kExitOk;
 }

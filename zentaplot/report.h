@@ -4,6 +4,7 @@
 
 #include "zentaplot/data.h"
 #include "zentaplot/plot.h"
+#include "zentaplot/sensitivity_output.h"
 #include "zentaplot/waveform.h"
 
 namespace zp {
@@ -15,6 +16,7 @@ struct Report {
   TimeSeries time;       // the circuit's time response (--wave)
   Waveform waveform;     // a waveform file
   Rebuilt rebuilt;       // and the waveform rebuilt from it
+  SensitivityReport sensitivity;  // the circuit's sensitivities (--sens)
 };
 
 // The caution of a run with points whose digits no solve could vouch for.

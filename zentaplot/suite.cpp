@@ -431,6 +431,20 @@ Network network(const Circuit& circuit) {
   return za::network_of(p.branches, p.state.node_count, p.config.constants[zcfg::kTwoPi]);
 }
 
+std::string sensitivities(const Circuit& circuit, Kind kind, const std::vector<double>& freq,
+                          std::vector<za::Parameter>& parameters, std::vector<za::PointSensitivities>& points) {
+  const zenta::Program& p = *circuit.program;
+  za::SensitivityRun run;
+  if (!za::prepare_run(run, p.branches, p.state.node_count, p.state.node_of_solution, kind == Kind::impedance,
+                       p.config.constants[zcfg::kTwoPi], p.config.constants[zcfg::kDegreesPerRadian]))
+    return "the circuit has no equations for its sensitivities";
+  const auto tables = za::new_sensitivity_tables();
+  points.assign(freq.size(), {});
+  for (std::size_t i = 0; i < freq.size(); ++i) za::point_sensitivities(run, *tables, freq[i], points[i]);
+  parameters = run.parameters;
+  return "";
+}
+
 bool plan_equations(const Circuit& circuit, zenta::EquationPlan& plan) {
   const zenta::Program& p = *circuit.program;
   return zenta::plan_equations(p.branches, p.state.node_count, plan);
