@@ -12,6 +12,7 @@
 #include "circuit/branch_types.h"
 #include "circuit/circuit_check.h"
 #include "circuit/codes.h"
+#include "circuit/macro_groups.h"
 #include "circuit/program.h"
 #include "lib/fixed_format.h"
 
@@ -19,10 +20,8 @@ namespace zenta {
 
 namespace {
 
-constexpr double kThermalVoltage = 0.027;  // volts: hie = hfe * 0.027 / Ic
 constexpr double kLeastCoupling = 0.01;    // the transformer's k lies strictly between these
 constexpr double kMostCoupling = 0.9991;
-constexpr int kLargestGroup = 5;
 constexpr std::size_t kNameWidth = 8;
 
 constexpr std::string_view kZeroValues = "  Caution:  One or both values zero";
@@ -187,71 +186,6 @@ Step macro_values(Program& p, int prompt, bool coupling, double& first, double& 
   }
 }
 
-// A macromodel as typed: where it goes, its name, its nodes and its two value lines.
-struct GroupAnswers {
-  int type = 0;                       // kTrf to kOpa
-  int first_slot = 0;                 // j0: links point at slots of the same group
-  std::string name;                   // 8 columns
-  std::array<int, 4> nodes{};         // N1..N4 as the node prompt asks them
-  std::array<double, 2> first_line{};   // a1, a2
-  std::array<double, 2> second_line{};  // b1, b2
-};
-
-// Slots of a macromodel group from its answers. `two_pi` is constant 2 of the configuration.
-void fill_group(const GroupAnswers& g, double two_pi, Entry& e) {
-  const int kind = branch_traits(g.type)->group_kind;
-  const int j0 = g.first_slot;
-  const std::array<int, 4>& n = g.nodes;
-  const double a1 = g.first_line[0], a2 = g.first_line[1], b1 = g.second_line[0], b2 = g.second_line[1];
-  e.size = group_size(kind);
-  auto set = [&](int position, int plus, int minus, double value1, double value2, int status) {
-    BranchRecord& s = e.slot[position];
-    s.type_code = group_slot_code(kind, position);
-    s.name = g.name;
-    s.plus_node = plus;
-    s.minus_node = minus;
-    s.value1 = value1;
-    s.value2 = value2;
-    s.control_name.assign(kNameWidth, ' ');
-    s.status = status;
-  };
-  switch (kind) {
-    case kTransformer: {
-      const double lp = a1, turns = a2, k = b1;
-      const double leakage = (1.0 - k * k) * lp;
-      set(0, n[0], n[1], leakage, lp, 1);
-      set(1, n[3], n[2], leakage / (turns * turns), lp / (turns * turns), 1);
-      set(2, n[0], n[1], k / turns, k, j0 + 1);
-      set(3, n[3], n[2], k * turns, turns, j0);
-      break;
-    }
-    case kLine:
-      set(0, n[0], n[2], a1, a2, 1);
-      set(1, n[0], n[1], b1, 0.0, 1);
-      set(2, n[1], n[2], b2, 0.0, 1);
-      break;
-    case kTransistor: {
-      const double hfe = a1, fc = a2, ic = b1, hoe = b2;
-      const double hie = hfe * kThermalVoltage / ic;
-      set(0, n[0], n[1], hie, hfe, 1);
-      set(1, n[0], n[1], 1.0 / (two_pi * fc * hie), fc, 1);
-      set(2, n[2], n[1], -hfe, ic, j0);
-      set(3, n[2], n[1], 1.0 / hoe, hoe, 1);
-      break;
-    }
-    default: {  // operational amplifier
-      const double gain_db = a1, fc = a2, rin = b1, rout = b2;
-      const double gm = std::pow(10.0, gain_db / 20.0) / rout;
-      set(0, n[0], n[3], rin, gain_db, 1);
-      set(1, n[1], n[3], rin, fc, 1);
-      set(2, n[2], n[3], rout, 0.0, 1);
-      set(3, n[2], n[3], gm, -1.0 / fc, j0);
-      set(4, n[2], n[3], -gm, 1.0 / fc, j0 + 1);
-      break;
-    }
-  }
-}
-
 // Asks for the branch at `position` until an entry is complete, BAK or END is typed, or
 // (insert) the circuit has no room for the new entry.
 Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
@@ -295,7 +229,7 @@ Step branch_dialogue(Program& p, int position, bool inserting, Entry& e) {
     if (macro_values(p, value_prompt, false, g.first_line[0], g.first_line[1]) != Step::done) return Step::input_ended;
     if (macro_values(p, value_prompt + 1, type == kTrf, g.second_line[0], g.second_line[1]) != Step::done)
       return Step::input_ended;
-    fill_group(g, p.config.constants[zcfg::kTwoPi], e);
+    e.size = fill_group(g, p.config.constants[zcfg::kTwoPi], e.slot);
     return Step::done;
   }
 }

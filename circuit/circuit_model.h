@@ -79,6 +79,10 @@ constexpr int group_size(int kind) {
   return kind >= 0 && kind <= 4 ? sizes[kind] : 1;
 }
 
+// A line's loss and phase per inch of length, as its conversion applies them.
+constexpr double kLineNepersPerInch = 9.594104583E-05;     // one db per 100 ft, per inch
+constexpr double kLineRadiansPerInchHz = 5.323445611E-10;  // 2 pi / speed of light in inch/s
+
 // Fills coef[k] from the stored values (k and, for a line's first slot, the group's other
 // slots). Returns false when a stored value would divide by zero: coef[k] is then (0, 0).
 // `two_pi` and `degrees_per_radian` are constants 2 and 1 of the configuration.

@@ -8,8 +8,8 @@ namespace zenta {
 
 namespace {
 
-constexpr double kNepersPerInch = 9.594104583E-05;    // one db per 100 ft, per inch
-constexpr double kRadiansPerInchHz = 5.323445611E-10; // 2 pi / speed of light in inch/s
+constexpr double kNepersPerInch = kLineNepersPerInch;
+constexpr double kRadiansPerInchHz = kLineRadiansPerInchHz;
 constexpr double kDefaultVelocity = 0.75;             // when the stored velocity is 0
 constexpr double kLeastAttenuation = 1.0E-18;         // keeps the line's loss above zero
 

@@ -46,6 +46,8 @@ struct Options {
   bool version = false;
   bool spice = false;  // --spice FILE.ZCI: a netlist instead of the tables and plots
   std::vector<std::string> given;  // the options given, each by its first spelling
+  bool sens = false;          // --sens: BASE-sens.csv and the panel
+  std::optional<double> at;   // --at F: the ranked table at the point nearest F
 };
 
 constexpr std::size_t kMostNodes = 6;  // one color of the plots' palette each
@@ -82,7 +84,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--ref", "", true},      {"--wave", "", true},     {"--tim", "", true},      {"--output", "-o", true},
     {"--imp", "--impedance", false}, {"--env", "", false}, {"--html", "", false}, {"--no-svg", "", false},
     {"--no-csv", "", false},  {"--spice", "", true},    {"--unwrap", "", false},  {"--db", "", false},
-    {"--log-z", "", false},   {"--log-delay", "", false},
+    {"--log-z", "", false},   {"--log-delay", "", false}, {"--sens", "", false},   {"--at", "", true},
 });
 
 // Returns "" or the message; options take their value as the next argument or after "=",
@@ -182,6 +184,13 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       o.plot.log_z = true;
     } else if (name == "--log-delay") {
       o.plot.log_delay = true;
+    } else if (name == "--sens") {
+      o.sens = true;
+    } else if (name == "--at") {
+      TypedValue f;
+      if (!read_typed_value(v, f).empty() || !(f.value >= 0.0))
+        return "--at " + v + ": give a frequency in Hz (0 or more)";
+      o.at = f.value;
     } else if (name == "--env") {
       o.envelope = true;
     } else if (name == "--html") {
@@ -297,6 +306,9 @@ std::string check_options(const Options& o, InputKind kind) {
                                       std::pair{o.envelope, "--env"}, std::pair{o.reference.has_value(), "--ref"}})
       if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
   }
+  if ((o.sens || o.at) && kind != InputKind::circuit) return "--sens and --at belong to a circuit file (FILE.ZCI)";
+  if (o.at && !o.sens) return "--at needs --sens";
+  if (o.sens && o.wave) return "--sens and --wave cannot go together";
   if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
   if (o.output_base == kStandardOutput) {
     if (!o.csv) return "-o - writes the CSV to standard output: not with --no-csv";
@@ -370,6 +382,16 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
   if (!message.empty()) return message;
   report.response.circuit_name = report.circuit.name;
   if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
+  if (o.sens) {
+    SensitivityReport& s = report.sensitivity;
+    message = suite::sensitivities(circuit, report.response.kind, report.response.freq, s.parameters, s.points);
+    if (!message.empty()) return message;
+    s.present = true;
+    s.impedance = report.response.kind == Kind::impedance;
+    s.logarithmic = report.response.logarithmic;
+    s.freq = report.response.freq;
+    if (o.at) s.at = nearest_point(s.freq, *o.at);
+  }
   report.has_response = true;
   int inaccurate = report.response.inaccurate_points;
   // The suite solves one node of solution a run: one run a node, the same sweep.
@@ -409,6 +431,7 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
     if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
     if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
     if (report.has_waveform && o.tim) files.push_back({base + "-time.csv", rebuilt_csv(report.rebuilt)});
+    if (report.sensitivity.present) files.push_back({base + "-sens.csv", sensitivity_csv(report.sensitivity)});
   }
   if (o.svg) files.push_back({base + ".svg", report_svg(report)});
   if (o.html) files.push_back({base + ".html", report_html(report)});
@@ -423,7 +446,7 @@ std::string help_text() {
   return R"(Usage: zentaplot [OPTIONS] FILE.ZSN
        zentaplot [OPTIONS] FILE.ZWF [--tim MIN,MAX,STEP]
        zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
-                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]]
+                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]] [--sens [--at F]]
        zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--imp] [-o OUT.cir]
 
 Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
@@ -457,6 +480,11 @@ Options:
   --log-z             |Z| on a logarithmic axis (on its own above a ratio of 100)
   --log-delay         the group delay on a logarithmic axis (positive values)
   --db                with FILE.ZWF: the line spectrum in dB re 1 V
+  --sens              also write FILE-sens.csv: at every point the sensitivity of
+                      the voltage (or, with --imp, the impedance) to every value of
+                      every branch, exact, and a panel of the largest eight S_mag
+  --at F              with --sens: the table of the point nearest F Hz, largest
+                      |S_mag| first, on standard output and in the HTML report
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
@@ -567,6 +595,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   }
   std::string names;
   for (const OutputFile& f : files) names += (names.empty() ? "" : ", ") + display_name(f.path);
+  out << ranked_text(report.sensitivity);
   out << "zentaplot: wrote " << names << " (" << points << ")\n";
   return kExitOk;
 }

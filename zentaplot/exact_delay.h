@@ -4,36 +4,22 @@
 #pragma once
 #include <vector>
 
+#include "analysis/network_rules.h"
 #include "circuit/guarded_solve.h"
 #include "zentaplot/data.h"
 
 namespace zp {
 
-// The solver's view of one slot of the branch table, as the circuit check left it.
-struct SolverSlot {
-  int kind = 0;             // 0 ordinary, 1 transformer, 2 line, 3 transistor, 4 amplifier
-  int position = 0;         // slot within its group
-  int base = 0;             // branch type whose rule applies
-  int plus = 0, minus = 0;  // nodes
-  int status = 0;           // > 0 closed; the controlling slot of a controlled source
-  double coef1 = 0.0, coef2 = 0.0;
-  bool takes_part = false;  // closed, and a controlled source's controller closed too
-};
+// The circuit as the equations see it (analysis/network_rules.h).
+using za::Network;
+using za::SolverSlot;
 
-// The circuit as the equations see it: slots 1..count (index 0 unused).
-struct Network {
-  int node_count = 0;
-  std::vector<SolverSlot> slot;
-  double two_pi = 6.283185307179586;  // constant 2 of the configuration
-};
-
-// The equations at f into `rows` (rows 1..n, columns 1..n node voltages and n + 1 the
-// injected currents, as the suite's table holds them, with their pattern). `derivative`
-// gives dA/df instead (no right-hand side). Returns false where the network has no finite
-// equations, or no derivative (a rule in 1/f at 0 Hz). Only the entries of the last build's
-// pattern are cleared: a table given to it again allocates and clears nothing more.
-bool build_network_equations(const Network& net, double f, Kind kind, int node, bool derivative,
-                             zenta::NodeMatrix& rows);
+// The equations at f, or their derivative dA/df, for a run of `kind`
+// (za::build_network_equations).
+inline bool build_network_equations(const Network& net, double f, Kind kind, int node, bool derivative,
+                                    zenta::NodeMatrix& rows) {
+  return za::build_network_equations(net, f, kind == Kind::impedance, node, derivative, rows);
+}
 
 // What the exact delay of one point works in, kept for a run so that a point allocates
 // nothing. The caller builds the suite's equations at f into `reduction.table`.

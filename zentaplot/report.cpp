@@ -1,6 +1,7 @@
 // The pictures of a run: which panels a response, an impedance, a spectrum, a time response
 // or a waveform gets, and the HTML page that carries them with the branch list and the table.
 #include "zentaplot/report.h"
+#include "zentaplot/csv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +350,7 @@ Page report_page(const Report& rep) {
   if (r.kind != Kind::impedance) plan += ", zero-dB reference " + volts(r.reference_voltage);
   page.lines.push_back(plan);
   response_panels(rep, page);
+  if (rep.sensitivity.present) page.panels.push_back(sensitivity_panel(rep.sensitivity));
   if (rep.has_time) time_panel(rep.time, page);
   if (r.kind == Kind::response && r.freq.size() >= 2)
     page.notes = {"ZENTA's group delay: the phase step to the previous point over that frequency step.",
@@ -401,6 +403,9 @@ std::string report_html(const Report& rep) {
     out += "<ul class=\"cautions\">\n<li>" + inaccurate_caution(rep.response) + "</li>\n</ul>\n";
   }
   out += "<h2>Plots</h2>\n<figure>\n" + render_svg(page, false) + "</figure>\n";
+  if (rep.sensitivity.present && rep.sensitivity.at >= 0)
+    out += "<h2>Sensitivities at " + xml_escape(number_text(rep.sensitivity.freq[static_cast<std::size_t>(rep.sensitivity.at)])) +
+           " Hz</h2>\n" + ranked_html(rep.sensitivity);
   out += "<h2>Table of values</h2>\n" + values_table(rep);
   out += "<p class=\"meta\">Written by zentaplot from the ZENTA suite's own network code.</p>\n";
   out += "</main>\n</body>\n</html>\n";

@@ -4,6 +4,7 @@
 
 #include "zentaplot/data.h"
 #include "zentaplot/plot.h"
+#include "zentaplot/sensitivity_output.h"
 #include "zentaplot/waveform.h"
 
 namespace zp {
@@ -25,6 +26,7 @@ struct Report {
   TimeSeries time;       // the circuit's time response (--wave)
   Waveform waveform;     // a waveform file
   Rebuilt rebuilt;       // and the waveform rebuilt from it
+  SensitivityReport sensitivity;  // the circuit's sensitivities (--sens)
 };
 
 // A negative voltage at 0 Hz as magnitude and 180 degrees (ZENTA's table prints the

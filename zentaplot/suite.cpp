@@ -464,26 +464,21 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
 
 Network network(const Circuit& circuit) {
   const zenta::Program& p = *circuit.program;
-  const zenta::BranchTable& t = p.branches;
-  Network net;
-  net.node_count = p.state.node_count;
-  net.two_pi = p.config.constants[zcfg::kTwoPi];
-  net.slot.resize(static_cast<std::size_t>(t.count + 1));
-  for (int j = 1; j <= t.count; ++j) {
-    const zenta::BranchRecord& b = t.slot[j];
-    const zenta::CodeParts parts = zenta::decompose_code(b.type_code);
-    SolverSlot& s = net.slot[static_cast<std::size_t>(j)];
-    s.kind = parts.kind;
-    s.position = parts.position;
-    s.base = parts.base;
-    s.plus = b.plus_node;
-    s.minus = b.minus_node;
-    s.status = b.status;
-    s.coef1 = t.coef[j].coef1;
-    s.coef2 = t.coef[j].coef2;
-    s.takes_part = zenta::slot_takes_part(t, j);
-  }
-  return net;
+  return za::network_of(p.branches, p.state.node_count, p.config.constants[zcfg::kTwoPi]);
+}
+
+std::string sensitivities(const Circuit& circuit, Kind kind, const std::vector<double>& freq,
+                          std::vector<za::Parameter>& parameters, std::vector<za::PointSensitivities>& points) {
+  const zenta::Program& p = *circuit.program;
+  za::SensitivityRun run;
+  if (!za::prepare_run(run, p.branches, p.state.node_count, p.state.node_of_solution, kind == Kind::impedance,
+                       p.config.constants[zcfg::kTwoPi], p.config.constants[zcfg::kDegreesPerRadian]))
+    return "the circuit has no equations for its sensitivities";
+  const auto tables = za::new_sensitivity_tables();
+  points.assign(freq.size(), {});
+  for (std::size_t i = 0; i < freq.size(); ++i) za::point_sensitivities(run, *tables, freq[i], points[i]);
+  parameters = run.parameters;
+  return "";
 }
 
 bool plan_equations(const Circuit& circuit, zenta::EquationPlan& plan) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zentaplot/data.h"
+#include "analysis/sensitivity.h"
 #include "zentaplot/exact_delay.h"
 #include "zentaplot/numbers.h"
 
@@ -43,6 +44,10 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
 
 // The solver's view of the circuit, for the derivative of the equations.
 Network network(const Circuit& circuit);
+// Every parameter's sensitivities at each of `freq` (analysis/sensitivity.h), for a
+// response or impedance run of the circuit as set up.
+std::string sensitivities(const Circuit& circuit, Kind kind, const std::vector<double>& freq,
+                          std::vector<za::Parameter>& parameters, std::vector<za::PointSensitivities>& points);
 // The plan of the circuit's equations, made once for the points of a run. False when the
 // circuit has none.
 bool plan_equations(const Circuit& circuit, zenta::EquationPlan& plan);
