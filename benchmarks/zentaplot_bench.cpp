@@ -3,7 +3,8 @@
 // started alternately in one loop so that their ratio holds on a shared, noisy machine.
 // The circuit is process_bench's dense one: 40 nodes, a source and 199 R, C and L branches,
 // entered in ZENTA and written with wri. Two sweeps of 200 points: logarithmic from 10 Hz to
-// 10 MHz, and linear from 10 kHz to 2 MHz (one .ac card in every form of the netlist).
+// 10 MHz, and linear from 10 kHz to 2 MHz (one .ac card in every form of the netlist), the
+// CSV replacing the last run's or written anew.
 // ngspice is only used when it is installed; nothing is installed here.
 #include <benchmark/benchmark.h>
 
@@ -84,7 +85,9 @@ double run_timed(const std::vector<std::string>& argv) {
   return started && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
-// state.range(0): 0 the logarithmic sweep, 1 the linear one.
+// state.range(0): 0 the logarithmic sweep, 1 the linear one. state.range(1): 1 when each
+// run writes a new dense.csv rather than replacing the last one's (on ext4 a rename over
+// an existing file starts writing the new one out, some 0.4 ms here).
 void BM_csv_run_against_ngspice(benchmark::State& state) {
   const std::string sweep = state.range(0) == 0 ? "10,10M,-200" : "10K,2M,10K";
   const std::string zentaplot = kBin + "/zentaplot";
@@ -97,6 +100,10 @@ void BM_csv_run_against_ngspice(benchmark::State& state) {
   const std::string ngspice = find_ngspice();
   double best_zentaplot = 1e30, best_ngspice = 1e30;
   for (auto _ : state) {
+    if (state.range(1) == 1) {
+      std::error_code unused;
+      fs::remove(scratch() / "dense.csv", unused);
+    }
     const double z = run_timed(csv_run);
     if (z < 0.0) {
       state.SkipWithError("zentaplot failed");
@@ -111,16 +118,20 @@ void BM_csv_run_against_ngspice(benchmark::State& state) {
   }
   state.counters["zentaplot_ms"] = best_zentaplot * 1e3;
   if (ngspice.empty()) {
-    state.SetLabel(sweep + "; ngspice not installed");
+    state.SetLabel(sweep + ", ngspice not installed");
     return;
   }
-  state.SetLabel(sweep);
+  state.SetLabel(sweep + (state.range(1) == 1 ? ", new file" : ", replacing"));
   if (best_ngspice < 1e30) {
     state.counters["ngspice_ms"] = best_ngspice * 1e3;
     state.counters["zentaplot/ngspice"] = best_zentaplot / best_ngspice;
   }
 }
-BENCHMARK(BM_csv_run_against_ngspice)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_csv_run_against_ngspice)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

@@ -95,6 +95,10 @@ void make_schedule(const NodeMatrix& y, int nn, int s, ReductionSchedule& sc) {
   trace_schedule(sc.reached.data(), nn, s, nn, &sc);
 }
 
+void finish_alone(NodeMatrix& y, const ReductionSchedule& sc, int nn, int s, int k) {
+  finish_reduction<PortableForms>(y, sc, nn, s, k);
+}
+
 void reduce_portable(NodeMatrix& y, int nn, int s) { reduce<PortableForms>(y, nn, s); }
 void reduce_two_portable(NodeMatrix& y0, NodeMatrix& y1, int nn, int s) { reduce_two<PortableForms>(y0, y1, nn, s); }
 

@@ -157,12 +157,12 @@ bool controlled_factor(const BranchTable& table, int j, const PointContext& poin
 bool node_in_range(int node, int node_count) { return node >= 0 && node <= node_count; }
 
 // Values of the simple-rule groups first_rule..last_rule, slot by slot: the reference form.
-bool value_rules_portable(const EquationPlan& plan, int first_rule, int last_rule, double f, double inverse_f,
-                          SignedValues& value) {
+bool value_rules_portable(const EquationPlan& plan, const double* coef, int first_rule, int last_rule, double f,
+                          double inverse_f, SignedValues& value) {
   bool good = true;
   for (int rule = first_rule; rule <= last_rule; ++rule) {
     for (int i = plan.rule_start[rule]; i < plan.rule_start[rule + 1]; ++i) {
-      const Admittance v = simple_rule(rule, plan.coef[2 * i], plan.coef[2 * i + 1], f, inverse_f);
+      const Admittance v = simple_rule(rule, coef[2 * i], coef[2 * i + 1], f, inverse_f);
       put(value, i + 1, v);
       good = good && finite(v);
     }
@@ -177,10 +177,10 @@ bool value_simple(const EquationPlan& plan, double f, double inverse_f, [[maybe_
   if (vector) {
     const bool paired = solver::value_simple_sse2(plan, f, inverse_f, value);
     // SRC's steps follow one another: no gain from pairs.
-    return value_rules_portable(plan, kSrcRule, kSrcRule, f, inverse_f, value) && paired;
+    return value_rules_portable(plan, plan.coef.data(), kSrcRule, kSrcRule, f, inverse_f, value) && paired;
   }
 #endif
-  return value_rules_portable(plan, kAsStored, kSrcRule, f, inverse_f, value);
+  return value_rules_portable(plan, plan.coef.data(), kAsStored, kSrcRule, f, inverse_f, value);
 }
 
 // Each entry's sum of its terms in table order, from +0: a block's four entries side by
@@ -388,9 +388,15 @@ void lay_out_stamps(const Entries& entries, int multiple, EquationPlan& plan) {
 // Every value of the point: the simple rules', the lines', the controlled sources', the
 // sources'. False when one is not finite or a line has no equivalent here. Only value 0 and
 // those of the slots that take part are written.
+bool value_others(const EquationPlan& plan, const BranchTable& table, const PointContext& point, SignedValues& value);
+
 bool value_point(const EquationPlan& plan, const BranchTable& table, const PointContext& point, bool vector,
                  SignedValues& value) {
-  if (!value_simple(plan, point.freq, point.inverse_freq, vector, value)) return false;
+  return value_simple(plan, point.freq, point.inverse_freq, vector, value) && value_others(plan, table, point, value);
+}
+
+// The values of the slots that no simple rule values, and value 0.
+bool value_others(const EquationPlan& plan, const BranchTable& table, const PointContext& point, SignedValues& value) {
   for (int i = plan.rule_start[kOtherPassive]; i < plan.rule_start[kOtherPassive + 1]; ++i) {
     Admittance v;
     if (!passive_admittance(table, plan.by_rule[i], point, v) || !finite(v)) return false;
@@ -430,6 +436,12 @@ bool value_point(const EquationPlan& plan, const BranchTable& table, const Point
 }  // namespace
 
 namespace solver {
+
+bool value_point_with(const EquationPlan& plan, const double* coef, const BranchTable& table,
+                      const PointContext& point, SignedValues& value) {
+  return value_rules_portable(plan, coef, kAsStored, kSrcRule, point.freq, point.inverse_freq, value) &&
+         value_others(plan, table, point, value);
+}
 
 void take_pattern(NodeMatrix& y, const Rows& stamped) {
   y.pattern[0] = 0;

@@ -14,18 +14,11 @@ namespace zenta {
 
 namespace {
 
-// A backward error above this means the elimination without row exchanges lost digits that
-// a stable solve keeps: a stable one stays within a few units of 2^-53 times the node
-// count, and 2^-40 leaves ample room for 40 nodes.
-constexpr double kTrustedBackwardError = 0x1p-40;
 // Refinement has converged when a correction moves the solution by less than this part of
 // it; a solve that does not get there cannot vouch for the digits (the group delay takes
 // differences of phases, so the tables need far more than the six they print).
 constexpr double kConverged = 0x1p-44;
 constexpr int kMaxRefinements = 8;
-// A pivot below this part of its row's entries lost about 12 of the 53 bits to
-// cancellation: the residual's correction tells whether the solution lost them too.
-constexpr double kPivotCancellation = 0x1p-12;
 
 // --- twice the working precision, without fused multiply-add ---------------------------
 

@@ -13,6 +13,14 @@ namespace zenta {
 using Complex = std::complex<double>;
 using NodeVector = std::array<Complex, kMaxNodes + 1>;  // x[1..node_count]; 0 unused
 
+// A backward error above this means the elimination without row exchanges lost digits that
+// a stable solve keeps: a stable one stays within a few units of 2^-53 times the node
+// count, and 2^-40 leaves ample room for 40 nodes.
+constexpr double kTrustedBackwardError = 0x1p-40;
+// A pivot below this part of its row's entries lost about 12 of the 53 bits to
+// cancellation: the residual's correction tells whether the solution lost them too.
+constexpr double kPivotCancellation = 0x1p-12;
+
 // What the check made of a point.
 enum class SolveCheck : unsigned char {
   kept,        // the elimination's result: its residual shows no lost digit

@@ -23,10 +23,13 @@ EliminationPath active_path() {
 // V(s) from the reduced table.
 bool take_voltage(const NodeMatrix& y, int nn, int s, double freq, double half_pi, double& magnitude, double& phase) {
   const int nc = nn + 1;
-  const double d_re = y.re[s][s];
-  const double d_im = y.im[s][s];
-  const double b_re = y.re[s][nc];
-  const double b_im = y.im[s][nc];
+  return solver::voltage_from(y.re[s][s], y.im[s][s], y.re[s][nc], y.im[s][nc], freq, half_pi, magnitude, phase);
+}
+
+}  // namespace
+
+bool solver::voltage_from(double d_re, double d_im, double b_re, double b_im, double freq, double half_pi,
+                          double& magnitude, double& phase) {
   const double t = d_re * d_re + d_im * d_im;
   if (t == 0.0) return false;
   const double v_re = (b_re * d_re + b_im * d_im) / t;
@@ -40,8 +43,6 @@ bool take_voltage(const NodeMatrix& y, int nn, int s, double freq, double half_p
   phase = angle;
   return true;
 }
-
-}  // namespace
 
 bool solver::vector_forms() { return active_path() != EliminationPath::portable; }
 

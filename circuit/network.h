@@ -145,4 +145,75 @@ struct PointSolution {
 void solve_two_points(NodeMatrix& y0, NodeMatrix& y1, int node_count, int node_of_solution, const double (&freq)[2],
                       double half_pi, PointSolution (&out)[2]);
 
+// ---------------------------------------------------------------------------------------
+// Tables of one circuit side by side
+//
+// A Monte Carlo sample, or a corner of a tolerance box, is the circuit with other values:
+// the same branches, types and nodes, so the same plan and the same course of the
+// reduction. solve_batch builds and reduces up to kLanes such tables at one point, table l
+// in lane l of every vector, all in the one fixed order of the schedule; each lane takes
+// exactly the operations of the portable path for its table alone, and so the same bits.
+// Usage, one BatchWork per thread (it is large: allocate it):
+//   plan_equations(tables[0], node_count, plan);
+//   load_batch(plan, tables, count, work);          // once per set of tables
+//   for each point: solve_batch(work, point, half_pi, &guard, out);
+
+// Tables a batch solves side by side: one vector of four doubles (AVX2) per entry part.
+constexpr int kLanes = 4;
+
+// Entry (r, c) of kLanes tables: lane l is table l's. One 64-byte line.
+struct alignas(64) LaneEntry {
+  std::array<double, kLanes> re;
+  std::array<double, kLanes> im;
+};
+using LaneMatrix = std::array<std::array<LaneEntry, kMatrixColumns>, kMaxNodes + 1>;
+using LaneVector = std::array<LaneEntry, kMaxNodes + 2>;  // [1..node_count] in use
+
+enum class SolveCheck : unsigned char;  // circuit/guarded_solve.h
+struct GuardScratch;
+
+// What a batch keeps from point to point: its tables' coefficients, the equations as built
+// (for the check) and in reduction, the course of the reduction, and a table of one lane
+// for a lane that leaves that course. Filled by load_batch; the tables stay the caller's.
+struct BatchWork {
+  int count = 0;      // tables loaded, 1..kLanes (0: none); lanes beyond it repeat table 0
+  int node_count = 0;
+  std::array<const BranchTable*, kLanes> tables{};
+  const EquationPlan* plan = nullptr;
+  // (coef1, coef2) of slot plan.by_rule[p] of table l at [l][2p], as plan.coef holds table 0's.
+  std::array<std::array<double, 2 * kBranchSlots>, kLanes> coef;
+  alignas(64) LaneMatrix kept;  // the equations as built, rows 1..node_count
+  alignas(64) LaneMatrix y;     // the same in reduction
+  alignas(64) LaneVector x;     // every node voltage, for the check
+  // Per value v of the plan: (re, im, -re, -im) at 4v, each a lane per table.
+  alignas(64) std::array<std::array<double, kLanes>, 4 * (kBranchSlots + 1)> values;
+  std::array<std::uint64_t, kMaxNodes + 1> pattern{};  // of the equations as built this point
+  std::array<std::uint64_t, kMaxNodes + 1> filled{};   // entries of y that may be nonzero now
+  bool cleared = false;                                 // y's entries outside `filled` are +0
+  ReductionSchedule schedule;
+  std::array<std::uint64_t, kMaxNodes + 2> columns{};  // pivot k's row, beyond k, that can be nonzero
+  NodeMatrix alone;  // a lane on its own: a pivot of 0 or a multiplier that is not finite
+};
+
+// One table's outcome at a point, as build_equations, solve_point and check_point give it
+// alone: ok false when the point fails (no finite equations, or the solve fails).
+struct LaneSolution {
+  bool ok = false;
+  double magnitude = 0.0;
+  double phase = 0.0;
+  SolveCheck check{};  // kept when not checked
+};
+
+// Takes `count` (1..kLanes) tables of the circuit that `plan` was planned from, differing
+// in their values only. False, and nothing loaded, when count is out of range or the plan
+// is not ok.
+bool load_batch(const EquationPlan& plan, const BranchTable* const* tables, int count, BatchWork& work);
+
+// Every loaded table at `point` (node of solution point.node_of_solution); out[0..count).
+// With `guard`, each lane takes check_point's course: a lane whose residual shows nothing
+// lost keeps its bits, one that fails the screen is checked and refined alone. The
+// circuit program's run also skips a node of solution that floats and solves a waveform
+// point of coefficient 0 with a unit drive: those are the caller's, as for solve_point.
+void solve_batch(BatchWork& work, const PointContext& point, double half_pi, GuardScratch* guard, LaneSolution* out);
+
 }  // namespace zenta

@@ -42,6 +42,17 @@ inline std::uint64_t group_marks(std::uint64_t columns) {
   return columns & 0x1111111111111111u;
 }
 
+// V = b / d as the circuit program forms a node voltage: magnitude signed at 0 Hz by a phase
+// beyond half_pi. False when d or V is 0 or V is not finite (magnitude and phase unchanged).
+bool voltage_from(double d_re, double d_im, double b_re, double b_im, double freq, double half_pi,
+                  double& magnitude, double& phase);
+
+// Every value of a point by the portable forms, the simple rules' from `coef` (laid out as
+// plan.coef, for another table of the plan's circuit) and the rest from `table`: what
+// build_equations takes for `table` planned alone. False when one is not finite.
+bool value_point_with(const EquationPlan& plan, const double* coef, const BranchTable& table,
+                      const PointContext& point, SignedValues& value);
+
 // Whether this point runs the vector forms (the path chosen in network.cpp).
 bool vector_forms();
 
@@ -54,7 +65,22 @@ void clear_table_portable(NodeMatrix& y, const Rows& stamped);
 void reduce_portable(NodeMatrix& y, int nn, int s);
 void reduce_two_portable(NodeMatrix& y0, NodeMatrix& y1, int nn, int s);
 
+// From pivot k on, a table that left the schedule `sc` at k (pivots before k done by it):
+// the reduction that follows the entries, as solve_point goes on (elimination.cpp).
+void finish_alone(NodeMatrix& y, const ReductionSchedule& sc, int nn, int s, int k);
+
+// A batch's stamp sums, reduction and check screen (lanes.h), each form the same bits. The
+// reduction's stop[l]: the pivot where lane l left the schedule, nn + 1 when it did not.
+// The screen: the lanes of `going` whose result stands without check_point's further course.
+void stamp_lanes_portable(BatchWork& w, const Rows& stamped, int injected_row);
+void reduce_lanes_portable(BatchWork& w, int nn, int* stop);
+unsigned screen_lanes_portable(BatchWork& w, int nn, int s, unsigned going);
+
 #if ZT_X86_64
+void stamp_lanes_avx2(BatchWork& w, const Rows& stamped, int injected_row);
+void reduce_lanes_avx2(BatchWork& w, int nn, int* stop);
+unsigned screen_lanes_avx2(BatchWork& w, int nn, int s, unsigned going);
+
 // The x86-64 forms, the same bits as the portable ones. equations_x86.cpp: the values of
 // the simple rules up to kSrlRule (SSE2), the stamp sums (SSE2) and the clearing (AVX2).
 bool value_simple_sse2(const EquationPlan& plan, double f, double inverse_f, SignedValues& value);

@@ -97,15 +97,34 @@ int write_all(int fd, const std::string& text) {
   return 0;
 }
 
-}  // namespace
+// A file's new content, complete and synced under its temporary name, not yet renamed.
+struct Prepared {
+  std::string path;       // the file it replaces
+  std::string parent;     // the directory of both
+  std::string base;       // the file's own name
+  std::string temporary;  // "" once renamed into place or removed
+};
 
-int write_file_safely(const std::string& path, const std::vector<std::string>& lines) {
-  std::string parent = parent_of(path);
+void split_path(const std::string& path, Prepared& p) {
+  p.path = path;
+  p.parent = parent_of(path);
   std::size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (parent == "/" ? "/" : parent + "/") + temporary_prefix(base, ::getpid()) + "XXXXXX";
+  p.base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new empty file of a unique temporary name beside `p.path`; -1 on failure.
+int make_temporary(const Prepared& p, std::string& name) {
+  name = (p.parent == "/" ? "/" : p.parent + "/") + temporary_prefix(p.base, ::getpid()) + "XXXXXX";
   // O_EXCL under a random name: nothing planted beforehand can be opened through it.
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+// Writes `text` to a new temporary file beside `path` and syncs it. Returns 0, or the
+// errno of the step that failed, with no temporary file left.
+int prepare(const std::string& path, const std::string& text, Prepared& p) {
+  split_path(path, p);
+  std::string temp;
+  int fd = make_temporary(p, temp);
   if (fd < 0) return last_error();
   // The new file gets the old one's permissions, or the ordinary ones of a new file.
   struct stat old {};
@@ -119,27 +138,115 @@ int write_file_safely(const std::string& path, const std::vector<std::string>& l
   }
   int status = 0;
   if (::fchmod(fd, mode) != 0) status = last_error();
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
   if (status == 0) status = write_all(fd, text);
   if (status == 0 && ::fsync(fd) != 0) status = last_error();
   if (::close(fd) != 0 && status == 0) status = last_error();
-  if (status == 0 && ::rename(temp.c_str(), path.c_str()) != 0) status = last_error();
   if (status != 0) {
     ::unlink(temp.c_str());
     return status;
   }
-  // The rename itself survives a crash only once the directory is synced; a directory
-  // that cannot be synced (some file systems) still holds the complete new file.
+  p.temporary = temp;
+  return 0;
+}
+
+// The rename itself survives a crash only once the directory is synced; a directory
+// that cannot be synced (some file systems) still holds the complete new file.
+void sync_directory(const std::string& parent) {
   int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  remove_leftovers(parent, base);
+}
+
+// One file of a set in its course: what it replaced is kept under `backup` until every
+// file of the set is in place.
+struct Replacement {
+  Prepared file;
+  std::string backup;    // the replaced file, under a temporary name ("" none)
+  bool backup_linked;    // the backup is a second name of the file still at `path`
+  bool placed;           // the new file is at `path`
+};
+
+// Keeps the file now at `r.file.path`, if any, under a new temporary name. A second link
+// leaves the name in place throughout; where links cannot be made, the file is moved.
+int keep_old(Replacement& r) {
+  struct stat st {};
+  if (::lstat(r.file.path.c_str(), &st) != 0) return errno == ENOENT ? 0 : last_error();
+  if (S_ISDIR(st.st_mode)) return EISDIR;  // as the rename over it would fail; never moved
+  std::string name;
+  int fd = make_temporary(r.file, name);
+  if (fd < 0) return last_error();
+  ::close(fd);
+  // The name was made exclusively; link() then refuses anything planted under it since.
+  ::unlink(name.c_str());
+  if (::link(r.file.path.c_str(), name.c_str()) == 0) {
+    r.backup_linked = true;
+  } else if (errno == EEXIST || ::rename(r.file.path.c_str(), name.c_str()) != 0) {
+    return last_error();
+  }
+  r.backup = name;
+  return 0;
+}
+
+// Undoes one file's course, whatever point it reached.
+void put_back(Replacement& r) {
+  if (!r.file.temporary.empty()) ::unlink(r.file.temporary.c_str());
+  if (r.placed && r.backup.empty()) ::unlink(r.file.path.c_str());
+  if (!r.backup.empty()) {
+    if (r.placed || !r.backup_linked) ::rename(r.backup.c_str(), r.file.path.c_str());
+    else ::unlink(r.backup.c_str());
+  }
+}
+
+}  // namespace
+
+int write_file_safely(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  Prepared p;
+  int status = prepare(path, text, p);
+  if (status != 0) return status;
+  if (::rename(p.temporary.c_str(), path.c_str()) != 0) {
+    status = last_error();
+    ::unlink(p.temporary.c_str());
+    return status;
+  }
+  sync_directory(p.parent);
+  remove_leftovers(p.parent, p.base);
+  return 0;
+}
+
+int write_files_safely(const std::vector<FileText>& files, std::size_t& failed) {
+  std::vector<Replacement> set(files.size(), Replacement{{}, {}, false, false});
+  int status = 0;
+  for (failed = 0; failed < files.size() && status == 0; ++failed)
+    status = prepare(files[failed].path, files[failed].text, set[failed].file);
+  if (status == 0) {
+    for (failed = 0; failed < files.size() && status == 0; ++failed) {
+      Replacement& r = set[failed];
+      status = keep_old(r);
+      if (status == 0 && ::rename(r.file.temporary.c_str(), r.file.path.c_str()) != 0) status = last_error();
+      if (status == 0) {
+        r.file.temporary.clear();
+        r.placed = true;
+      }
+    }
+  }
+  if (status != 0) {
+    --failed;
+    for (Replacement& r : set) put_back(r);
+    for (const Replacement& r : set) sync_directory(r.file.parent);
+    return status;
+  }
+  // Every file is in place: only now may what they replaced go.
+  for (const Replacement& r : set) sync_directory(r.file.parent);
+  for (const Replacement& r : set)
+    if (!r.backup.empty()) ::unlink(r.backup.c_str());
+  for (const Replacement& r : set) remove_leftovers(r.file.parent, r.file.base);
   return 0;
 }
 

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,6 +17,8 @@
 
 #include "zentaplot/csv.h"
 #include "zentaplot/exact_delay.h"
+#include "zentaplot/numbers.h"
+#include "zentaplot/output.h"
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
 #include "zentaplot/suite.h"
@@ -33,14 +33,22 @@ struct Options {
   std::string output_base;
   std::optional<std::string> fre, wave, tim;
   std::optional<int> node;
+  std::vector<int> other_nodes;  // --node 1,4,7: the nodes after the first
+  PlotChoices plot;
   std::optional<double> reference;
+  std::array<TypedValue, 3> time_limits{};  // --tim as typed, for the exact times
   bool impedance = false;
   bool envelope = false;
   bool html = false;
   bool svg = true;
   bool csv = true;
   bool help = false;
+  bool version = false;
+  bool spice = false;  // --spice FILE.ZCI: a netlist instead of the tables and plots
+  std::vector<std::string> given;  // the options given, each by its first spelling
 };
+
+constexpr std::size_t kMostNodes = 6;  // one color of the plots' palette each
 
 enum class InputKind { circuit, solution, waveform, unknown };
 
@@ -64,10 +72,34 @@ bool parse_int(std::string_view text, int& value) {
   return true;
 }
 
-// Returns "" or the message; options take their value as the next argument or after "=".
+// Every option of every mode, its spellings and whether it takes a value.
+struct OptionRow {
+  std::string_view name, other;
+  bool takes_value;
+};
+constexpr auto kOptions = std::to_array<OptionRow>({
+    {"--help", "-h", false},  {"--version", "", false}, {"--fre", "", true},      {"--node", "", true},
+    {"--ref", "", true},      {"--wave", "", true},     {"--tim", "", true},      {"--output", "-o", true},
+    {"--imp", "--impedance", false}, {"--env", "", false}, {"--html", "", false}, {"--no-svg", "", false},
+    {"--no-csv", "", false},  {"--spice", "", true},    {"--unwrap", "", false},  {"--db", "", false},
+    {"--log-z", "", false},   {"--log-delay", "", false},
+});
+
+// Returns "" or the message; options take their value as the next argument or after "=",
+// and "--" ends them.
 std::string parse(const std::vector<std::string_view>& args, Options& o) {
+  bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg(args[i]);
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!o.input.empty()) return "one input file only (" + o.input + " and " + arg + ")";
+      o.input = arg;
+      continue;
+    }
     std::string value;
     bool has_value = false;
     if (arg.rfind("--", 0) == 0) {
@@ -78,68 +110,107 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
         has_value = true;
       }
     }
-    auto take = [&](std::string& into) -> bool {
-      if (has_value) {
-        into = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      into = std::string(args[++i]);
-      return true;
-    };
-    auto missing = [&]() { return arg + " needs a value"; };
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : kOptions)
+      if (arg == r.name || (!r.other.empty() && arg == r.other)) row = &r;
+    if (row == nullptr) return "unknown option " + arg;
+    const std::string name(row->name);
+    if (std::find(o.given.begin(), o.given.end(), name) != o.given.end())
+      return (row->other.empty() ? name : name + "/" + std::string(row->other)) + " given twice";
+    o.given.push_back(name);
+    if (!row->takes_value && has_value) return arg + " takes no value";
     std::string v;
-    if (arg == "-h" || arg == "--help") {
+    if (row->takes_value) {
+      if (has_value) v = value;
+      else if (i + 1 < args.size()) v = std::string(args[++i]);
+      else return arg + " needs a value";
+    }
+    std::array<TypedValue, 3> limits{};
+    if (name == "--help") {
       o.help = true;
-    } else if (arg == "--fre") {
-      if (!take(v)) return missing();
+    } else if (name == "--version") {
+      o.version = true;
+    } else if (name == "--fre") {
+      std::string lower;
+      for (char c : v) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower != "dc") {
+        std::string why = read_limits("--fre", v, limits);
+        if (why.empty() && !(why = sweep_refusal(limits)).empty()) why = "--fre " + v + ": " + why;
+        if (!why.empty()) return why;
+      }
       o.fre = v;
-    } else if (arg == "--node") {
-      if (!take(v)) return missing();
-      int n = 0;
-      if (!parse_int(v, n)) return "--node " + v + ": give a node number";
-      o.node = n;
-    } else if (arg == "--ref") {
-      if (!take(v)) return missing();
-      o.reference = suite::read_number(v);
-    } else if (arg == "--wave") {
-      if (!take(v)) return missing();
+    } else if (name == "--node") {
+      // One node, or several separated by commas, each once.
+      std::vector<int> nodes;
+      for (std::size_t at = 0; at <= v.size();) {
+        const std::size_t comma = std::min(v.find(',', at), v.size());
+        int n = 0;
+        if (!parse_int(std::string_view(v).substr(at, comma - at), n))
+          return "--node " + v + ": give a node number, or several separated by commas (--node 1,4,7)";
+        if (std::find(nodes.begin(), nodes.end(), n) != nodes.end()) return "--node " + v + ": node " + std::to_string(n) + " twice";
+        nodes.push_back(n);
+        at = comma + 1;
+      }
+      if (nodes.size() > kMostNodes) return "--node " + v + ": at most " + std::to_string(kMostNodes) + " nodes";
+      o.node = nodes.front();
+      o.other_nodes.assign(nodes.begin() + 1, nodes.end());
+    } else if (name == "--ref") {
+      TypedValue volts;
+      const std::string why = read_typed_value(v, volts);
+      if (!why.empty()) return "--ref " + v + ": " + why;
+      o.reference = volts.value;
+    } else if (name == "--wave") {
       o.wave = v;
-    } else if (arg == "--tim") {
-      if (!take(v)) return missing();
+    } else if (name == "--tim") {
+      const std::string why = read_limits("--tim", v, o.time_limits);
+      if (!why.empty()) return why;
       o.tim = v;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!take(v)) return missing();
+    } else if (name == "--output") {
       if (v.empty()) return arg + " needs a file name";
       o.output_base = v;
-    } else if (arg == "--imp" || arg == "--impedance") {
+    } else if (name == "--spice") {
+      if (!o.input.empty()) return "one input file only (" + o.input + " and " + v + ")";
+      o.spice = true;
+      o.input = v;
+    } else if (name == "--imp") {
       o.impedance = true;
-    } else if (arg == "--env") {
+    } else if (name == "--unwrap") {
+      o.plot.unwrap = true;
+    } else if (name == "--db") {
+      o.plot.db = true;
+    } else if (name == "--log-z") {
+      o.plot.log_z = true;
+    } else if (name == "--log-delay") {
+      o.plot.log_delay = true;
+    } else if (name == "--env") {
       o.envelope = true;
-    } else if (arg == "--html") {
+    } else if (name == "--html") {
       o.html = true;
-    } else if (arg == "--no-svg") {
+    } else if (name == "--no-svg") {
       o.svg = false;
-    } else if (arg == "--no-csv") {
+    } else if (name == "--no-csv") {
       o.csv = false;
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      return "unknown option " + arg;
-    } else {
-      if (!o.input.empty()) return "one input file only (" + o.input + " and " + arg + ")";
-      o.input = arg;
     }
   }
   return "";
 }
 
-// The output base: -o as given (an extension of ours taken off), else the input's path
-// without its extension.
+// The output base: -o as given (an extension of ours taken off; a directory, ending in
+// "/", gets the input's name), else the input's path without its extension.
 std::string base_of(const Options& o) {
+  if (!o.output_base.empty() && o.output_base.back() == '/')
+    return o.output_base + std::filesystem::path(o.input).stem().string();
   std::filesystem::path base = o.output_base.empty() ? std::filesystem::path(o.input) : std::filesystem::path(o.output_base);
   std::string ext = base.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (o.output_base.empty() || ext == ".csv" || ext == ".svg" || ext == ".html") base.replace_extension();
   return base.string();
+}
+
+// The netlist's path: -o as given, or beside the input (a directory: the input's name) with .cir.
+std::string netlist_path_of(const Options& o) {
+  if (!o.output_base.empty() && o.output_base.back() != '/') return o.output_base;
+  return base_of(o) + ".cir";
 }
 
 std::string display_name(const std::string& path) { return path; }
@@ -149,57 +220,62 @@ int fail(std::ostream& err, const std::string& message) {
   return kExitBadInput;
 }
 
-// One share of a run's exact delays: points [first, last) of `response`, each worked out
-// in tables of the share's own (the circuit and the network are only read).
-struct DelayShare {
+// The exact delays of a run, worked out by a few threads side by side: each takes the next
+// points from `next` until none is left, in tables of its own (the circuit and the network
+// are only read). Which thread works out a point does not change its result.
+struct DelayWork {
   const suite::Circuit* circuit = nullptr;
+  const zenta::EquationPlan* plan = nullptr;  // the suite's plan of the run's equations
   const Network* network = nullptr;
   Response* response = nullptr;
-  std::size_t first = 0, last = 0;
+  std::atomic<std::size_t> next{0};  // the first point not yet taken
 };
 
-void add_delay_share(const DelayShare& share) {
-  Response& r = *share.response;
-  // Tables of some 270 KB, on the heap once for the share; each is written before it is read.
+void add_delays(DelayWork& work) {
+  constexpr std::size_t kPointsTaken = 4;  // at a time: few takes, shares that end together
+  Response& r = *work.response;
+  // Tables of some 270 KB, on the heap once for the thread; each is written before it is read.
   const auto tables = std::make_unique_for_overwrite<DelayTables>();
-  if (!suite::plan_equations(*share.circuit, tables->plan)) return;
-  for (std::size_t i = share.first; i < share.last; ++i) {
-    const double f = r.freq[i];
-    double delay = std::nan("");
-    if (suite::equations(*share.circuit, tables->plan, f, r.kind, tables->reduction.table) &&
-        exact_group_delay(*share.network, *tables, f, r.kind, r.node, delay))
-      r.exact_delay[i] = delay;
+  for (std::size_t first; (first = work.next.fetch_add(kPointsTaken)) < r.freq.size();) {
+    for (std::size_t i = first; i < std::min(first + kPointsTaken, r.freq.size()); ++i) {
+      const double f = r.freq[i];
+      double delay = std::nan("");
+      if (suite::equations(*work.circuit, *work.plan, f, r.kind, tables->reduction.table) &&
+          exact_group_delay(*work.network, *tables, f, r.kind, r.node, delay))
+        r.exact_delay[i] = delay;
+    }
   }
 }
 
-void* delay_worker(void* share) {
-  add_delay_share(*static_cast<const DelayShare*>(share));
+void* delay_worker(void* work) {
+  add_delays(*static_cast<DelayWork*>(work));
   return nullptr;
 }
 
-// The exact group delay at every point of a response run; NaN where it is not defined. The
-// points are independent: a long sweep is shared among a few threads, and a share whose
-// thread cannot start is worked out here. The results do not depend on the sharing.
+// The exact group delay at every point of a response run; NaN where it is not defined. A
+// long sweep is shared with a few more threads (a thread costs some 50 us to start, a point
+// some 7 us of a 40-node circuit); the points left when none starts are worked out here.
 void add_exact_delay(const suite::Circuit& circuit, Response& r) {
-  constexpr std::size_t kPointsPerThread = 25;
-  constexpr int kMaxThreads = 8;
+  constexpr std::size_t kPointsPerThread = 32;
+  constexpr int kMaxWorkers = 4;
   const Network net = suite::network(circuit);
   r.exact_delay.assign(r.freq.size(), std::nan(""));
+  const auto plan = std::make_unique_for_overwrite<zenta::EquationPlan>();
+  if (!suite::plan_equations(circuit, *plan)) return;
+  DelayWork work;
+  work.circuit = &circuit;
+  work.plan = plan.get();
+  work.network = &net;
+  work.response = &r;
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const int threads = static_cast<int>(std::clamp<long>(
-      std::min<long>(static_cast<long>(r.freq.size() / kPointsPerThread), processors), 1, kMaxThreads));
-  std::array<DelayShare, kMaxThreads> shares;
-  std::array<pthread_t, kMaxThreads> worker{};
-  std::array<bool, kMaxThreads> started{};
-  for (int t = 0; t < threads; ++t)
-    shares[t] = {&circuit, &net, &r, r.freq.size() * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads),
-                 r.freq.size() * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads)};
-  for (int t = 1; t < threads; ++t) started[t] = pthread_create(&worker[t], nullptr, delay_worker, &shares[t]) == 0;
-  add_delay_share(shares[0]);
-  for (int t = 1; t < threads; ++t) {
+  const int workers = static_cast<int>(std::clamp<long>(
+      std::min<long>(static_cast<long>(r.freq.size() / kPointsPerThread), processors) - 1, 0, kMaxWorkers));
+  std::array<pthread_t, kMaxWorkers> worker{};
+  std::array<bool, kMaxWorkers> started{};
+  for (int t = 0; t < workers; ++t) started[t] = pthread_create(&worker[t], nullptr, delay_worker, &work) == 0;
+  add_delays(work);
+  for (int t = 0; t < workers; ++t)
     if (started[t]) pthread_join(worker[t], nullptr);
-    else add_delay_share(shares[t]);
-  }
 }
 
 std::string count_text(std::size_t n, const char* what) {
@@ -208,6 +284,12 @@ std::string count_text(std::size_t n, const char* what) {
 
 // "" when the options suit the input file, else the message.
 std::string check_options(const Options& o, InputKind kind) {
+  if (o.spice) {
+    for (const std::string& name : o.given)
+      if (name != "--spice" && name != "--fre" && name != "--node" && name != "--imp" && name != "--output")
+        return name + " does not go with --spice (a netlist takes --fre, --node, --imp and -o)";
+    return "";
+  }
   if (kind == InputKind::unknown) return o.input + ": not a file of the suite: give FILE.ZSN, FILE.ZWF or FILE.ZCI";
   if (kind != InputKind::circuit) {
     for (const auto& [given, name] : {std::pair{o.fre.has_value(), "--fre"}, std::pair{o.node.has_value(), "--node"},
@@ -216,12 +298,19 @@ std::string check_options(const Options& o, InputKind kind) {
       if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
   }
   if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
+  if (o.output_base == kStandardOutput) {
+    if (!o.csv) return "-o - writes the CSV to standard output: not with --no-csv";
+    if (o.html) return "-o - writes the CSV alone to standard output: --html needs -o BASE";
+  }
   if (kind == InputKind::circuit) {
     if (o.wave && !o.tim) return "--wave needs --tim MIN,MAX,STEP";
     if (o.tim && !o.wave) return "--tim needs --wave FILE.ZWF";
     if (o.envelope && !o.wave) return "--env needs --wave FILE.ZWF";
     if (o.impedance && o.wave) return "--imp and --wave cannot go together";
+    if (!o.other_nodes.empty() && o.wave) return "--wave solves one node: give --node N alone";
   }
+  if (o.plot.db && kind != InputKind::waveform)
+    return "--db belongs to a waveform file (FILE.ZWF): the levels of a solved run are in dB already";
   return "";
 }
 
@@ -236,17 +325,24 @@ std::string read_solution_input(const Options& o, Report& report, std::string& p
 }
 
 std::string read_waveform_input(const Options& o, Report& report, std::string& points) {
+  if (o.tim) {
+    const std::string why = interval_refusal(o.time_limits, 20001.0, false);
+    if (!why.empty()) return "--tim " + *o.tim + ": " + why;
+  }
   const std::string message = suite::read_waveform(o.input, report.waveform);
   if (!message.empty()) return message;
   report.has_waveform = true;
   double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
   if (o.tim) {
-    suite::read_three(*o.tim, t0, t1, step);
-    const double n = step > 0.0 ? (t1 - t0) / step : -1.0;
-    if (!(t1 > t0) || !(step > 0.0) || !(n <= 20000.0))
-      return "--tim " + *o.tim + ": give MIN,MAX,STEP in seconds with MIN < MAX, STEP > 0, at most 20001 points";
+    t0 = o.time_limits[0].value;
+    t1 = o.time_limits[1].value;
+    step = o.time_limits[2].value;
   }
-  rebuild_waveform(report.waveform, t0, t1, step, report.rebuilt);
+  const long n = static_cast<long>(std::floor((t1 - t0) / step + 0.5)) + 1;
+  std::vector<double> times;
+  for (long i = 0; i < n; ++i)
+    times.push_back(o.tim ? interval_point(o.time_limits[0], o.time_limits[2], i) : t0 + static_cast<double>(i) * step);
+  rebuild_waveform(report.waveform, times, step, report.rebuilt);
   points = count_text(static_cast<std::size_t>(report.waveform.count), "coefficient");
   return "";
 }
@@ -254,7 +350,9 @@ std::string read_waveform_input(const Options& o, Report& report, std::string& p
 // The circuit's node, reference and sweep as the options give them.
 std::string set_up_circuit(const Options& o, suite::Circuit& circuit) {
   std::string message;
-  if (o.node) message = suite::set_node(circuit, *o.node);
+  for (int n : o.other_nodes)
+    if (message.empty()) message = suite::set_node(circuit, n);
+  if (message.empty() && o.node) message = suite::set_node(circuit, *o.node);
   if (message.empty() && o.reference) message = suite::set_reference(circuit, *o.reference);
   if (message.empty()) message = suite::set_sweep(circuit, *o.fre);
   return message;
@@ -273,10 +371,28 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
   report.response.circuit_name = report.circuit.name;
   if (report.response.kind == Kind::response) add_exact_delay(circuit, report.response);
   report.has_response = true;
+  int inaccurate = report.response.inaccurate_points;
+  // The suite solves one node of solution a run: one run a node, the same sweep.
+  for (int n : o.other_nodes) {
+    Response& r = report.other_nodes.emplace_back();
+    message = suite::set_node(circuit, n);
+    if (message.empty()) message = suite::solve(circuit, report.response.kind, r);
+    if (!message.empty()) return message;
+    r.circuit_name = report.circuit.name;
+    if (r.kind == Kind::response) add_exact_delay(circuit, r);
+    inaccurate = std::max(inaccurate, r.inaccurate_points);
+  }
   points = count_text(report.response.freq.size(), "point");
-  if (report.response.inaccurate_points > 0) points += "; caution: " + inaccurate_caution(report.response);
+  if (!o.other_nodes.empty()) points += " at " + count_text(o.other_nodes.size() + 1, "node");
+  if (inaccurate > 0) {
+    Response worst = report.response;
+    worst.inaccurate_points = inaccurate;
+    points += "; caution: " + inaccurate_caution(worst);
+  }
   if (o.wave) {
-    message = suite::time_response(circuit, *o.wave, *o.tim, o.envelope, report.time);
+    message = interval_refusal(o.time_limits, 802.0, true);
+    if (!message.empty()) return "--tim " + *o.tim + ": " + message;
+    message = suite::time_response(circuit, *o.wave, *o.tim, o.time_limits, o.envelope, report.time);
     if (!message.empty()) return message;
     report.has_time = true;
     points += ", " + count_text(report.time.time.size(), "time point");
@@ -289,9 +405,10 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
   const std::string base = base_of(o);
   std::vector<OutputFile> files;
   if (o.csv) {
-    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response)});
+    if (report.has_response) files.push_back({base + ".csv", response_csv(report.response, report.other_nodes)});
     if (report.has_waveform) files.push_back({base + ".csv", waveform_csv(report.waveform)});
     if (report.has_time) files.push_back({base + "-time.csv", time_csv(report.time)});
+    if (report.has_waveform && o.tim) files.push_back({base + "-time.csv", rebuilt_csv(report.rebuilt)});
   }
   if (o.svg) files.push_back({base + ".svg", report_svg(report)});
   if (o.html) files.push_back({base + ".html", report_html(report)});
@@ -300,12 +417,14 @@ std::vector<OutputFile> output_files(const Options& o, const Report& report) {
 
 }  // namespace
 
+std::string version_text() { return "zentaplot (ZENTA suite) 7\n"; }
+
 std::string help_text() {
   return R"(Usage: zentaplot [OPTIONS] FILE.ZSN
        zentaplot [OPTIONS] FILE.ZWF [--tim MIN,MAX,STEP]
        zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
                  [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]]
-       zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--impedance] [-o OUT.cir]
+       zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--imp] [-o OUT.cir]
 
 Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
 (FILE.csv, FILE.svg, FILE.html) unless -o gives another name.
@@ -320,70 +439,56 @@ Input files:
 
 Options:
   --fre MIN,MAX,STEP  sweep as ZENTA's fre takes it: STEP > 0 equal steps in Hz,
-                      STEP = -N for N points in equal ratios, or "dc"; values may
-                      carry the prefix letters TGMK munpf (10,1M,-200)
-  --node N            node of solution (default: the highest node, as ZENTA sets it)
+                      STEP = -N for N points in equal ratios, or "dc"; a value is
+                      digits with an exponent (1E3) or one prefix letter of
+                      T G M K m u n p f (10,1M,-200: M is mega, m milli)
+  --node N            node of solution (default: the highest node, as ZENTA sets it);
+                      --node 1,4,7 solves each node and draws them together, one
+                      column group a node in the CSV (at most 6 nodes)
   --imp, --impedance  the impedance seen at the node instead of its voltage
   --ref V             zero-dB reference voltage (default 1)
   --wave FILE.ZWF     also solve at the waveform's lines and plot the time response
   --tim MIN,MAX,STEP  time interval in seconds (as ZENTA's tim; with FILE.ZWF alone:
-                      the interval of the rebuilt waveform, default two periods)
+                      the interval of the rebuilt waveform, default two periods,
+                      and FILE-time.csv)
   --env               with --wave: the envelope (ZENTA's pre) instead of the response
+  --unwrap            the phase continued past +-180 degrees (plot and CSV); without
+                      it the phase line is broken where it wraps
+  --log-z             |Z| on a logarithmic axis (on its own above a ratio of 100)
+  --log-delay         the group delay on a logarithmic axis (positive values)
+  --db                with FILE.ZWF: the line spectrum in dB re 1 V
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
-  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html
+  -o, --output BASE   write BASE.csv, BASE.svg, BASE.html; -o DIR/ writes DIR/FILE.*;
+                      -o - writes the CSV alone to standard output (the summary
+                      then to standard error)
   -h, --help          show this text
+  --version           show the version
+  --                  ends the options: what follows is the input file
 
 SPICE netlists (--spice):
-  --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis
+  --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis, beside
+                      the input as FILE.cir
   --fre MIN,MAX,STEP  the sweep of the .ac line; without it the netlist has no .ac
                       line, as ZENTA starts with no frequency points
   --node N            the node whose voltage is printed
-  --impedance         a 1 A test current into the node instead of the circuit's sources
-  -o OUT.cir          the netlist's file name
+  --imp, --impedance  a 1 A test current into the node instead of the circuit's sources
+  -o OUT.cir          the netlist's file name (-o DIR/: DIR/FILE.cir); -o - writes
+                      it to standard output
+
+Each option may be given once.
 
 Exit status: 0 when every file was written, 1 when an output file could not be
-written, 2 for bad arguments or an input that is missing, damaged or refused.
-Nothing is written unless every file can be made; messages go to standard error and
-a one-line summary of what was written to standard output.
+written, 2 for bad arguments, an input that is missing, damaged or refused, or an
+output that is one of the input files or exists and is not a regular file.
+Either every file of a run is written or none is changed (a file already replaced is
+put back); messages go to standard error and a one-line summary of what was written
+to standard output.
 )";
 }
 
-std::string write_all(const std::vector<OutputFile>& files) {
-  std::vector<std::string> temporaries;
-  auto clean = [&]() {
-    for (const std::string& t : temporaries) std::remove(t.c_str());
-  };
-  const std::string suffix = ".zentaplot-" + std::to_string(getpid()) + ".tmp";
-  for (const OutputFile& f : files) {
-    const std::string tmp = f.path + suffix;
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      clean();
-      return f.path + ": cannot write: " + why;
-    }
-    temporaries.push_back(tmp);
-    out << f.content;
-    out.close();
-    if (!out) {
-      clean();
-      return f.path + ": cannot write: " + std::strerror(errno);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (std::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-      const std::string why = std::strerror(errno);
-      clean();
-      return files[i].path + ": cannot write: " + why;
-    }
-  }
-  return "";
-}
-
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  if (std::find(args.begin(), args.end(), "--spice") != args.end()) return run_spice(args, out, err);
   Options o;
   std::string message = parse(args, o);
   if (!message.empty()) return fail(err, message + " (try --help)");
@@ -391,10 +496,23 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     out << help_text();
     return kExitOk;
   }
+  if (o.version) {
+    out << version_text();
+    return kExitOk;
+  }
   if (o.input.empty()) return fail(err, "no input file (try --help)");
   const InputKind kind = kind_of(o.input);
   message = check_options(o, kind);
   if (!message.empty()) return fail(err, message);
+  if (o.spice) {
+    SpiceRequest request;
+    request.input = o.input;
+    request.output = netlist_path_of(o);
+    request.sweep = o.fre;
+    request.node = o.node;
+    request.impedance = o.impedance;
+    return run_spice(request, out, err);
+  }
 
   Report report;
   std::string points;
@@ -402,9 +520,46 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   else if (kind == InputKind::waveform) message = read_waveform_input(o, report, points);
   else message = solve_circuit_input(o, report, points);
   if (!message.empty()) return fail(err, message);
+  report.plot = o.plot;
+  if (report.has_response) {
+    const bool impedance = report.response.kind == Kind::impedance;
+    if (o.plot.log_z && !impedance) return fail(err, "--log-z belongs to an impedance run (--imp, or a .ZSN of prz)");
+    if (o.plot.log_delay && report.response.kind != Kind::response)
+      return fail(err, "--log-delay belongs to a frequency response run: only it has a group delay");
+    show_sign_at_dc(report.response);
+    for (Response& r : report.other_nodes) show_sign_at_dc(r);
+    if (o.plot.unwrap) {
+      unwrap_phase(report.response);
+      for (Response& r : report.other_nodes) unwrap_phase(r);
+    }
+  } else if (o.plot.log_z || o.plot.log_delay || o.plot.unwrap) {
+    return fail(err, std::string(o.plot.unwrap ? "--unwrap" : o.plot.log_z ? "--log-z" : "--log-delay") +
+                         " belongs to a solved run (FILE.ZSN or FILE.ZCI)");
+  }
 
-  const std::vector<OutputFile> files = output_files(o, report);
+  std::vector<OutputFile> files = output_files(o, report);
   if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");
+  if (o.output_base == kStandardOutput) {
+    // The CSV alone, and the summary out of its way.
+    std::vector<std::string> tables;
+    for (const OutputFile& f : files)
+      if (f.path.size() > 4 && f.path.compare(f.path.size() - 4, 4, ".csv") == 0) tables.push_back(f.content);
+    if (tables.size() != 1)
+      return fail(err, "-o - writes one CSV to standard output; this run makes " + std::to_string(tables.size()) +
+                           " (give -o BASE)");
+    message = write_standard_output(out, tables.front());
+    if (!message.empty()) {
+      err << "zentaplot: " << message << "\n";
+      return kExitCannotWrite;
+    }
+    err << "zentaplot: wrote standard output (" << points << ")\n";
+    return kExitOk;
+  }
+  std::vector<std::string> outputs, inputs{o.input};
+  for (const OutputFile& f : files) outputs.push_back(f.path);
+  if (o.wave) inputs.push_back(*o.wave);
+  message = refuse_outputs(outputs, inputs);
+  if (!message.empty()) return fail(err, message);
   message = write_all(files);
   if (!message.empty()) {
     err << "zentaplot: " << message << "\n";

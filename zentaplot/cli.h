@@ -15,15 +15,8 @@ constexpr int kExitBadInput = 2;    // bad arguments, or a missing or damaged in
 // messages to err. Returns the exit status.
 int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
-// The text of --help.
+// The texts of --help and --version.
 std::string help_text();
-
-// Writes every file or none: each goes to a temporary name beside its target first, and
-// all are renamed into place only once every one is complete. Returns "" or the message.
-struct OutputFile {
-  std::string path;
-  std::string content;
-};
-std::string write_all(const std::vector<OutputFile>& files);
+std::string version_text();
 
 }  // namespace zp

@@ -2,15 +2,19 @@
 // the shortest form that reads back to the same double; an undefined value is left empty.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "zentaplot/data.h"
+#include "zentaplot/waveform.h"
 
 namespace zp {
 
 std::string number_text(double value);  // shortest round-trip form; "" for NaN
 
-std::string response_csv(const Response& r);
+// With other nodes (--node 1,4,7): one group of columns a node, "node4_dB".
+std::string response_csv(const Response& r, const std::vector<Response>& other_nodes = {});
 std::string waveform_csv(const Waveform& w);
 std::string time_csv(const TimeSeries& t);
+std::string rebuilt_csv(const Rebuilt& r);  // the waveform rebuilt from its coefficients
 
 }  // namespace zp

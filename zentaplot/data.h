@@ -25,7 +25,7 @@ struct Response {
   std::vector<double> mag;           // |V| or |Z|, signed at 0 Hz for kinds 1 and 3
   std::vector<double> phase;         // radians
   // As the suite's tables derive them.
-  std::vector<double> db;            // 20 log10 |V / reference|, not truncated (0 for 0 V)
+  std::vector<double> db;            // 20 log10 |V / reference|, not truncated; NaN for 0 V
   std::vector<double> phase_deg;     // degrees (0 at 0 Hz for kinds 1 and 3)
   std::vector<double> delay;         // the tables' backward-difference group delay; NaN at point 1
   std::vector<double> real, imag;    // impedance: R and X

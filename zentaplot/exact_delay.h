@@ -36,10 +36,8 @@ bool build_network_equations(const Network& net, double f, Kind kind, int node, 
                              zenta::NodeMatrix& rows);
 
 // What the exact delay of one point works in, kept for a run so that a point allocates
-// nothing. The caller plans the suite's equations into `plan` and builds them at f into
-// `reduction.table`.
+// nothing. The caller builds the suite's equations at f into `reduction.table`.
 struct DelayTables {
-  zenta::EquationPlan plan;        // the suite's plan of the run's equations
   zenta::KeptReduction reduction;  // the suite's equations, reduced once for both solves
   zenta::NodeMatrix equations;     // their copy as built, for the check of each solve
   zenta::NodeMatrix derivative;    // dA/df

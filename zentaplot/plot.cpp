@@ -81,9 +81,44 @@ Scale make_scale(const Panel& p, bool x, double from, double to) {
     s.ticks = log_ticks(lo, hi);
   } else {
     if (!extent(p, x, false, lo, hi)) lo = 0.0, hi = 1.0;
+    // The one point of a dc run: frequencies (and times) are not negative.
+    if (x && lo == 0.0 && hi == 0.0) hi = 1.0;
     s.ticks = linear_ticks(lo, hi, a.degrees);
+    // A curve along the top of a value axis (0 dB) would run under the frame: a step more;
+    // at the foot too, but for quantities that fall to 0 (a delay), which rest on it.
+    if (!x && !a.degrees && !s.ticks.major.empty()) {
+      const double room = 0.01 * (s.ticks.hi - s.ticks.lo);
+      if (s.ticks.hi - hi < room) {
+        s.ticks.hi += s.ticks.step;
+        s.ticks.major.push_back(s.ticks.hi);
+      }
+      if (lo - s.ticks.lo < room && s.ticks.lo != 0.0) {
+        s.ticks.lo -= s.ticks.step;
+        s.ticks.major.insert(s.ticks.major.begin(), s.ticks.lo);
+      }
+    }
   }
   return s;
+}
+
+// Where a stem starts: the axis foot, or 0 when 0 is on the axis.
+double stem_base(const Series& s, const Scale& ys, double foot) {
+  return ys.log || s.stems_from_foot ? foot : std::clamp(ys.at(0.0), std::min(ys.from, ys.to), std::max(ys.from, ys.to));
+}
+
+bool usable_point(const Series& s, std::size_t i, const Scale& xs, const Scale& ys) {
+  return std::isfinite(s.x[i]) && std::isfinite(s.y[i]) && (!xs.log || s.x[i] > 0.0) && (!ys.log || s.y[i] > 0.0);
+}
+
+std::size_t usable_count(const Series& s, const Scale& xs, const Scale& ys) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i) n += usable_point(s, i, xs, ys) ? 1 : 0;
+  return n;
+}
+
+// Dots where a line alone would not show the points: markers asked for, or a lone point.
+bool dotted(const Series& s, const Scale& xs, const Scale& ys) {
+  return !s.stems && (s.markers || !s.line || usable_count(s, xs, ys) == 1);
 }
 
 void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, double foot) {
@@ -91,14 +126,12 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
   const std::string stroke = " stroke=\"" + color + "\" stroke-width=\"1.8\" fill=\"none\"" +
                              (s.dashed ? std::string(" stroke-dasharray=\"6 4\"") : std::string());
   const std::size_t n = std::min(s.x.size(), s.y.size());
-  auto usable = [&](std::size_t i) {
-    return std::isfinite(s.x[i]) && std::isfinite(s.y[i]) && (!xs.log || s.x[i] > 0.0) && (!ys.log || s.y[i] > 0.0);
-  };
+  auto usable = [&](std::size_t i) { return usable_point(s, i, xs, ys); };
   if (s.stems) {
     std::string d;
     for (std::size_t i = 0; i < n; ++i) {
       if (!usable(i)) continue;
-      const double base = ys.log || s.stems_from_foot ? foot : std::clamp(ys.at(0.0), std::min(ys.from, ys.to), std::max(ys.from, ys.to));
+      const double base = stem_base(s, ys, foot);
       d += (d.empty() ? "M" : " M") + two_decimals(xs.at(s.x[i])) + " " + two_decimals(base) + " V" + two_decimals(ys.at(s.y[i]));
     }
     if (!d.empty()) out += "<path class=\"stems\" data-label=\"" + xml_escape(s.label) + "\" d=\"" + d + "\"" + stroke + "/>\n";
@@ -119,10 +152,10 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
     points += (points.empty() ? "" : " ") + two_decimals(xs.at(s.x[i])) + "," + two_decimals(ys.at(s.y[i]));
   }
   flush();
-  if (s.markers) {
+  if (dotted(s, xs, ys)) {
     for (std::size_t i = 0; i < n; ++i)
       if (usable(i))
-        out += "<circle cx=\"" + two_decimals(xs.at(s.x[i])) + "\" cy=\"" + two_decimals(ys.at(s.y[i])) + "\" r=\"2.2\" fill=\"" +
+        out += "<circle class=\"marker\" data-label=\"" + xml_escape(s.label) + "\" cx=\"" + two_decimals(xs.at(s.x[i])) + "\" cy=\"" + two_decimals(ys.at(s.y[i])) + "\" r=\"2.2\" fill=\"" +
                color + "\"/>\n";
   }
 }
@@ -131,6 +164,14 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
 struct Frame {
   double left, right, top, bottom;
 };
+
+// The step that the labels must tell apart: the linear step, else the closest two ticks.
+double label_step(const Ticks& t) {
+  if (t.step > 0.0) return t.step;
+  double step = INFINITY;
+  for (std::size_t i = 1; i < t.major.size(); ++i) step = std::min(step, t.major[i] - t.major[i - 1]);
+  return std::isfinite(step) ? step : (t.major.empty() ? 1.0 : t.major[0]);
+}
 
 // The grid, minor lines first, then the labelled ones; the ticks and their labels.
 void grid_and_ticks(std::string& out, const Scale& xs, const Scale& ys, const Frame& f) {
@@ -142,19 +183,22 @@ void grid_and_ticks(std::string& out, const Scale& xs, const Scale& ys, const Fr
   for (double v : ys.ticks.minor) grid_line("grid minor", f.left, ys.at(v), f.right, ys.at(v));
   for (double v : xs.ticks.major) grid_line("grid", xs.at(v), f.top, xs.at(v), f.bottom);
   for (double v : ys.ticks.major) grid_line("grid", f.left, ys.at(v), f.right, ys.at(v));
-  const double xstep = xs.ticks.step;
+  const double xstep = label_step(xs.ticks);
+  const int xpower = axis_prefix_power(xs.ticks), ypower = axis_prefix_power(ys.ticks);
+  auto label = [](double v, double step, int power) {
+    return power == kOwnPrefix ? tick_label(v, v) : tick_label(v, step, power);
+  };
   for (double v : xs.ticks.major) {
     out += "<line class=\"tick\" x1=\"" + two_decimals(xs.at(v)) + "\" y1=\"" + two_decimals(f.bottom) + "\" x2=\"" +
            two_decimals(xs.at(v)) + "\" y2=\"" + two_decimals(f.bottom + 5) + "\"/>\n";
     out += "<text class=\"xtick\" x=\"" + two_decimals(xs.at(v)) + "\" y=\"" + two_decimals(f.bottom + 18) +
-           "\" text-anchor=\"middle\">" + xml_escape(tick_label(v, xs.log && xs.ticks.step == 0.0 ? v : xstep)) + "</text>\n";
+           "\" text-anchor=\"middle\">" + xml_escape(label(v, xstep, xpower)) + "</text>\n";
   }
   for (double v : ys.ticks.major) {
     out += "<line class=\"tick\" x1=\"" + two_decimals(f.left - 5) + "\" y1=\"" + two_decimals(ys.at(v)) + "\" x2=\"" +
            two_decimals(f.left) + "\" y2=\"" + two_decimals(ys.at(v)) + "\"/>\n";
     out += "<text class=\"ytick\" x=\"" + two_decimals(f.left - 8) + "\" y=\"" + two_decimals(ys.at(v) + 4) +
-           "\" text-anchor=\"end\">" + xml_escape(tick_label(v, ys.log && ys.ticks.step == 0.0 ? v : ys.ticks.step)) +
-           "</text>\n";
+           "\" text-anchor=\"end\">" + xml_escape(label(v, label_step(ys.ticks), ypower)) + "</text>\n";
   }
 }
 
@@ -166,26 +210,47 @@ void axis_titles(std::string& out, const Panel& p, const Frame& f) {
          two_decimals(ymid) + ")\">" + xml_escape(axis_title(p.y)) + "</text>\n";
 }
 
-// How many points of the panel's curves, and middles of the segments between them, a box
-// of width by height at (cx, cy) would hide (with 4 units to spare on each side).
-std::size_t points_hidden(const Panel& p, const Scale& xs, const Scale& ys, double cx, double cy, double width,
-                          double height) {
+// A box on the page: the legend, with its margin.
+struct Box {
+  double left, top, right, bottom;
+  bool holds(double x, double y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// Whether the segment from (x1, y1) to (x2, y2) meets the box (clipped as Liang and Barsky do).
+bool crosses(const Box& b, double x1, double y1, double x2, double y2) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - b.left, b.right - x1, y1 - b.top, b.bottom - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0.0) {
+      if (q[k] < 0.0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// How many of the panel's points, the lines between them and the stems a box would hide.
+std::size_t covered(const Panel& p, const Scale& xs, const Scale& ys, double foot, const Box& b) {
   std::size_t hidden = 0;
   for (const Series& se : p.series) {
     const std::size_t n = std::min(se.x.size(), se.y.size());
+    const bool dots = dotted(se, xs, ys);
     double px_prev = NAN, py_prev = NAN;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!std::isfinite(se.x[i]) || !std::isfinite(se.y[i]) || (xs.log && !(se.x[i] > 0.0)) ||
-          (ys.log && !(se.y[i] > 0.0))) {
+      if (!usable_point(se, i, xs, ys)) {
         px_prev = NAN;
         continue;
       }
       const double px = xs.at(se.x[i]), py = ys.at(se.y[i]);
-      // The point and the middle of the segment to it.
-      for (int half = 0; half < 2; ++half) {
-        const double qx = half == 0 ? px : (px + px_prev) / 2, qy = half == 0 ? py : (py + py_prev) / 2;
-        if (std::isfinite(qx) && qx >= cx - 4 && qx <= cx + width + 4 && qy >= cy - 4 && qy <= cy + height + 4) ++hidden;
-      }
+      if (se.stems) hidden += crosses(b, px, stem_base(se, ys, foot), px, py) ? 1 : 0;
+      else if (dots && b.holds(px, py)) ++hidden;
+      else if (se.line && std::isfinite(px_prev) && crosses(b, px_prev, py_prev, px, py)) ++hidden;
       px_prev = px;
       py_prev = py;
     }
@@ -193,47 +258,110 @@ std::size_t points_hidden(const Panel& p, const Scale& xs, const Scale& ys, doub
   return hidden;
 }
 
-// The legend, in the corner that hides the fewest points (and the lines between them),
-// upper right first.
-void legend(std::string& out, const Panel& p, const Scale& xs, const Scale& ys, const Frame& f) {
+// The legend's size for the panel's labels.
+double legend_width(const Panel& p) {
   std::size_t widest = 0;
   for (const Series& s : p.series) widest = std::max(widest, s.label.size());
-  const double width = 50.0 + 7.3 * static_cast<double>(widest);
-  const double height = 8.0 + 17.0 * static_cast<double>(p.series.size());
-  double lx = f.right - width - 8, ly = f.top + 8;
-  std::size_t fewest = SIZE_MAX;
-  for (int corner = 0; corner < 4; ++corner) {
-    const double cx = corner % 2 == 0 ? f.right - width - 8 : f.left + 8;
-    const double cy = corner < 2 ? f.top + 8 : f.bottom - height - 8;
-    const std::size_t hidden = points_hidden(p, xs, ys, cx, cy, width, height);
-    if (hidden < fewest) {
-      fewest = hidden;
-      lx = cx;
-      ly = cy;
-    }
-    if (hidden == 0) break;
+  return 50.0 + 7.3 * static_cast<double>(widest);
+}
+double legend_height(const Panel& p) { return 8.0 + 17.0 * static_cast<double>(p.series.size()); }
+
+// The value axis with `k` more steps (linear) or half decades (log) above or below the
+// data, to make room for the legend.
+Ticks widened(const Ticks& t, bool log, int k, bool above) {
+  if (k == 0) return t;
+  if (log) {
+    const double f = std::pow(10.0, 0.5 * k);
+    Ticks w = log_ticks(above ? t.lo : t.lo / f, above ? t.hi * f : t.hi);
+    return w;
   }
+  Ticks w = t;
+  for (int i = 0; i < k; ++i) {
+    if (above) {
+      w.hi += w.step;
+      w.major.push_back(w.major.empty() ? w.hi : w.major.back() + w.step);
+    } else {
+      w.lo -= w.step;
+      w.major.insert(w.major.begin(), w.major.empty() ? w.lo : w.major.front() - w.step);
+    }
+  }
+  return w;
+}
+
+struct LegendPlace {
+  double x = 0.0, y = 0.0;
+};
+
+// Where the legend hides no point and no line of the panel: the corners and the middles
+// of the edges, upper right first; where every place hides some, the value axis grows by
+// up to three steps above (or below) the data to make room; failing that, the place that
+// hides the fewest. Changes `ys` when it grows the axis.
+LegendPlace place_legend(const Panel& p, const Scale& xs, Scale& ys, const Frame& f) {
+  const double width = legend_width(p), height = legend_height(p);
+  const double xs_at[3] = {f.right - width - 8, f.left + 8, (f.left + f.right - width) / 2};
+  const double top = f.top + 8, bottom = f.bottom - height - 8, middle = (f.top + f.bottom - height) / 2;
+  const Ticks original = ys.ticks;
+  LegendPlace best;
+  std::size_t fewest = SIZE_MAX;
+  for (int k = 0; k <= 3; ++k) {
+    for (int side = 0; side < 2; ++side) {
+      if (k == 0 && side == 1) continue;
+      Scale trial = ys;
+      trial.ticks = widened(original, ys.log, k, side == 0);
+      for (double y : k == 0 ? std::vector<double>{top, bottom, middle} : std::vector<double>{side == 0 ? top : bottom}) {
+        for (double x : xs_at) {
+          const Box b{x - 4, y - 4, x + width + 4, y + height + 4};
+          const std::size_t hidden = covered(p, xs, trial, f.bottom, b);
+          if (hidden == 0) {
+            ys = trial;
+            return {x, y};
+          }
+          if (k == 0 && hidden < fewest) {
+            fewest = hidden;
+            best = {x, y};
+          }
+        }
+      }
+    }
+  }
+  return best;
+}
+
+void legend(std::string& out, const Panel& p, const Scale& xs, const Scale& ys, LegendPlace at) {
+  const double width = legend_width(p), height = legend_height(p);
+  const double lx = at.x, ly = at.y;
   out += "<g class=\"legend\">\n<rect x=\"" + two_decimals(lx) + "\" y=\"" + two_decimals(ly) + "\" width=\"" + two_decimals(width) +
          "\" height=\"" + two_decimals(height) + "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#999999\"/>\n";
   for (std::size_t i = 0; i < p.series.size(); ++i) {
     const Series& s = p.series[i];
     const double y = ly + 14.0 + 17.0 * static_cast<double>(i);
     const std::string color = kPalette[static_cast<std::size_t>(s.color) % kPalette.size()];
-    if (s.line)
+    if (s.line || s.stems)
       out += "<line x1=\"" + two_decimals(lx + 8) + "\" y1=\"" + two_decimals(y - 4) + "\" x2=\"" + two_decimals(lx + 34) + "\" y2=\"" +
              two_decimals(y - 4) + "\" stroke=\"" + color + "\" stroke-width=\"2\"" +
              (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
-    if (s.markers)
+    if (dotted(s, xs, ys))
       out += "<circle cx=\"" + two_decimals(lx + 21) + "\" cy=\"" + two_decimals(y - 4) + "\" r=\"2.6\" fill=\"" + color + "\"/>\n";
     out += "<text x=\"" + two_decimals(lx + 40) + "\" y=\"" + two_decimals(y) + "\">" + xml_escape(s.label) + "</text>\n";
   }
   out += "</g>\n";
 }
 
-void panel(std::string& out, const Panel& p, int index, double top, double bottom) {
+// Lines at the very ends of an axis (the 0 Hz line of a spectrum), dots and lone points
+// would lie half under the frame: a page with such a panel keeps the data of all its
+// panels 10 units inside the frames, so that their axes stay in line.
+double inset_of(const Page& page) {
+  for (const Panel& p : page.panels)
+    for (const Series& s : p.series)
+      if (s.stems || s.markers || !s.line || std::min(s.x.size(), s.y.size()) == 1) return 10.0;
+  return 0.0;
+}
+
+void panel(std::string& out, const Panel& p, int index, double top, double bottom, double inset) {
   const Frame f{kLeft, kPageWidth - kRight, top, bottom};
-  const Scale xs = make_scale(p, true, f.left, f.right);
-  const Scale ys = make_scale(p, false, bottom, top);
+  const Scale xs = make_scale(p, true, f.left + inset, f.right - inset);
+  Scale ys = make_scale(p, false, bottom, top);
+  const LegendPlace at = place_legend(p, xs, ys, f);
   const std::string id = "plot" + std::to_string(index);
   const std::string box = "x=\"" + two_decimals(f.left) + "\" y=\"" + two_decimals(top) + "\" width=\"" +
                           two_decimals(f.right - f.left) + "\" height=\"" + two_decimals(bottom - top) + "\"";
@@ -246,7 +374,7 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   for (const Series& s : p.series) curve(out, s, xs, ys, bottom);
   out += "</g>\n";
   out += "<rect class=\"frame\" " + box + " fill=\"none\"/>\n";
-  legend(out, p, xs, ys, f);
+  legend(out, p, xs, ys, at);
   out += "</g>\n";
 }
 
@@ -263,19 +391,27 @@ double nice_step(double raw, bool degrees) {
 
 }  // namespace
 
-std::string tick_label(double value, double step) {
-  if (value == 0.0 || std::fabs(value) < std::fabs(step) * 1e-9) return "0";
-  const double a = std::fabs(value);
-  int power = 0;
-  char letter = ' ';
+namespace {
+
+// The power of the suite's prefix letter for a magnitude (0 where none is needed).
+int prefix_power(double a) {
   for (const suite::Prefix& pre : suite::prefixes()) {
     const double unit = std::pow(10.0, pre.power);
-    if (a >= unit * (1.0 - 1e-9) && a < 1000.0 * unit * (1.0 - 1e-9)) {
-      power = pre.power;
-      letter = pre.letter;
-      break;
-    }
+    if (a >= unit * (1.0 - 1e-9) && a < 1000.0 * unit * (1.0 - 1e-9)) return pre.power;
   }
+  return 0;
+}
+
+}  // namespace
+
+std::string tick_label(double value, double step) { return tick_label(value, step, prefix_power(std::fabs(value))); }
+
+std::string tick_label(double value, double step, int power) {
+  if (value == 0.0 || std::fabs(value) < std::fabs(step) * 1e-9) return "0";
+  char letter = ' ';
+  for (const suite::Prefix& pre : suite::prefixes())
+    if (pre.power == power && power != 0) letter = pre.letter;
+  if (letter == ' ') power = 0;
   const double scaled = value / std::pow(10.0, power);
   const double scaled_step = std::fabs(step) / std::pow(10.0, power);
   int decimals = scaled_step > 0.0 ? static_cast<int>(std::ceil(-std::log10(scaled_step) - 1e-9)) : 0;
@@ -287,8 +423,16 @@ std::string tick_label(double value, double step) {
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
   }
+  if (s == "-0") s = "0";
   if (letter != ' ') s += letter;
   return s;
+}
+
+int axis_prefix_power(const Ticks& t) {
+  if (t.decades) return kOwnPrefix;
+  double largest = 0.0;
+  for (double v : t.major) largest = std::max(largest, std::fabs(v));
+  return prefix_power(largest);
 }
 
 Ticks linear_ticks(double lo, double hi, bool degrees) {
@@ -322,32 +466,33 @@ Ticks log_ticks(double lo, double hi) {
   const int first = static_cast<int>(std::floor(std::log10(lo)));
   const int last = static_cast<int>(std::ceil(std::log10(hi)));
   auto inside = [&](double v) { return v >= lo * (1.0 - 1e-9) && v <= hi * (1.0 + 1e-9); };
-  std::vector<double> decades, all;
-  for (int e = first; e <= last; ++e) {
-    const double d = std::pow(10.0, e);
-    for (int m = 1; m <= 9; ++m) {
-      const double v = m * d;
-      if (!inside(v)) continue;
-      all.push_back(v);
-      if (m == 1) decades.push_back(v);
-    }
-  }
-  // Decades when two or more fall inside; else 1, 2 and 5 of each decade.
-  if (decades.size() >= 2) {
-    t.major = decades;
-  } else {
+  // The multiples m of each decade inside the range.
+  auto multiples = [&](std::initializer_list<int> ms) {
+    std::vector<double> v;
     for (int e = first; e <= last; ++e)
-      for (int m : {1, 2, 5})
-        if (inside(m * std::pow(10.0, e))) t.major.push_back(m * std::pow(10.0, e));
-  }
-  if (t.major.size() < 2) {
-    // Less than a factor of about 2.5: 1-2-5 steps placed on the logarithmic scale.
+      for (int m : ms)
+        if (inside(m * std::pow(10.0, e))) v.push_back(m * std::pow(10.0, e));
+    return v;
+  };
+  const std::vector<double> all = multiples({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const std::vector<double> decades = multiples({1});
+  // Decades over three or more; 1, 2 and 5 of each decade over less; every multiple on a
+  // span shorter than a decade; 1-2-5 steps placed on the logarithmic scale on a span of
+  // less than about a third of one.
+  const std::vector<double> ones_twos_fives = multiples({1, 2, 5});
+  if (decades.size() >= 3) {
+    t.major = decades;
+    t.decades = true;
+  } else if (ones_twos_fives.size() >= 3) {
+    t.major = ones_twos_fives;
+  } else if (all.size() >= 3) {
+    t.major = all;
+  } else {
     Ticks lin = linear_ticks(lo, hi, false);
     t.step = lin.step;
-    t.major.clear();
     for (double v : lin.major)
       if (inside(v)) t.major.push_back(v);
-    all.clear();
+    return t;
   }
   for (double v : all)
     if (std::find(t.major.begin(), t.major.end(), v) == t.major.end()) t.minor.push_back(v);
@@ -379,7 +524,7 @@ std::string render_svg(const Page& page, bool standalone) {
   for (int i = 0; i < n; ++i) {
     const double top = area_top + slot * i + 6.0;
     const double bottom = area_top + slot * (i + 1) - 48.0;
-    panel(out, page.panels[static_cast<std::size_t>(i)], i + 1, top, bottom);
+    panel(out, page.panels[static_cast<std::size_t>(i)], i + 1, top, bottom, inset_of(page));
   }
   for (std::size_t i = 0; i < page.notes.size(); ++i)
     out += "<text class=\"note\" x=\"" + two_decimals(kLeft) + "\" y=\"" +

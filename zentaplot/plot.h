@@ -50,16 +50,23 @@ std::string xml_escape(const std::string& text);
 std::string render_svg(const Page& page, bool standalone);
 
 // A tick label: the value with a prefix letter of the suite ("1K", "50u", "-2.5m", "0"),
-// with enough decimals to tell apart ticks `step` apart.
+// with enough decimals to tell apart ticks `step` apart; the prefix is the value's own, or
+// the one of `power` (0 for none, 3 for K, -6 for u) when the axis has one for all labels.
 std::string tick_label(double value, double step);
+std::string tick_label(double value, double step, int power);
 
 // Tick positions of a linear axis over [lo, hi] (widened to whole steps) and the step.
 struct Ticks {
   double lo = 0.0, hi = 1.0, step = 1.0;
   std::vector<double> major;  // labelled
   std::vector<double> minor;  // grid only (log axes)
+  bool decades = false;       // labelled at whole decades only, each with its own prefix
 };
 Ticks linear_ticks(double lo, double hi, bool degrees);
 Ticks log_ticks(double lo, double hi);
+// The prefix power that every label of an axis with these ticks carries; kOwnPrefix for
+// decade labels (10, 100, 1K, 10K), which read best each with its own.
+constexpr int kOwnPrefix = 99;
+int axis_prefix_power(const Ticks& ticks);
 
 }  // namespace zp

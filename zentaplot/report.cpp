@@ -2,6 +2,7 @@
 // or a waveform gets, and the HTML page that carries them with the branch list and the table.
 #include "zentaplot/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +14,7 @@ namespace zp {
 namespace {
 
 constexpr double kDegrees = 57.29577951308232;
+constexpr double kDbSpan = 120.0;  // dB below the strongest line that --db shows
 
 enum Color : int { kBlue = 0, kRed = 1, kGreen = 2, kPurple = 3, kOrange = 4 };
 
@@ -53,6 +55,7 @@ std::string kind_text(const Response& r) {
 
 std::string sweep_text(const Response& r) {
   const std::size_t n = r.freq.size();
+  if (n == 1 && r.freq[0] == 0.0) return "the dc point (0 Hz)";
   std::string s = std::to_string(n) + (n == 1 ? " point" : " points");
   if (n == 0) return s;
   if (r.kind == Kind::spectrum) return s + " from " + hz(r.freq.front()) + " to " + hz(r.freq.back());
@@ -78,52 +81,111 @@ Series series(std::string label, const std::vector<double>& x, const std::vector
   return s;
 }
 
+// Sweeps of this many points or fewer show a dot at each point: a line alone would hide
+// where the points are.
+constexpr std::size_t kSparsePoints = 30;
+
+// The phase with its line broken where it wraps: a step of more than 180 degrees between
+// two points is taken as a wrap, and the line runs to the edge (+-180) at the frequency
+// where the continued phase would cross it, resuming from the opposite edge.
+Series phase_series(std::string label, const std::vector<double>& freq, const std::vector<double>& deg, int color,
+                    bool log_x) {
+  Series s = series(std::move(label), {}, {}, color);
+  for (std::size_t i = 0; i < freq.size() && i < deg.size(); ++i) {
+    if (i > 0 && std::isfinite(deg[i]) && std::isfinite(deg[i - 1]) && std::fabs(deg[i] - deg[i - 1]) > 180.0) {
+      const double a = deg[i - 1];
+      const double turn = deg[i] < a ? 360.0 : -360.0;  // the continued value of deg[i] is deg[i] + turn
+      const double edge = turn > 0.0 ? 180.0 : -180.0;
+      const double t = std::clamp((edge - a) / (deg[i] + turn - a), 0.0, 1.0);
+      const double f0 = freq[i - 1], f1 = freq[i];
+      const double f = log_x && f0 > 0.0 && f1 > 0.0 ? f0 * std::pow(f1 / f0, t) : f0 + (f1 - f0) * t;
+      s.x.insert(s.x.end(), {f, NAN, f});
+      s.y.insert(s.y.end(), {edge, NAN, -edge});
+    }
+    s.x.push_back(freq[i]);
+    s.y.push_back(deg[i]);
+  }
+  return s;
+}
+
+// The run at each node, the first first.
+std::vector<const Response*> runs_of(const Report& rep) {
+  std::vector<const Response*> runs{&rep.response};
+  for (const Response& r : rep.other_nodes) runs.push_back(&r);
+  return runs;
+}
+
+// The label of a curve: as it is for one node, with the node in front for several.
+std::string label_for(const Report& rep, const Response& r, const std::string& what) {
+  if (rep.other_nodes.empty()) return what;
+  return "node " + std::to_string(r.node) + (what.empty() ? std::string() : ": " + what);
+}
+
 void response_panels(const Report& rep, Page& page) {
   const Response& r = rep.response;
+  const std::vector<const Response*> runs = runs_of(rep);
+  const bool several = runs.size() > 1;
   const bool spectrum = r.kind == Kind::spectrum;
+  const bool sparse = r.freq.size() <= kSparsePoints;
+  // One color a node when there are several; else one a quantity.
+  auto color = [&](std::size_t i, int own) { return several ? static_cast<int>(i) : own; };
   if (r.kind == Kind::impedance) {
     Panel m = frequency_panel(r, "Impedance magnitude", "Ohm");
-    double lo = INFINITY, hi = 0.0;
-    for (double v : r.mag) {
-      if (v > 0.0) lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    m.y.log = lo > 0.0 && hi / lo > 100.0;
-    m.series.push_back(series("|Z|", r.freq, r.mag, kBlue));
-    page.panels.push_back(m);
     Panel ph = frequency_panel(r, "Phase angle", "Deg");
-    ph.y.degrees = true;
-    ph.series.push_back(series("phase of Z", r.freq, r.phase_deg, kRed));
-    page.panels.push_back(ph);
     Panel rx = frequency_panel(r, "Real and imaginary part", "Ohm");
-    rx.series.push_back(series("R (real part)", r.freq, r.real, kGreen));
-    rx.series.push_back(series("X (imaginary part)", r.freq, r.imag, kPurple));
-    page.panels.push_back(rx);
+    ph.y.degrees = true;
+    double lo = INFINITY, hi = 0.0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Response& n = *runs[i];
+      for (double v : n.mag) {
+        if (v > 0.0) lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      m.series.push_back(series(label_for(rep, n, "|Z|"), n.freq, n.mag, color(i, kBlue)));
+      ph.series.push_back(phase_series(label_for(rep, n, "phase of Z"), n.freq, n.phase_deg, color(i, kRed), n.logarithmic));
+      rx.series.push_back(series(label_for(rep, n, "R (real part)"), n.freq, n.real, color(i, kGreen)));
+      rx.series.push_back(series(label_for(rep, n, "X (imaginary part)"), n.freq, n.imag, color(i, kPurple)));
+      if (several) rx.series.back().dashed = true;
+    }
+    m.y.log = rep.plot.log_z || (lo > 0.0 && hi / lo > 100.0);
+    for (Panel* p : {&m, &ph, &rx}) {
+      for (Series& se : p->series) se.markers = sparse;
+      page.panels.push_back(*p);
+    }
     return;
   }
   Panel level = frequency_panel(r, "Level", "dB");
-  level.series.push_back(series(spectrum ? "level of each line" : "level (ref. " + volts(r.reference_voltage) + ")",
-                                r.freq, r.db, kBlue));
   Panel phase = frequency_panel(r, "Phase angle", "Deg");
   phase.y.degrees = true;
-  phase.series.push_back(series("phase", r.freq, r.phase_deg, kRed));
-  if (spectrum) {
-    level.series.back().stems = true;
-    level.series.back().stems_from_foot = true;
-    phase.series.back().line = false;
-    phase.series.back().markers = true;
-  }
-  page.panels.push_back(level);
-  page.panels.push_back(phase);
-  if (r.kind == Kind::response && r.freq.size() >= 2) {
-    Panel delay = frequency_panel(r, "Group delay", "Sec");
-    Series zenta = series("ZENTA (backward difference)", r.freq, r.delay, kBlue);
+  Panel delay = frequency_panel(r, "Group delay", "Sec");
+  delay.y.log = rep.plot.log_delay;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Response& n = *runs[i];
+    level.series.push_back(series(label_for(rep, n, spectrum ? "level of each line" : several ? "" : "level (ref. " + volts(r.reference_voltage) + ")"),
+                                  n.freq, n.db, color(i, kBlue)));
+    phase.series.push_back(phase_series(label_for(rep, n, "phase"), n.freq, n.phase_deg, color(i, kRed), n.logarithmic));
+    level.series.back().markers = sparse;
+    phase.series.back().markers = sparse;
+    if (spectrum) {
+      level.series.back().stems = !several;
+      level.series.back().markers = several;
+      level.series.back().line = false;
+      level.series.back().stems_from_foot = true;
+      phase.series.back().line = false;
+      phase.series.back().markers = true;
+    }
+    Series zenta = series(label_for(rep, n, several ? "ZENTA" : "ZENTA (backward difference)"), n.freq, n.delay, color(i, kBlue));
     zenta.dashed = true;
     zenta.markers = true;
     delay.series.push_back(zenta);
-    if (!r.exact_delay.empty()) delay.series.push_back(series("exact, -d(phase)/d(omega)", r.freq, r.exact_delay, kRed));
-    page.panels.push_back(delay);
+    if (!n.exact_delay.empty()) {
+      delay.series.push_back(series(label_for(rep, n, several ? "exact" : "exact, -d(phase)/d(omega)"), n.freq, n.exact_delay, color(i, kRed)));
+      delay.series.back().markers = sparse;
+    }
   }
+  page.panels.push_back(level);
+  page.panels.push_back(phase);
+  if (r.kind == Kind::response && r.freq.size() >= 2) page.panels.push_back(delay);
 }
 
 void time_panel(const TimeSeries& t, Page& page) {
@@ -138,15 +200,23 @@ void waveform_panels(const Report& rep, Page& page) {
   const Waveform& w = rep.waveform;
   Panel spectrum;
   spectrum.x = {"Frequency", "Hz", false, false};
-  spectrum.y = {"Line magnitude", "V", false, false};
+  spectrum.y = rep.plot.db ? Axis{"Line level", "dB re 1 V", false, false} : Axis{"Line magnitude", "V", false, false};
   Series lines;
-  lines.label = "coefficient magnitude";
+  lines.label = rep.plot.db ? "coefficient level" : "coefficient magnitude";
   lines.stems = true;
+  lines.stems_from_foot = rep.plot.db;
   lines.color = kBlue;
+  double top = -INFINITY;
   for (int k = 1; k <= w.count; ++k) {
+    const double m = std::hypot(w.a[static_cast<std::size_t>(k - 1)], w.b[static_cast<std::size_t>(k - 1)]);
     lines.x.push_back(w.low + (k - 1) * w.spacing);
-    lines.y.push_back(std::hypot(w.a[static_cast<std::size_t>(k - 1)], w.b[static_cast<std::size_t>(k - 1)]));
+    lines.y.push_back(rep.plot.db ? (m > 0.0 ? 20.0 * std::log10(m) : NAN) : m);
+    top = std::max(top, lines.y.back());
   }
+  // Lines more than kDbSpan below the strongest would only stretch the axis: left out.
+  if (rep.plot.db)
+    for (double& v : lines.y)
+      if (v < top - kDbSpan) v = NAN;
   spectrum.series.push_back(lines);
   page.panels.push_back(spectrum);
   Panel time;
@@ -200,7 +270,7 @@ std::string values_table(const Report& rep) {
   else head({"Frequency", "Output", "db", "Phase Angle"});
   for (std::size_t i = 0; i < r.freq.size(); ++i) {
     // dB as the table prints it: truncated towards zero to hundredths.
-    out += "<tr>" + td(hz(r.freq[i])) + td(volts(r.mag[i])) + td(two_decimals(std::trunc(r.db[i] * 100.0) / 100.0) + " db") +
+    out += "<tr>" + td(hz(r.freq[i])) + td(volts(r.mag[i])) + td(std::isfinite(r.db[i]) ? two_decimals(std::trunc(r.db[i] * 100.0) / 100.0) + " db" : std::string("-")) +
            td(two_decimals(r.phase_deg[i]) + " Deg");
     if (delays) out += td(i == 0 ? std::string() : eng_unit(r.delay[i], 5, "Sec"));
     if (exact) out += td(std::isfinite(r.exact_delay[i]) ? eng_unit(r.exact_delay[i], 5, "Sec") : std::string("-"));
@@ -227,6 +297,26 @@ std::string branch_table(const CircuitInfo& c) {
 
 }  // namespace
 
+void show_sign_at_dc(Response& r) {
+  if (r.kind == Kind::impedance) return;
+  for (std::size_t i = 0; i < r.freq.size() && i < r.mag.size() && i < r.phase_deg.size(); ++i) {
+    if (r.freq[i] != 0.0 || !(r.mag[i] < 0.0)) continue;
+    r.mag[i] = -r.mag[i];
+    r.phase_deg[i] = 180.0;
+    if (i < r.phase.size()) r.phase[i] = 3.141592653589793;
+  }
+}
+
+void unwrap_phase(Response& r) {
+  double turns = 0.0;
+  for (std::size_t i = 1; i < r.phase_deg.size(); ++i) {
+    const double step = r.phase_deg[i] + turns - r.phase_deg[i - 1];
+    if (!std::isfinite(step)) continue;
+    turns -= 360.0 * std::round(step / 360.0);
+    r.phase_deg[i] += turns;
+  }
+}
+
 std::string inaccurate_caution(const Response& r) {
   return "ill-conditioned equations: at " + std::to_string(r.inaccurate_points) + " of " +
          std::to_string(r.freq.size()) + " points no solve could vouch for the digits";
@@ -248,8 +338,10 @@ Page report_page(const Report& rep) {
     return page;
   }
   const Response& r = rep.response;
+  std::string nodes = std::to_string(r.node);
+  for (const Response& n : rep.other_nodes) nodes += ", " + std::to_string(n.node);
   page.title = "Circuit " + (r.circuit_name.empty() ? std::string("(no name)") : r.circuit_name) + " - " + kind_text(r) +
-               " at node " + std::to_string(r.node);
+               (rep.other_nodes.empty() ? " at node " : " at nodes ") + nodes;
   page.lines.push_back("Remarks: " + (r.remarks.empty() ? std::string("(none)") : r.remarks));
   std::string plan = sweep_text(r);
   if (r.stored_kind == zenta::kTimeResponse) plan += " (saved from a time response)";
@@ -281,6 +373,19 @@ std::string report_html(const Report& rep) {
          "th{background:#eceff4}tbody tr:nth-child(even){background:#fafafa}\n"
          "table.branches td{text-align:left;white-space:normal}tr.open td{color:#999;text-decoration:line-through}\n"
          "ul.cautions{color:#8a4b00}\n"
+         // On paper: no screen background or shadow, each figure whole on one page (the
+         // page's height less its margins and the heading kept with it), headings kept
+         // with what follows them, table rows whole and the table's head on every page.
+         "@media print{\n"
+         "@page{size:A4;margin:12mm}\n"
+         "body{background:#fff;padding:0}\n"
+         "main{max-width:none;box-shadow:none;padding:0}\n"
+         "figure{break-inside:avoid;page-break-inside:avoid;margin:0}\n"
+         "figure svg{width:auto;max-width:100%;height:250mm;border:none}\n"
+         "h1,h2{break-after:avoid;page-break-after:avoid}\n"
+         "tr{break-inside:avoid;page-break-inside:avoid}thead{display:table-header-group}\n"
+         "th,tbody tr:nth-child(even){background:none}\n"
+         "}\n"
          "</style>\n</head>\n<body>\n<main>\n";
   out += "<h1>" + xml_escape(page.title) + "</h1>\n";
   for (const std::string& line : page.lines) out += "<p class=\"meta\">" + xml_escape(line) + "</p>\n";

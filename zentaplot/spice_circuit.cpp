@@ -10,10 +10,12 @@
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
 #include "circuit/circuit_model.h"
+#include "circuit/floating_nodes.h"
 #include "circuit/limits.h"
 #include "circuit/program.h"
 #include "config/config_file.h"
 #include "lib/fixed_format.h"
+#include "zentaplot/text.h"
 
 namespace zp {
 
@@ -58,8 +60,10 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
   circuit = SpiceCircuit{};
   circuit.count = table.count;
   circuit.node_count = p.state.node_count;
-  circuit.remarks = zt::trim_right(p.state.remarks);
+  circuit.remarks = suite_text(zt::trim_right(p.state.remarks));
   circuit.two_pi = p.config.constants[zcfg::kTwoPi];
+  zenta::find_floating_nodes(table, circuit.node_count, false, circuit.floating);
+  zenta::find_floating_nodes(table, circuit.node_count, true, circuit.floating_at_zero);
   // Whether each slot's values convert, on a copy: the check leaves a failed pair at zero.
   auto scratch = std::make_unique<zenta::BranchTable>(table);
   for (int k = 1; k <= table.count; ++k) {
@@ -71,7 +75,7 @@ bool load_spice_circuit(const std::string& path, SpiceCircuit& circuit, std::str
     s.position = parts.position;
     s.base = parts.base;
     s.row = zenta::code_traits(b.type_code);
-    s.name = zt::trim_right(b.name);
+    s.name = suite_text(zt::trim_right(b.name));
     s.plus = b.plus_node;
     s.minus = b.minus_node;
     s.value1 = b.value1;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "circuit/branch_types.h"
+#include "circuit/circuit_model.h"
 
 namespace zp {
 
@@ -36,6 +37,8 @@ struct SpiceCircuit {
   int count = 0;
   int node_count = 0;
   std::string remarks;    // without trailing blanks
+  std::array<bool, zenta::kMaxNodes + 1> floating{};          // nodes the equations leave open
+  std::array<bool, zenta::kMaxNodes + 1> floating_at_zero{};  // the same at 0 Hz
   double two_pi = 6.283185307179586;
 };
 

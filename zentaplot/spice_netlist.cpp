@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace zp {
 
@@ -17,6 +18,16 @@ namespace {
 
 constexpr double kLeastAttenuation = 1.0E-18;  // what the line's conversion adds to its loss
 constexpr double kMetresPerInch = 0.0254;
+// A loss below this is left out of a line: its pad of resistors (series Zo*al, shunts
+// 2*Zo/al) costs ngspice's elimination about 2.2E-16/al of relative error, while leaving
+// it out costs al; the two meet near the square root of the double's epsilon.
+constexpr double kLeastPaddedLoss = 1.0E-8;
+// The DC paths of a netlist that ngspice solves an operating point for: a resistor whose
+// ngspice AC value (ac=) is so large that its conductance stays far below every printed
+// digit, while the operating point and transient analyses see the DC value, a leak as
+// small as ngspice's own gmin.
+constexpr double kDcPathOhms = 1.0E12;
+constexpr double kDcPathAcOhms = 1.0E30;
 
 std::string num(double x) {
   char buf[40];
@@ -46,7 +57,12 @@ struct Writer {
   std::array<std::string, kSpiceSlots + 1> sense{};   // per sensed slot: its 0 V source
   std::array<bool, kSpiceSlots + 1> sensed{};         // an HFS that takes part reads its current
   std::array<bool, 41> node_used{};
+  std::array<bool, kSpiceSlots + 1> gyrate{};         // an inductor written as a gyrator and capacitor
   bool any_idc = false;
+  bool any_inductor = false;   // an inductor, winding or lossy inductor is written
+  bool any_line = false;       // a transmission line is written
+  bool nonlinear = false;      // a B or T element is written: ngspice solves an operating point
+  bool op_mode = false;        // writing for that operating point: DC paths, no loops of shorts
 
   Writer(const SpiceCircuit& circuit, const NetlistRequest& r, Netlist& n) : c(circuit), request(r), net(n) {}
 
@@ -78,6 +94,31 @@ struct Writer {
   void element(const std::string& text) {
     line(text);
     ++net.elements;
+    if (text[0] == 'B' || text[0] == 'T') nonlinear = true;
+    if (text[0] == 'L') any_inductor = true;
+    if (text[0] == 'T') any_line = true;
+  }
+
+  // A resistor that only ngspice's operating point and transient analyses see.
+  void dc_path(const std::string& name, const std::string& from) {
+    element(name + " " + from + " 0 " + num(kDcPathOhms) + " ac=" + num(kDcPathAcOhms));
+  }
+
+  // An inductor from `from` to `to`; where it would close a loop of DC shorts (singular at
+  // the operating point) a gyrator loaded by C = L: the same 1/(j w L), open to DC loops.
+  void inductor(int k, const std::string& part, const std::string& from, const std::string& to, double henry) {
+    if (!gyrate[k]) {
+      element(element_name('L', k, part) + " " + from + " " + to + " " + num(henry));
+      return;
+    }
+    any_inductor = true;
+    const std::string x = inner(k, 'g');
+    comment("the inductor as a gyrator (1 mho) and C = L: an L here would close a loop of DC shorts");
+    element(element_name('G', k, part + (part.empty() ? "" : "_") + "GA") + " " + from + " " + to + " " + x + " 0 1");
+    element(element_name('G', k, part + (part.empty() ? "" : "_") + "GB") + " 0 " + x + " " + from + " " + to + " 1");
+    element(element_name('C', k, part + (part.empty() ? "" : "_") + "G") + " " + x + " 0 " + num(henry));
+    comment("ngspice only (ac=): the gyrator's DC path");
+    dc_path(element_name('R', k, part + (part.empty() ? "" : "_") + "GDC"), x);
   }
 
   // Letter, the branch's name and a part name: "L_T1_PRI".
@@ -120,13 +161,13 @@ struct Writer {
         element(element_name('C', k, "") + " " + p + " " + end + " " + num(a));
         return true;
       case SpiceForm::inductor:
-        element(element_name('L', k, "") + " " + p + " " + end + " " + num(a));
+        inductor(k, "", p, end, a);
         return true;
       case SpiceForm::lossy_inductor: {
         if (b == 0.0) return fail(branch_id(k) + ": an inductor with losses of Q 0 has no equivalent circuit");
         // Series loss resistance 2 pi f L / Q, with f the AC analysis frequency (hertz).
         const std::string l = element_name('L', k, "");
-        comment("loss resistance 2*pi*f*L/Q follows the AC analysis frequency (hertz; 0 in other analyses)");
+        comment("ngspice only: loss resistance 2*pi*f*L/Q follows the AC analysis frequency (hertz; 0 in other analyses)");
         element(l + " " + p + " " + inner(k, 'a') + " " + num(a));
         element(element_name('B', k, "") + " " + inner(k, 'a') + " " + end + " V=" + num(c.two_pi * a / b) +
                 "*hertz*i(" + l + ")");
@@ -134,14 +175,14 @@ struct Writer {
       }
       case SpiceForm::lossy_capacitor:
         // Parallel loss conductance 2 pi f C / Q.
-        comment("loss conductance 2*pi*f*C/Q follows the AC analysis frequency (hertz; 0 in other analyses)");
+        comment("ngspice only: loss conductance 2*pi*f*C/Q follows the AC analysis frequency (hertz; 0 in other analyses)");
         element(element_name('C', k, "") + " " + p + " " + end + " " + num(a));
         element(element_name('B', k, "") + " " + p + " " + end + " I=" + num(c.two_pi * a / b) + "*hertz*V(" + p +
                 "," + end + ")");
         return true;
       case SpiceForm::series_rl:
         if (a == 0.0) {
-          element(element_name('L', k, "") + " " + p + " " + end + " " + num(b));
+          inductor(k, "", p, end, b);
         } else if (b == 0.0) {
           element(element_name('R', k, "") + " " + p + " " + end + " " + num(a));
         } else {
@@ -163,7 +204,7 @@ struct Writer {
         return true;
       case SpiceForm::parallel_rl:
         element(element_name('R', k, "") + " " + p + " " + end + " " + num(a));
-        element(element_name('L', k, "") + " " + p + " " + end + " " + num(b));
+        inductor(k, "", p, end, b);
         return true;
       default:
         return fail(branch_id(k) + ": type code " + std::to_string(s.code) + " has no equivalent");
@@ -211,6 +252,10 @@ struct Writer {
       return fail(branch_id(k) + ": both values are 0 (the circuit program's \"Zero Values\" caution)");
     if (writes_nothing(s)) {
       comment("left out: a zero value, no contribution at any frequency");
+      return true;
+    }
+    if (s.plus == s.minus && !sensed[k]) {
+      comment("left out: both ends at node " + m + ", no contribution at any frequency");
       return true;
     }
     if (!sensed[k]) return passive(k, node(s.minus));
@@ -261,7 +306,8 @@ struct Writer {
     const double zo = s0.coef1;
     const double td = s0.coef2 / c.two_pi;  // phase per Hz over 2 pi: the delay
     const double sinh_al = s1.coef1, cosh_al = s1.coef2, alpha_l = s2.coef1;
-    const bool lossless = s1.value1 * s2.value1 == 0.0;  // no length or no attenuation
+    const bool no_loss = s1.value1 * s2.value1 == 0.0;  // no length or no attenuation
+    const bool lossless = no_loss || (alpha_l - kLeastAttenuation < kLeastPaddedLoss && td != 0.0);
     if (zo == 0.0) return fail(branch_id(j0) + ": a line of Zo 0 has no equivalent");
     if (td == 0.0 && lossless) return fail(branch_id(j0) + ": a lossless line of no length has no equivalent");
     const std::string in = node(s0.plus), out = node(s1.minus), comn = node(s0.minus);
@@ -273,6 +319,9 @@ struct Writer {
               " L=" + num(zo * td / metres) + " G=" + num((alpha_l - kLeastAttenuation) / zo / metres) +
               " C=" + num(td / zo / metres) + " LEN=" + num(metres));
     std::string line_in = in;
+    if (lossless && !no_loss)
+      comment("loss " + num(alpha_l - kLeastAttenuation) + " Np left out: below " + num(kLeastPaddedLoss) +
+              ", a pad of resistors would cost ngspice more digits than the loss");
     if (!lossless) {
       // R/L = G/C: the loss does not depend on frequency, so the line is a lossless line
       // behind a resistive pad of the same Zo and the line's attenuation. ngspice's LTRA
@@ -426,6 +475,64 @@ struct Writer {
     }
   }
 
+  // The columns printed for the node, as ngspice names them.
+  std::vector<std::string> columns() const {
+    const std::string n = std::to_string(request.node);
+    if (request.impedance) return {"vm(" + n + ")", "vp(" + n + ")", "vr(" + n + ")", "vi(" + n + ")"};
+    return {"vm(" + n + ")", "vdb(" + n + ")", "vp(" + n + ")"};
+  }
+
+  void print_card() {
+    std::string card = ".print ac";
+    for (const std::string& col : columns()) card += " " + col;
+    line(card);
+  }
+
+  // A log sweep of no whole number of points per decade or octave: ngspice's .ac has no
+  // such form, so a control script solves each point and gathers them into one table.
+  void point_script(const SpiceSweep& sw) {
+    comment("ratio " + num(-sw.freq_step) + " is no whole number of points per decade or octave:");
+    comment("ngspice only: the control script solves each point and prints them as one table");
+    std::vector<std::string> vectors;
+    for (const std::string& col : columns()) {
+      std::string v = col;
+      for (char& ch : v)
+        if (ch == '(') ch = '_';
+      v.erase(v.find(')'));
+      vectors.push_back(v);
+    }
+    line(".control");
+    line("set numdgt=15");
+    const std::string count = std::to_string(sw.count);
+    line("let frequency = vector(" + count + ")");
+    for (const std::string& v : vectors) line("let " + v + " = vector(" + count + ")");
+    line("let zi = 0");
+    constexpr int kPerLine = 8;
+    for (int i = 1; i <= sw.count; i += kPerLine) {
+      std::string each = "foreach zf";
+      for (int j = i; j < i + kPerLine && j <= sw.count; ++j) each += " " + num(sw.freq[j]);
+      line(each);
+      line("  ac lin 1 $zf $zf");
+      line("  let const.frequency[const.zi] = $zf");
+      const std::vector<std::string> cols = columns();
+      for (std::size_t j = 0; j < cols.size(); ++j) line("  let const." + vectors[j] + "[const.zi] = " + cols[j]);
+      line("  let const.zi = const.zi + 1");
+      line("end");
+    }
+    line("setplot const");
+    std::string print = "print frequency";
+    for (const std::string& v : vectors) print += " " + v;
+    line(print);
+    line(".endc");
+  }
+
+  // Points per decade (or octave) of a ratio when it is a whole number, else 0.
+  static double whole_per(double span, double ratio) {
+    const double per = std::log(span) / std::log(ratio);
+    const double whole = std::round(per);
+    return whole >= 1.0 && std::fabs(per - whole) <= 1.0E-9 * whole ? whole : 0.0;
+  }
+
   void analysis() {
     const SpiceSweep& sw = request.sweep;
     const std::string n = std::to_string(request.node);
@@ -436,32 +543,100 @@ struct Writer {
       return;
     }
     comment("the circuit program's sweep: " + std::to_string(sw.count) + " points from " + num(sw.freq[1]) + " Hz");
-    if (sw.freq_step == 0.0) {
+    if (request.impedance) comment("impedance at node " + n + ": |Z|, phase (radians), R and X");
+    else comment("response at node " + n + ": |V|, dB against 1 V, phase (radians)");
+    int first = 1;
+    if (sw.freq[1] == 0.0) {
+      // A card of its own: where 0 Hz is singular to ngspice (a loop of inductors, shorts
+      // there) only that point is lost.
+      comment("0 Hz on a card of its own");
       line(".ac lin 1 0 0");
+      first = 2;
+    }
+    const int left = sw.count - first + 1;
+    // The ends are worked out, not accumulated: ngspice counts its points from them.
+    if (left == 0) {
     } else if (sw.freq_step > 0.0) {
-      line(".ac lin " + std::to_string(sw.count) + " " + num(sw.freq[1]) + " " + num(sw.freq[sw.count]));
-    } else {
-      const double per_decade = std::log(10.0) / std::log(-sw.freq_step);
-      const double whole = std::round(per_decade);
-      if (whole >= 1.0 && std::fabs(per_decade - whole) <= 1.0E-9 * whole) {
-        line(".ac dec " + num(whole) + " " + num(sw.freq[1]) + " " + num(sw.freq[sw.count]));
+      const double start = sw.freq_min + (first - 1) * sw.freq_step;
+      const double stop = sw.freq_min + (sw.count - 1) * sw.freq_step;
+      line(".ac lin " + std::to_string(left) + " " + num(start) + " " + num(left == 1 ? start : stop));
+    } else if (sw.freq_step < 0.0) {
+      const double ratio = -sw.freq_step;
+      if (const double dec = whole_per(10.0, ratio); dec != 0.0) {
+        line(".ac dec " + num(dec) + " " + num(sw.freq_min) + " " + num(sw.freq_max));
+      } else if (const double oct = whole_per(2.0, ratio); oct != 0.0) {
+        line(".ac oct " + num(oct) + " " + num(sw.freq_min) + " " + num(sw.freq_max));
       } else {
-        comment("ratio " + num(-sw.freq_step) + " is no whole number of points per decade: one card per point");
-        for (int i = 1; i <= sw.count; ++i) line(".ac lin 1 " + num(sw.freq[i]) + " " + num(sw.freq[i]));
+        point_script(sw);
+        return;
       }
     }
-    if (request.impedance) {
-      comment("impedance at node " + n + ": |Z|, phase (radians), R and X");
-      line(".print ac vm(" + n + ") vp(" + n + ") vr(" + n + ") vi(" + n + ")");
-    } else {
-      comment("response at node " + n + ": |V|, dB against 1 V, phase (radians)");
-      line(".print ac vm(" + n + ") vdb(" + n + ") vp(" + n + ")");
-    }
-    if (any_idc && sw.freq[1] == 0.0)
-      net.warnings += "the circuit program's 0 Hz point includes its DC sources; ngspice's AC analysis does not\n";
+    print_card();
     line(".control");
     line("set numdgt=15");
     line(".endc");
+  }
+
+  // What the netlist says and warns about the 0 Hz point.
+  void zero_hz_notes() {
+    const SpiceSweep& sw = request.sweep;
+    if (sw.count == 0 || sw.freq[1] != 0.0) return;
+    if (any_idc)
+      net.warnings += "the circuit program's 0 Hz point includes its DC sources; ngspice's AC analysis does not\n";
+    if (any_inductor || any_line) {
+      const std::string what = any_inductor && any_line ? "inductor and line" : any_inductor ? "inductor" : "line";
+      comment("at 0 Hz the circuit program makes each " + what + " 1.0E6 mho; SPICE makes it a short");
+      net.warnings += "at 0 Hz the circuit program makes each " + what +
+                      " 1.0E6 mho; SPICE makes it a short, so ngspice's 0 Hz point differs\n";
+    }
+  }
+
+  // ---- the operating point ---------------------------------------------------------------
+
+  // Which plain inductors would close a loop of branches that are shorts to DC (inductors,
+  // windings, lossy inductors, lossless lines): those become gyrators. The shorts that
+  // cannot be written otherwise are joined first; a loop of them alone is warned about.
+  void plan_dc_loops() {
+    std::array<int, 41> group{};
+    for (int n = 0; n <= 40; ++n) group[n] = n;
+    auto find = [&group](int n) {
+      while (group[n] != n) n = group[n] = group[group[n]];
+      return n;
+    };
+    bool fixed_loop = false;
+    auto join = [&](int a, int b) {
+      if (a < 0 || a > 40 || b < 0 || b > 40) return true;
+      a = find(a), b = find(b);
+      if (a == b) return false;
+      group[a] = b;
+      return true;
+    };
+    for (int k = 1; k <= c.count; ++k) {
+      const SpiceSlot& s = c.slot[k];
+      if (!s.takes_part) continue;
+      const SpiceForm f = form_of(s);
+      if (s.position == 0 && f == SpiceForm::transformer && k + 3 <= c.count) {
+        fixed_loop |= !join(s.plus, s.minus);
+        fixed_loop |= !join(c.slot[k + 1].plus, c.slot[k + 1].minus);
+      } else if (s.position == 0 && f == SpiceForm::line && k + 2 <= c.count) {
+        const bool lossless = c.slot[k + 1].value1 * c.slot[k + 2].value1 == 0.0 ||
+                              c.slot[k + 2].coef1 - kLeastAttenuation < kLeastPaddedLoss;
+        if (lossless && s.coef2 != 0.0) fixed_loop |= !join(s.plus, c.slot[k + 1].minus);
+      } else if (s.kind == zenta::kOrdinary && f == SpiceForm::lossy_inductor && s.plus != s.minus) {
+        fixed_loop |= !join(s.plus, s.minus);
+      }
+    }
+    for (int k = 1; k <= c.count; ++k) {
+      const SpiceSlot& s = c.slot[k];
+      if (!s.takes_part || s.kind != zenta::kOrdinary) continue;
+      const SpiceForm f = form_of(s);
+      const bool shorts = f == SpiceForm::inductor || f == SpiceForm::parallel_rl ||
+                          (f == SpiceForm::series_rl && s.value1 == 0.0);
+      if (shorts && (s.plus != s.minus || sensed[k]) && !join(s.plus, s.minus)) gyrate[k] = true;
+    }
+    if (fixed_loop)
+      net.warnings += "windings, lossy inductors or lines form a loop of DC shorts: ngspice's operating point "
+                      "before the AC analysis may be singular\n";
   }
 
   bool write() {
@@ -475,13 +650,27 @@ struct Writer {
     comment("written by zentaplot --spice from " + request.source_name +
             "; node numbers are the circuit's own (0 = reference)");
     comment("ZENTA sources deliver their current into their plus node: I, G and F cards name the minus node first");
-    comment("a linear network: no operating point is needed before the AC analysis");
-    line(".options noopac");
+    if (op_mode) {
+      comment("B (ngspice's hertz) or T elements: ngspice solves an operating point before the AC analysis;");
+      comment("each node has a DC path for it, and no loop of inductors is a loop of DC shorts");
+    } else {
+      comment("a linear network: no operating point is needed before the AC analysis");
+      comment("ngspice only: .options noopac");
+      line(".options noopac");
+    }
     std::string injection;
     if (request.impedance) injection = reserve("I_ZIN", 0);
     plan_senses();
+    if (op_mode) plan_dc_loops();
     line("");
     if (!branches()) return false;
+    if (op_mode) {
+      line("");
+      comment("ngspice only (ac=): DC paths for the operating point, " + num(kDcPathOhms) + " Ohm there and " +
+              num(kDcPathAcOhms) + " Ohm in the AC analysis");
+      for (int n = 1; n <= c.node_count; ++n)
+        if (node_used[n]) dc_path(reserve("R_DC" + std::to_string(n), 0), std::to_string(n));
+    }
     if (!node_used[0]) return fail("no branch that takes part reaches node 0, the reference");
     if (!node_used[request.node])
       return fail("node " + std::to_string(request.node) + " is reached by no branch that takes part");
@@ -491,6 +680,17 @@ struct Writer {
       element(injection + " 0 " + node(request.node) + " DC 0 AC 1");
     }
     analysis();
+    zero_hz_notes();
+    const SpiceSweep& sw = request.sweep;
+    const bool zero = sw.count > 0 && sw.freq[1] == 0.0, other = sw.count > (zero ? 1 : 0);
+    const int at = request.node;
+    if ((other && c.floating[at]) || (zero && c.floating_at_zero[at])) {
+      const std::string where = other && c.floating[at] ? "" : " at 0 Hz";
+      comment("node " + std::to_string(at) + " floats" + where + ": the circuit program cannot solve this circuit there");
+      net.warnings += "node " + std::to_string(at) + " floats" + where +
+                      " (no element joins it to node 0): the circuit program cannot solve this circuit there, "
+                      "so ngspice's answer has nothing to agree with\n";
+    }
     line(".end");
     return true;
   }
@@ -501,8 +701,18 @@ struct Writer {
 bool build_netlist(const SpiceCircuit& circuit, const NetlistRequest& request, Netlist& netlist, std::string& error) {
   netlist = Netlist{};
   Writer w(circuit, request, netlist);
-  if (w.write()) return true;
-  error = w.error;
+  if (w.write() && w.nonlinear) {
+    // Written again for the operating point that ngspice then solves.
+    netlist = Netlist{};
+    Writer op(circuit, request, netlist);
+    op.op_mode = true;
+    if (op.write()) return true;
+    error = op.error;
+  } else if (w.error.empty()) {
+    return true;
+  } else {
+    error = w.error;
+  }
   netlist = Netlist{};
   return false;
 }

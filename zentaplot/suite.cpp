@@ -27,6 +27,7 @@
 #include "lib/eng_number.h"
 #include "lib/fixed_format.h"
 #include "lib/waveform_file.h"
+#include "zentaplot/text.h"
 
 namespace zp::suite {
 
@@ -105,6 +106,31 @@ std::string upper_stem(const std::string& path) {
   return s;
 }
 
+// Why the results of a solution file are not those of its settings, or "". The program
+// saves whatever its result table holds: the change flags (-99) say that the circuit, the
+// limits or the waveform changed after the last completed run, so the points belong to
+// another run (or to none, when the analysis failed), and their frequencies are not the
+// ones the file's limits give.
+std::string stale_solution(const zenta::SolutionFile& s) {
+  const bool sweep = zenta::is_sweep_kind(s.result_kind);
+  const int points = sweep ? s.point_count : s.coefficient_count;
+  bool empty = true;
+  for (int i = 1; i <= points; ++i)
+    if (s.results.result_mag[i] != 0.0 || s.results.result_phase[i] != 0.0) empty = false;
+  std::string changed;
+  if (s.circuit_changed != zenta::kUpToDate) changed = "the circuit";
+  if (sweep && s.limits_changed != zenta::kUpToDate) changed += changed.empty() ? "the frequency limits" : " and the frequency limits";
+  if (!sweep && s.waveform_changed != zenta::kUpToDate) changed += changed.empty() ? "the waveform" : " and the waveform";
+  if (s.result_kind == zenta::kNoResult)
+    return "the solution file holds no results (saved before any print or plot); solve in ZENTA, then sav";
+  if (changed.empty()) return "";
+  if (empty)
+    return "the solution file holds no results: ZENTA's analysis failed or did not run before it was saved "
+           "(\"Error in Analysis\"); correct the circuit, solve it in ZENTA, then sav";
+  return "the results are not current: " + changed + " changed after the last solution (flag -99), so the points "
+         "belong to an earlier run; solve again in ZENTA, then sav";
+}
+
 // Columns of kinds 1 to 3 as the tables derive them, plus the dB before its truncation.
 void fill_columns(zenta::Program& p, Response& out) {
   // Records of whole tables, on the heap rather than the stack.
@@ -132,7 +158,7 @@ void fill_columns(zenta::Program& p, Response& out) {
       continue;
     }
     const double x = std::fabs(m / p.state.reference_voltage);
-    out.db.push_back(x != 0.0 ? 20.0 * std::log10(x) : 0.0);
+    out.db.push_back(x != 0.0 ? 20.0 * std::log10(x) : std::nan(""));  // 0 V has no level
     out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.group_delay[k] : std::nan(""));
   }
 }
@@ -233,6 +259,8 @@ void describe_branches(const zenta::Program& p, CircuitInfo& info) {
     }
     std::size_t pos;
     while ((pos = line.values.find("  ")) != std::string::npos) line.values.erase(pos, 1);
+    line.name = suite_text(line.name);
+    line.values = suite_text(line.values);  // a controlling branch's name
     info.branches.push_back(line);
     k += whole_group ? zenta::group_size(parts.kind) : 1;
   }
@@ -268,13 +296,15 @@ std::string read_solution(const std::string& path, Response& out) {
   zenta::Program& p = *program;
   zenta::take_over_solution(p, s);  // as bri takes it over
   if (zenta::points_of_kind(p) < 1) return path + ": the solution file holds no points";
+  const std::string stale = stale_solution(s);
+  if (!stale.empty()) return path + ": " + stale;
   out = Response{};
   out.stored_kind = s.result_kind;
   out.kind = s.result_kind == zenta::kResponse    ? Kind::response
              : s.result_kind == zenta::kImpedance ? Kind::impedance
                                                    : Kind::spectrum;
-  out.circuit_name = zt::trim_right(s.circuit_name);
-  out.remarks = zt::trim_right(s.remarks);
+  out.circuit_name = suite_text(zt::trim_right(s.circuit_name));
+  out.remarks = suite_text(zt::trim_right(s.remarks));
   out.node = s.node_of_solution;
   out.reference_voltage = s.reference_voltage;
   out.logarithmic = zenta::is_sweep_kind(s.result_kind) && s.limit3 < 0.0;
@@ -290,8 +320,8 @@ std::string read_waveform(const std::string& path, Waveform& out) {
   const int bad = zt::parse_waveform_file(in, w);
   if (bad != 0) return damaged(path, bad, "waveform file");
   out = Waveform{};
-  out.name = upper_stem(path);
-  out.remark = zt::trim_right(w.remark);
+  out.name = suite_text(upper_stem(path));
+  out.remark = suite_text(zt::trim_right(w.remark));
   out.count = w.coefficient_count;
   out.carrier = w.carrier;
   out.spacing = w.line_spacing;
@@ -322,12 +352,12 @@ std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo&
   p.state.edit_mode = 1;
   zenta::circuit_check(p, zenta::CheckEntry::full);
   info = CircuitInfo{};
-  info.name = upper_stem(path);
-  info.remarks = zt::trim_right(p.state.remarks);
+  info.name = suite_text(upper_stem(path));
+  info.remarks = suite_text(zt::trim_right(p.state.remarks));
   info.node_count = p.state.node_count;
   info.node_of_solution = p.state.node_of_solution;
   for (const std::string& line : screen_lines(take_screen(p)))
-    if (line.rfind("Node of Solution set at", 0) != 0) info.cautions.push_back(line);
+    if (line.rfind("Node of Solution set at", 0) != 0) info.cautions.push_back(suite_text(line));
   describe_branches(p, info);
   if (p.state.node_count < 1) return path + ": the circuit file describes no circuit";
   return "";
@@ -350,11 +380,9 @@ std::string set_sweep(Circuit& circuit, std::string_view text) {
   p.state.limits_changed = zenta::kUpToDate;
   if (lower == "dc") zenta::set_dc_point(p);
   else zenta::set_frequency_limits(p, zt::pad_right(text, zt::kFieldWidth));
-  std::string said = joined(screen_lines(take_screen(p)));
+  take_screen(p);
   if (p.state.limits_changed != zenta::kChanged) {
-    return "--fre " + std::string(text) +
-           ": ZENTA refuses these limits (" + (said.empty() ? std::string("Error on Limits entry") : said) +
-           "): give MIN,MAX,STEP with 0 <= MIN < MAX, STEP > 0 in Hz or -N for N >= 3 points in equal "
+    return "--fre " + std::string(text) + ": ZENTA's fre refuses it: give MIN,MAX,STEP with 0 <= MIN < MAX, STEP > 0 in Hz or -N for N >= 3 points in equal "
            "ratios (MIN > 0), at most 200 points; or dc";
   }
   return "";
@@ -380,8 +408,8 @@ std::string solve(Circuit& circuit, Kind kind, Response& out) {
   out = Response{};
   out.kind = kind;
   out.stored_kind = static_cast<int>(kind);
-  out.circuit_name = zt::trim_right(p.state.circuit_name);
-  out.remarks = zt::trim_right(p.state.remarks);
+  out.circuit_name = suite_text(zt::trim_right(p.state.circuit_name));
+  out.remarks = suite_text(zt::trim_right(p.state.remarks));
   out.node = p.state.node_of_solution;
   out.reference_voltage = p.state.reference_voltage;
   out.logarithmic = p.limits.freq_step < 0.0;
@@ -390,8 +418,8 @@ std::string solve(Circuit& circuit, Kind kind, Response& out) {
   return "";
 }
 
-std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text, bool envelope,
-                          TimeSeries& out) {
+std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text,
+                          const std::array<TypedValue, 3>& limits, bool envelope, TimeSeries& out) {
   zenta::Program& p = *circuit.program;
   {
     std::ifstream in(wave_path, std::ios::binary);
@@ -407,22 +435,30 @@ std::string time_response(Circuit& circuit, const std::string& wave_path, std::s
   zenta::set_time_limits(p, zt::pad_right(time_text, zt::kFieldWidth));
   take_screen(p);
   if (p.state.time_stale != zenta::kChanged || p.time_limits.point_count < 1) {
-    return "--tim " + std::string(time_text) +
-           ": ZENTA refuses these limits (Error on Limits entry): give MIN,MAX,STEP in seconds with MIN <= MAX, "
+    return "--tim " + std::string(time_text) + ": ZENTA's tim refuses it: give MIN,MAX,STEP in seconds with MIN <= MAX, "
            "STEP not 0, at most 802 points";
   }
   p.limits.result_kind = envelope ? 5 : 4;
   p.limits.output_form = 1;
   p.state.circuit_changed = zenta::kChanged;
   if (!zenta::solution_run(p)) return "ZENTA cannot solve this circuit at the waveform's lines: " + joined(screen_lines(take_screen(p)));
-  if (!zenta::reconstruct_time_response(p)) return "the time response is not finite: " + joined(screen_lines(take_screen(p)));
-  take_screen(p);
+  // ZENTA's sums, one point at a time at start + i x step (a step of 0 puts the point at
+  // the interval's minimum exactly), rather than at times accumulated step by step.
   out = TimeSeries{};
   out.envelope = envelope && p.waveform.carrier_freq != 0.0;
-  for (int i = 1; i <= p.time_limits.point_count; ++i) {
-    out.time.push_back(p.time_response.time[static_cast<std::size_t>(i)]);
-    out.amplitude.push_back(p.time_response.amplitude[static_cast<std::size_t>(i)]);
+  const zt::TimeInterval interval = p.time_limits;
+  for (int i = 0; i < interval.point_count; ++i) {
+    p.time_limits = interval;
+    p.time_limits.minimum = interval_point(limits[0], limits[2], i);
+    p.time_limits.step = 0.0;
+    p.time_limits.point_count = 1;
+    const bool finite = zenta::reconstruct_time_response(p);
+    p.time_limits = interval;
+    if (!finite) return "the time response is not finite: " + joined(screen_lines(take_screen(p)));
+    out.time.push_back(p.time_response.time[1]);
+    out.amplitude.push_back(p.time_response.amplitude[1]);
   }
+  take_screen(p);
   return "";
 }
 

@@ -10,6 +10,7 @@
 
 #include "zentaplot/data.h"
 #include "zentaplot/exact_delay.h"
+#include "zentaplot/numbers.h"
 
 namespace zenta {
 struct Program;
@@ -35,9 +36,10 @@ std::string set_reference(Circuit& circuit, double volts);
 // Solves the sweep for a response or impedance run and derives the tables' columns.
 std::string solve(Circuit& circuit, Kind kind, Response& out);
 // Reads the waveform file, solves at its coefficients and rebuilds the time response
-// (or envelope) over the TIM limits text.
+// (or envelope) over the TIM limits text, at its times start + i x step (`limits`, the
+// same text as typed).
 std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text,
-                          bool envelope, TimeSeries& out);
+                          const std::array<TypedValue, 3>& limits, bool envelope, TimeSeries& out);
 
 // The solver's view of the circuit, for the derivative of the equations.
 Network network(const Circuit& circuit);

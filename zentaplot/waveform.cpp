@@ -5,14 +5,12 @@
 
 namespace zp {
 
-void rebuild_waveform(const Waveform& w, double t0, double t1, double step, Rebuilt& out) {
+void rebuild_waveform(const Waveform& w, const std::vector<double>& times, double step, Rebuilt& out) {
   constexpr double kTwoPi = 6.283185307179586;
   out = Rebuilt{};
   const bool am = w.carrier != 0.0;
   out.rf_resolved = !am || step * std::fabs(w.carrier) * 8.0 <= 1.0;
-  const long n = static_cast<long>(std::floor((t1 - t0) / step + 0.5)) + 1;
-  for (long i = 0; i < n; ++i) {
-    const double t = t0 + static_cast<double>(i) * step;
+  for (const double t : times) {
     double v = 0.0;
     Complex around{};
     for (int k = 1; k <= w.count; ++k) {

@@ -16,6 +16,7 @@ struct Rebuilt {
 
 // Video: A(1) + sum Re{(A(k) + jB(k)) exp(j 2 pi (k - 1) f0 t)}; AM: sum Re{(A(k) + jB(k))
 // exp(j 2 pi f(k) t)} and its envelope |sum (A(k) + jB(k)) exp(j 2 pi (f(k) - fc) t)|.
-void rebuild_waveform(const Waveform& w, double t0, double t1, double step, Rebuilt& out);
+// `times` in seconds; `step` their spacing, which tells whether the carrier is resolved.
+void rebuild_waveform(const Waveform& w, const std::vector<double>& times, double step, Rebuilt& out);
 
 }  // namespace zp

@@ -60,15 +60,21 @@ TEST(SpiceCli, WritesTheNetlistWholeWithASummary) {
   EXPECT_EQ(files, 1);
 }
 
-TEST(SpiceCli, DefaultOutputIsTheBaseNameInTheWorkingDirectory) {
+// As every other mode writes: beside the input, or into -o DIR/ under the input's name.
+TEST(SpiceCli, DefaultOutputIsBesideTheInput) {
   Scratch s("cli-default");
   fs::create_directories(s / "in");
+  fs::create_directories(s / "out");
   spice_test::write_text(s / "in" / "RC.ZCI", zci(kRc));
-  transcript::ProcessResult r =
-      transcript::run_in(s.dir, "'" + spice_test::bin("zentaplot") + "' --spice in/RC.ZCI --fre=1K,2K,100 --node 1");
+  const std::string zentaplot = "'" + spice_test::bin("zentaplot") + "' ";
+  transcript::ProcessResult r = transcript::run_in(s.dir, zentaplot + "--spice in/RC.ZCI --fre=1K,2K,100 --node 1");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(fs::exists(s / "RC.cir")) << r.out;
-  EXPECT_NE(transcript::read_file(s / "RC.cir").find(".ac lin 11 1000 2000\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(s / "RC.cir"));
+  EXPECT_TRUE(fs::exists(s / "in" / "RC.cir")) << r.out;
+  EXPECT_NE(transcript::read_file(s / "in" / "RC.cir").find(".ac lin 11 1000 2000\n"), std::string::npos);
+  r = transcript::run_in(s.dir, zentaplot + "--spice in/RC.ZCI --imp -o out/");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("wrote out/RC.cir (3 elements, 0 points, impedance at node 1)"), std::string::npos) << r.out;
 }
 
 TEST(SpiceCli, WithoutASweepTheNetlistHasNoAnalysisAndSaysWhy) {
@@ -103,13 +109,15 @@ TEST(SpiceCli, RefusalsWriteNothing) {
       {{"--spice"}, "--spice needs a value"},
       {{"--spice", (s / "NONE.ZCI").string()}, "cannot open"},
       {{"--spice", (s / "BAD.ZCI").string()}, "is not a line of a circuit file"},
-      {{"--spice", rc, "--fre", "10,1,100"}, "refuses these limits"},
-      {{"--spice", rc, "--fre", "10,10K,-2"}, "refuses these limits"},
-      {{"--spice", rc, "--fre", "1,1000,1"}, "refuses these limits"},
+      {{"--spice", rc, "--fre", "10,1,100"}, "--fre 10,1,100: MIN must be below MAX"},
+      {{"--spice", rc, "--fre", "10,10K,-2"}, "--fre 10,10K,-2: STEP = -N needs N >= 3 points"},
+      {{"--spice", rc, "--fre", "1,1000,1"}, "--fre 1,1000,1: more than 200 points"},
+      {{"--spice", rc, "--fre", "10,1meg,-3"}, "meg is not a prefix here (M is mega, m is milli)"},
+      {{"--spice", rc, "--html"}, "--html does not go with --spice"},
       {{"--spice", rc, "--node", "2"}, "node 2 is not a node of the circuit"},
-      {{"--spice", rc, "--node", "x"}, "not a node number"},
-      {{"--spice", rc, "--frequency", "1,2,1"}, "unknown argument --frequency"},
-      {{"--spice", rc, "--spice", rc}, "one circuit file"},
+      {{"--spice", rc, "--node", "x"}, "--node x: give a node number"},
+      {{"--spice", rc, "--frequency", "1,2,1"}, "unknown option --frequency"},
+      {{"--spice", rc, "--spice", rc}, "--spice given twice"},
       {{"--spice", (s / "ZERO.ZCI").string()}, "branch 2 \"R1\": a value of 0"},
       {{"--spice", (s / "FLOAT.ZCI").string()}, "reaches node 0"},
       {{"--spice", (s / "PART.ZCI").string()}, "partly open"},
@@ -160,7 +168,8 @@ TEST(SpiceCli, OpenAndExcludedBranchesAreCommentsAndNamesStayApart) {
   EXPECT_NE(net.find("R_R1 1 0 1000\n"), std::string::npos) << net;
   EXPECT_NE(net.find("R_R1_5 2 0 470\n"), std::string::npos) << net;
   EXPECT_NE(net.find("I_IDC1 0 2 DC 0.001\n"), std::string::npos) << net;
-  EXPECT_NE(net.find(".ac lin 11 0 1000\n"), std::string::npos) << net;
+  // 0 Hz on a card of its own, the rest from the exact second point to the exact last one.
+  EXPECT_NE(net.find(".ac lin 1 0 0\n.ac lin 10 100 1000\n"), std::string::npos) << net;
 }
 
 TEST(SpiceCli, ImpedanceRunsInjectOneAmpereAndLeaveTheSourcesOut) {
@@ -174,6 +183,85 @@ TEST(SpiceCli, ImpedanceRunsInjectOneAmpereAndLeaveTheSourcesOut) {
   EXPECT_NE(net.find("I_ZIN 0 1 DC 0 AC 1\n"), std::string::npos) << net;
   EXPECT_NE(net.find(".ac lin 1 0 0\n"), std::string::npos) << net;
   EXPECT_NE(net.find(".print ac vm(1) vp(1) vr(1) vi(1)\n"), std::string::npos) << net;
+}
+
+}  // namespace
+
+namespace {
+
+// What the netlist writes and warns about, circuit by circuit: each typed into the real
+// circuit program, written, and exported.
+struct Shape {
+  const char* name;
+  const char* circuit;   // entry lines between "new" and "END"
+  const char* fre;
+  int node;
+  std::vector<const char*> has;      // in the netlist
+  std::vector<const char*> lacks;    // nowhere in it
+  const char* warning;               // in the messages; "" for none at all
+};
+
+TEST(SpiceCli, NetlistShapes) {
+  const Shape shapes[] = {
+      {"exact_dec_end", "SIG1,1,0,1m\nR1,1,0,1K\nC1,1,0,1u\n", "10,1K,-41", 1,
+       {".ac dec 20 10 1000\n", ".options noopac\n"}, {"999.99", "R_DC"}, ""},
+      {"octaves", "SIG1,1,0,1m\nR1,1,0,1K\nC1,1,0,1u\n", "100,1600,-9", 1, {".ac oct 2 100 1600\n"}, {}, ""},
+      {"one_script", "SIG1,1,0,1m\nR1,1,0,1K\nC1,1,0,1u\n", "10,1K,-30", 1,
+       {"ngspice only: the control script", "  ac lin 1 $zf $zf\n", "print frequency vm_1 vdb_1 vp_1\n"},
+       {".ac ", ".print"}, ""},
+      {"lin_end_is_a_point", "SIG1,1,0,1m\nR1,1,0,1K\nC1,1,0,1u\n", "100,1K,300", 1, {".ac lin 4 100 1000\n"}, {}, ""},
+      {"zero_hz_inductor", "SIG1,1,0,1m\nR1,1,0,1K\nL1,1,0,1m\n", "0,1K,100", 1,
+       {".ac lin 1 0 0\n.ac lin 10 100 1000\n", "* at 0 Hz the circuit program makes each inductor 1.0E6 mho"}, {},
+       "zentaplot: warning: at 0 Hz the circuit program makes each inductor 1.0E6 mho; SPICE makes it a short"},
+      {"floating_node", "SIG1,1,0,1m\nR1,1,0,1K\nSIG2,2,0,1m\nR2,2,3,1K\n", "1K,2K,100", 3,
+       {"* node 3 floats"}, {}, "node 3 floats (no element joins it to node 0)"},
+      {"floating_at_zero_hz", "SIG1,1,0,1m\nR1,1,0,1K\nC1,1,2,1u\nR2,2,3,1K\n", "0,1K,500", 3,
+       {"* node 3 floats at 0 Hz"}, {}, "node 3 floats at 0 Hz"},
+      // A capacitor alone behind a lossy capacitor: ngspice solves an operating point.
+      {"dc_paths", "SIG1,1,0,1m\nR1,1,0,1K\nC1,1,2,1n\nCQ1,2,0,1n,50\n", "1K,1M,-4", 2,
+       {"R_DC1 1 0 1000000000000 ac=1e+30\n", "R_DC2 2 0 1000000000000 ac=1e+30\n"},
+       {".options noopac", "no operating point is needed"}, ""},
+      // Two inductors across one node: the second a gyrator, not a loop of DC shorts.
+      {"inductor_loop", "SIG1,1,0,1m\nR1,1,0,1K\nL1,1,0,1m\nL2,1,0,2m\nCQ1,1,0,1n,50\n", "1K,1M,-4", 1,
+       {"L_L1 1 0 0.001\n", "G_L2_GA 1 0 x4g 0 1\n", "G_L2_GB 0 x4g 1 0 1\n", "C_L2_G x4g 0 0.002\n",
+        "R_L2_GDC x4g 0 1000000000000 ac=1e+30\n"},
+       {"L_L2"}, ""},
+      {"near_lossless_line", "SIG1,1,0,1m\nR1,1,0,75\nZ1,1,2,0\n75,0.8\n100,1p\nR2,2,0,75\n", "1M,10M,-11", 2,
+       {"Np left out: below 1e-08", "T_Z1 1 0 2 0 Z0=75"}, {"R_Z1_SER", "R_Z1_SH"}, ""},
+      {"lossy_line", "SIG1,1,0,1m\nR1,1,0,75\nZ1,1,2,0\n75,0.8\n100,3\nR2,2,0,75\n", "1M,10M,-11", 2,
+       {"R_Z1_SER", "R_Z1_SH1", "T_Z1 x3a 0 2 0 Z0=75"}, {"left out: below"}, ""},
+  };
+  for (const Shape& sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    Scratch s(std::string("shape-") + sh.name);
+    spice_test::zenta_session(s.dir, "new\n" + std::string(sh.circuit) + "END\nwri CASE\nexi\n");
+    Outcome r = run({"--spice", (s / "CASE.ZCI").string(), "--fre", sh.fre, "--node", std::to_string(sh.node), "-o",
+                     (s / "c.cir").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string net = transcript::read_file(s / "c.cir");
+    for (const char* text : sh.has) EXPECT_NE(net.find(text), std::string::npos) << text << "\n" << net;
+    for (const char* text : sh.lacks) EXPECT_EQ(net.find(text), std::string::npos) << text << "\n" << net;
+    if (*sh.warning == '\0') EXPECT_EQ(r.err, "");
+    else EXPECT_NE(r.err.find(sh.warning), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Entry refuses a branch with both ends on one node; a file may still hold one.
+TEST(SpiceCli, ABranchWithBothEndsOnOneNodeIsLeftOut) {
+  Scratch s("cli-same-node");
+  spice_test::write_text(s / "SAME.ZCI", zci({branch(10, "SIG1", 1, 0, 1e-3, 0), branch(1, "R1", 1, 0, 1e3, 0),
+                                              branch(1, "R2", 0, 0, 1e3, 0), branch(2, "C3", 1, 1, 1e-6, 0)}));
+  Outcome r = run({"--spice", (s / "SAME.ZCI").string(), "--fre", "1K,2K,100", "-o", (s / "same.cir").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string net = transcript::read_file(s / "same.cir");
+  EXPECT_NE(net.find("* left out: both ends at node 0,"), std::string::npos) << net;
+  EXPECT_NE(net.find("* left out: both ends at node 1,"), std::string::npos) << net;
+  EXPECT_EQ(net.find("R_R2"), std::string::npos) << net;
+  EXPECT_EQ(net.find("C_C3"), std::string::npos) << net;
 }
 
 }  // namespace

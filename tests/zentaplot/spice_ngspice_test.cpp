@@ -56,6 +56,7 @@ void check_case(const Case& c) {
   ASSERT_EQ(spice_test::export_netlist(args, &out, &err), 0) << err;
   spice_test::SpiceTable t = spice_test::run_ngspice(s.dir, "case.cir");
   SCOPED_TRACE(read_all(s / "case.cir"));
+  spice_test::expect_sweep_frequencies(t, sweep);
   spice_test::expect_same_response(zenta, t, c.node, c.impedance);
 }
 
@@ -184,5 +185,56 @@ INSTANTIATE_TEST_SUITE_P(Worked, SpiceExamples, testing::ValuesIn(kExamples),
                          [](const testing::TestParamInfo<Example>& p) {
                            return std::string(p.param.dir) + "_" + std::to_string(p.index);
                          });
+
+}  // namespace
+
+namespace {
+
+// Random ladders whose nodes sit behind series capacitors (no DC path of their own), with
+// lossy inductors and capacitors, lines and parallel inductors: ngspice must solve an
+// operating point for them first, and every point must still be there and agree.
+std::string random_circuit(unsigned seed, int nodes) {
+  unsigned state = seed * 2654435761u + 12345u;
+  auto next = [&state](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  const char* values[] = {"1", "2.2", "4.7", "6.8"};
+  auto value = [&](const char* unit) { return std::string(values[next(4)]) + unit; };
+  std::string c = "SIG1,1,0,1m,30\nR1,1,0,1K\n";
+  int count = 0;
+  auto name = [&count](const char* code) { return std::string(code) + std::to_string(++count); };
+  for (int n = 2; n <= nodes; ++n) {
+    const int from = 1 + static_cast<int>(next(static_cast<unsigned>(n - 1)));
+    const std::string a = std::to_string(from), b = std::to_string(n);
+    switch (next(4)) {
+      case 0: c += name("C") + "," + a + "," + b + "," + value("n") + "\n"; break;
+      case 1: c += name("LQ") + "," + a + "," + b + "," + value("m") + ",40\n"; break;
+      case 2: c += name("RC") + "," + a + "," + b + ",100," + value("n") + "\n"; break;
+      default:  // lossy, or so nearly lossless that the netlist leaves its loss out
+        c += name("Z") + "," + a + "," + b + ",0\n75,0.8\n" + value("K") + (next(2) ? ",3\n" : ",1n\n");
+        break;
+    }
+    switch (next(5)) {
+      case 0: c += name("C") + "," + b + ",0," + value("n") + "\n"; break;
+      case 1: c += name("CQ") + "," + b + ",0," + value("n") + ",50\n"; break;
+      case 2: c += name("L") + "," + b + ",0," + value("m") + "\n" + name("L") + "," + b + ",0," + value("m") + "\n"; break;
+      case 3: c += name("R") + "," + b + ",0," + value("K") + "\n"; break;
+      default: break;  // only the series branch: a node with no DC path at all
+    }
+  }
+  return c;
+}
+
+class SpiceRandomFloating : public testing::TestWithParam<unsigned> {};
+
+TEST_P(SpiceRandomFloating, EveryPointAgrees) {
+  SKIP_WITHOUT_NGSPICE();
+  const std::string circuit = random_circuit(GetParam(), 5);
+  const std::string name = "random_" + std::to_string(GetParam());
+  check_case({name.c_str(), circuit.c_str(), GetParam() % 2 ? "fre 1K,1M,-19" : "fre 2K,50K,4K", 5, false});
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SpiceRandomFloating, testing::Range(1u, 25u));
 
 }  // namespace

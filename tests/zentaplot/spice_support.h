@@ -13,7 +13,8 @@
 
 #include "tests/transcript_support.h"
 #include "tests/zentaplot/zentaplot_support.h"
-#include "zentaplot/spice.h"
+#include "zentaplot/cli.h"
+#include "zentaplot/spice_circuit.h"
 
 namespace spice_test {
 
@@ -59,26 +60,37 @@ inline std::vector<Point> read_solution(const fs::path& path) {
 struct SpiceTable {
   std::map<double, std::map<std::string, double>> rows;
   std::string output;
+  int reported = 0;  // the most values printed in one column, a frequency printed twice counted twice
 };
 
 inline SpiceTable run_ngspice(const fs::path& dir, const std::string& netlist) {
   SpiceTable t;
-  t.output = transcript::run_in(dir, "ngspice -b '" + netlist + "'").out;
+  // Its notes on stderr would break into the table's lines.
+  t.output = transcript::run_in(dir, "(timeout 60 ngspice -b '" + netlist + "' 2>ngspice.err)").out;
   std::istringstream in(t.output);
   std::vector<std::string> columns;
+  std::map<std::string, int> printed;  // values per column
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
     if (w.size() >= 3 && w[0] == "Index" && w[1] == "frequency") {
+      // A control script's vectors are named vm_2 for vm(2).
+      for (std::string& col : w)
+        if (std::size_t bar = col.find('_'); bar != std::string::npos && col.find('(') == std::string::npos)
+          col = col.substr(0, bar) + "(" + col.substr(bar + 1) + ")";
       columns = w;
       continue;
     }
     if (columns.empty() || w.size() != columns.size() || w[0].find_first_not_of("0123456789") != std::string::npos)
       continue;
     double f = std::stod(w[1]);
-    for (std::size_t i = 2; i < w.size(); ++i) t.rows[f][columns[i]] = std::stod(w[i]);
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      t.rows[f][columns[i]] = std::stod(w[i]);
+      t.reported = std::max(t.reported, ++printed[columns[i]]);
+    }
   }
+  t.output += "\n[stderr]\n" + transcript::read_file(dir / "ngspice.err");
   return t;
 }
 
@@ -87,14 +99,29 @@ inline bool have_ngspice() { return transcript::run_in(".", "command -v ngspice 
 #define SKIP_WITHOUT_NGSPICE()                                                                                  \
   if (!spice_test::have_ngspice()) GTEST_SKIP() << "ngspice is not installed (scripts/install-deps.sh ngspice)"
 
-// zentaplot --spice in process.
+// zentaplot --spice in process: args hold --spice FILE.ZCI.
 inline int export_netlist(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
   std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream o, e;
-  int status = zp::run_spice(views, o, e);
+  int status = zp::run(views, o, e);
   if (out) *out = o.str();
   if (err) *err = e.str();
   return status;
+}
+
+// ngspice's frequencies against the sweep's in full precision (the solution file keeps ten
+// digits): the same points to the last digits that either accumulates.
+inline void expect_sweep_frequencies(const SpiceTable& spice, const std::string& fre) {
+  zp::SpiceSweep sweep;
+  std::string error;
+  ASSERT_TRUE(zp::read_spice_sweep(fre, sweep, error)) << error;
+  ASSERT_EQ(spice.reported, sweep.count) << spice.output;
+  ASSERT_EQ(static_cast<int>(spice.rows.size()), sweep.count) << spice.output;
+  int i = 1;
+  for (const auto& [f, values] : spice.rows) {
+    EXPECT_NEAR(f, sweep.freq[i], 1.0E-13 * std::max(1.0, sweep.freq[i])) << "point " << i << "\n" << spice.output;
+    ++i;
+  }
 }
 
 inline double wrap(double angle) {
@@ -110,6 +137,8 @@ inline void expect_same_response(const std::vector<Point>& zenta, const SpiceTab
                                  double tolerance = 1.0E-6) {
   const std::string n = std::to_string(node);
   ASSERT_FALSE(zenta.empty()) << "no solution file";
+  // Every sweep frequency printed once, and nothing else.
+  ASSERT_EQ(spice.reported, static_cast<int>(zenta.size())) << spice.output;
   ASSERT_EQ(spice.rows.size(), zenta.size()) << spice.output;
   auto row = spice.rows.begin();
   for (const Point& z : zenta) {
@@ -117,7 +146,7 @@ inline void expect_same_response(const std::vector<Point>& zenta, const SpiceTab
     const auto& v = row->second;
     ++row;
     SCOPED_TRACE("at " + std::to_string(z.freq) + " Hz");
-    EXPECT_NEAR(f, z.freq, 1.0E-9 * std::max(1.0, z.freq));
+    ASSERT_NEAR(f, z.freq, 1.0E-9 * std::max(1.0, z.freq)) << spice.output;
     ASSERT_TRUE(v.count("vm(" + n + ")") && v.count("vp(" + n + ")")) << spice.output;
     const double mag = v.at("vm(" + n + ")"), phase = v.at("vp(" + n + ")");
     EXPECT_NEAR(mag, z.mag, tolerance * z.mag);

@@ -131,10 +131,11 @@ std::vector<double> exact_delays(const Loaded& l, const zp::Response& r) {
   const zp::Network net = zp::suite::network(l.circuit);
   std::vector<double> out;
   const auto t = std::make_unique<zp::DelayTables>();
-  EXPECT_TRUE(zp::suite::plan_equations(l.circuit, t->plan));
+  const auto plan = std::make_unique<zenta::EquationPlan>();
+  EXPECT_TRUE(zp::suite::plan_equations(l.circuit, *plan));
   for (double f : r.freq) {
     double d = std::nan("");
-    EXPECT_TRUE(zp::suite::equations(l.circuit, t->plan, f, r.kind, t->reduction.table));
+    EXPECT_TRUE(zp::suite::equations(l.circuit, *plan, f, r.kind, t->reduction.table));
     EXPECT_TRUE(zp::exact_group_delay(net, *t, f, r.kind, r.node, d)) << f;
     out.push_back(d);
   }
@@ -459,10 +460,10 @@ TEST(ZentaplotErrors, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
       {"SHORT.ZSN", "SHORT.ZSN: line"},
       {"BAD.ZCI --fre 100,10K,-21", "BAD.ZCI: line 2"},
       {"EMPTY.ZWF", "EMPTY.ZWF: line 1"},
-      {"RC.ZCI --fre 10,10K,-2", "ZENTA refuses these limits"},
-      {"RC.ZCI --fre 0,10K,-5", "ZENTA refuses these limits"},
-      {"RC.ZCI --fre 1,1000,1", "ZENTA refuses these limits"},
-      {"RC.ZCI --fre 10K,10,100", "ZENTA refuses these limits"},
+      {"RC.ZCI --fre 10,10K,-2", "--fre 10,10K,-2: STEP = -N needs N >= 3 points"},
+      {"RC.ZCI --fre 0,10K,-5", "--fre 0,10K,-5: a sweep in equal ratios (STEP = -N) cannot start at 0 Hz"},
+      {"RC.ZCI --fre 1,1000,1", "--fre 1,1000,1: more than 200 points"},
+      {"RC.ZCI --fre 10K,10,100", "--fre 10K,10,100: MIN must be below MAX"},
       {"RC.ZCI", "needs a sweep"},
       {"RC.ZCI --fre 100,10K,-21 --node 2", "node 2 is not in the circuit"},
       {"RC.ZCI --fre 100,10K,-21 --ref 0", "reference voltage must be positive"},
@@ -519,7 +520,8 @@ TEST(ZentaplotHelp, NamesEveryOptionAndExitsZero) {
   EXPECT_EQ(zp::run({"--help"}, out, err), 0);
   EXPECT_EQ(err.str(), "");
   for (const char* word : {"--fre", "--node", "--imp", "--ref", "--wave", "--tim", "--env", "--html", "--spice",
-                           "--impedance", "-o OUT.cir", "Exit status"})
+                           "--impedance", "-o OUT.cir", "Exit status", "--unwrap", "--log-z", "--log-delay", "--db",
+                           "--node 1,4,7"})
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,266 @@
+// A batch's work written once as plain loops over the lanes, for the solver's files alone:
+// lanes.cpp compiles it for any processor, lanes_x86.cpp for AVX2. Every loop over the
+// lanes gives lane l the operations that the portable path gives table l alone, in the
+// same order and with no fused multiply-add, so every form gives every lane its bits.
+// Where a lane alone would leave out work (a row whose entry in the pivot's column is 0,
+// a lane that has left the schedule), that lane keeps its entries.
+#pragma once
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "circuit/elimination.h"
+#include "circuit/guarded_solve.h"
+#include "circuit/network.h"
+#include "circuit/network_parts.h"
+
+namespace zenta::solver::lanes {
+
+using Lane = std::array<double, kLanes>;
+constexpr unsigned kAllLanes = (1u << kLanes) - 1;
+
+// The lanes whose (re, im) is 0 + 0j, as both_zero tells for one.
+__attribute__((always_inline)) inline unsigned zero_lanes(const Lane& re, const Lane& im) {
+  unsigned lanes = 0;
+  for (int l = 0; l < kLanes; ++l) lanes |= unsigned{both_zero(re[l], im[l])} << l;
+  return lanes;
+}
+
+// ---------------------------------------------------------------------------------------
+// The equations
+
+// Clears what the last reduction filled beyond the pattern, then each entry's sum of its
+// terms in table order from +0, into the table in reduction and the one kept for the
+// check; the impedance injection last, as build_equations does.
+__attribute__((always_inline)) inline void stamp(BatchWork& w, const Rows& stamped, int injected_row) {
+  const EquationPlan& plan = *w.plan;
+  const int nn = w.node_count;
+  for (int r = 1; r <= nn; ++r) {
+    if (!w.cleared) {
+      for (LaneEntry& e : w.y[r]) e.re.fill(0.0), e.im.fill(0.0);
+      continue;
+    }
+    for (Bits bits = w.filled[r] & ~stamped[r]; bits != 0; bits &= bits - 1) {
+      LaneEntry& e = w.y[r][std::countr_zero(bits)];
+      e.re.fill(0.0);
+      e.im.fill(0.0);
+    }
+  }
+  LaneEntry* const y = w.y[0].data();
+  LaneEntry* const kept = w.kept[0].data();
+  const Lane* const v = w.values.data();
+  for (int b = 0; b < plan.block_count; ++b) {
+    const int count = plan.blocks[b].count;
+    const int* const term = plan.term.data() + plan.blocks[b].first;
+    for (int i = 0; i < 4; ++i) {
+      Lane sr{}, si{};
+      for (int t = 0; t < count; ++t) {
+        const Lane& a = v[term[4 * t + i]];
+        const Lane& c = v[term[4 * t + i] + 1];
+        for (int l = 0; l < kLanes; ++l) sr[l] += a[l], si[l] += c[l];
+      }
+      const int place = plan.places[4 * b + i];
+      y[place].re = kept[place].re = sr;
+      y[place].im = kept[place].im = si;
+    }
+  }
+  for (int i = 0; i < plan.single_count; ++i) {
+    const SingleStamp& e = plan.single[i];
+    const Lane& a = v[e.term];
+    const Lane& c = v[e.term + 1];
+    Lane sr, si;
+    for (int l = 0; l < kLanes; ++l) sr[l] = 0.0 + a[l], si[l] = 0.0 + c[l];
+    y[e.place].re = kept[e.place].re = sr;
+    y[e.place].im = kept[e.place].im = si;
+  }
+  if (injected_row > 0) {
+    LaneEntry& e = w.y[injected_row][nn + 1];
+    e.re.fill(1.0);
+    w.kept[injected_row][nn + 1] = e;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The reduction by the schedule
+
+// Four doubles that the compiler keeps in vector registers (two SSE2 or NEON registers, or
+// one AVX2 register): array copies of them went through the stack, each store of a half
+// read back as a whole, which stalled every entry.
+typedef double LaneVector4 __attribute__((vector_size(32), aligned(32)));
+static_assert(kLanes == 4 && sizeof(LaneVector4) == sizeof(Lane));
+
+// Columns lo..hi-1 of a row += m * the pivot row's, every lane. (No vector is passed or
+// returned: that would depend on the instruction set's calling convention.)
+__attribute__((always_inline)) inline void update_run(LaneEntry* row, const LaneEntry* pivot, int lo, int hi,
+                                                      const Lane& m_re, const Lane& m_im) {
+  LaneVector4 mr, mi;
+  std::memcpy(&mr, m_re.data(), sizeof mr);
+  std::memcpy(&mi, m_im.data(), sizeof mi);
+  for (int c = lo; c < hi; ++c) {
+    LaneVector4 a, b, yr, yi;
+    std::memcpy(&a, pivot[c].re.data(), sizeof a);
+    std::memcpy(&b, pivot[c].im.data(), sizeof b);
+    std::memcpy(&yr, row[c].re.data(), sizeof yr);
+    std::memcpy(&yi, row[c].im.data(), sizeof yi);
+    yr = yr + (mr * a - mi * b);
+    yi = yi + (mr * b + mi * a);
+    std::memcpy(row[c].re.data(), &yr, sizeof yr);
+    std::memcpy(row[c].im.data(), &yi, sizeof yi);
+  }
+}
+
+// The same in the lanes of `lanes` only.
+inline void update_entry_in(LaneEntry& e, const LaneEntry& pivot, const Lane& mr, const Lane& mi, unsigned lanes) {
+  for (int l = 0; l < kLanes; ++l) {
+    if (((lanes >> l) & 1) == 0) continue;
+    const double a = pivot.re[l], b = pivot.im[l];
+    e.re[l] = e.re[l] + (mr[l] * a - mi[l] * b);
+    e.im[l] = e.im[l] + (mr[l] * b + mi[l] * a);
+  }
+}
+
+// Row r += m * pivot row k in `columns`, in the lanes of `lanes`: runs of columns side by side.
+__attribute__((always_inline)) inline void update_row(LaneMatrix& y, int r, int k, Bits columns, const Lane& mr,
+                                                      const Lane& mi, unsigned lanes) {
+  LaneEntry* const row = y[r].data();
+  const LaneEntry* const pivot = y[k].data();
+  while (columns != 0) {
+    const int lo = std::countr_zero(columns);
+    const int hi = lo + std::countr_one(columns >> lo);
+    columns &= hi < 64 ? ~((Bits{1} << hi) - 1) : 0;
+    if (lanes == kAllLanes) {
+      update_run(row, pivot, lo, hi, mr, mi);
+    } else {
+      for (int c = lo; c < hi; ++c) update_entry_in(row[c], pivot[c], mr, mi, lanes);
+    }
+  }
+}
+
+// The schedule's reduction of every lane while it keeps to it: stop[l] is the pivot at
+// which lane l would leave it alone (a pivot of 0, or a multiplier that is not finite; its
+// rows not yet updated, and kept so from there), or nn + 1.
+__attribute__((always_inline)) inline void reduce(BatchWork& w, int nn, int* stop) {
+  const ReductionSchedule& sc = w.schedule;
+  LaneMatrix& y = w.y;
+  alignas(64) std::array<Lane, kMaxNodes> m_re, m_im;
+  std::array<unsigned, kMaxNodes> take;
+  unsigned going = kAllLanes;
+  for (int l = 0; l < kLanes; ++l) stop[l] = nn + 1;
+  for (int k = 1; k <= nn && going != 0; ++k) {
+    const int first = sc.first[k], count = sc.first[k + 1] - first;
+    if (count == 0) continue;
+    const LaneEntry& p = y[k][k];
+    Lane g, h;
+    for (int l = 0; l < kLanes; ++l) {
+      const double t = p.re[l] * p.re[l] + p.im[l] * p.im[l];
+      g[l] = p.re[l] / t;
+      h[l] = p.im[l] / t;
+    }
+    unsigned leaving = zero_lanes(p.re, p.im);
+    for (int i = 0; i < count; ++i) {
+      const LaneEntry& q = y[sc.row[first + i]][k];
+      Lane mr, mi;
+      for (int l = 0; l < kLanes; ++l) {
+        mr[l] = -(q.re[l] * g[l] + q.im[l] * h[l]);
+        mi[l] = q.re[l] * h[l] - q.im[l] * g[l];
+      }
+      unsigned finite_lanes = 0;
+      for (int l = 0; l < kLanes; ++l) finite_lanes |= unsigned{std::isfinite(mr[l]) && std::isfinite(mi[l])} << l;
+      take[i] = ~zero_lanes(q.re, q.im) & kAllLanes;
+      leaving |= take[i] & ~finite_lanes;
+      m_re[i] = mr;
+      m_im[i] = mi;
+    }
+    leaving &= going;
+    for (int l = 0; l < kLanes; ++l)
+      if ((leaving >> l) & 1) stop[l] = k;
+    going &= ~leaving;
+    const Bits columns = w.columns[k];
+    if (columns == 0 || going == 0) continue;
+    for (int i = 0; i < count; ++i) {
+      const unsigned lanes = take[i] & going;
+      if (lanes != 0) update_row(y, sc.row[first + i], k, columns, m_re[i], m_im[i], lanes);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The check's screen (guarded_solve.cpp: back_substitute, passes_screen)
+
+// Of the lanes in `going` (reduced by the schedule alone), those whose result stands as it
+// is: back-substitution meets a pivot of 0 or a value that is not finite (the check then
+// keeps the result), or the residual and the pivots pass the screen. w.x holds every node
+// voltage afterwards.
+__attribute__((always_inline)) inline unsigned screen(BatchWork& w, int n, int s, unsigned going) {
+  const int nc = n + 1;
+  const LaneMatrix& y = w.y;
+  const LaneMatrix& kept = w.kept;
+  LaneVector& x = w.x;
+  const Rows& reduced = w.schedule.reached;
+  unsigned failed = zero_lanes(y[s][s].re, y[s][s].im);
+  {
+    const LaneEntry& d = y[s][s];
+    const LaneEntry& b = y[s][nc];
+    for (int l = 0; l < kLanes; ++l) {
+      const double t = d.re[l] * d.re[l] + d.im[l] * d.im[l];
+      x[s].re[l] = (b.re[l] * d.re[l] + b.im[l] * d.im[l]) / t;
+      x[s].im[l] = (b.im[l] * d.re[l] - b.re[l] * d.im[l]) / t;
+    }
+  }
+  for (int k = n; k >= 1; --k) {
+    if (k == s) continue;
+    const LaneEntry& d = y[k][k];
+    failed |= zero_lanes(d.re, d.im);
+    Lane sum_re = y[k][nc].re, sum_im = y[k][nc].im;
+    for (Bits bits = reduced[k] & ~((Bits{2} << k) - 1) & ((Bits{2} << n) - 1); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const LaneEntry& a = y[k][c];
+      const LaneEntry& xc = x[c];
+      for (int l = 0; l < kLanes; ++l) {
+        sum_re[l] -= a.re[l] * xc.re[l] - a.im[l] * xc.im[l];
+        sum_im[l] -= a.re[l] * xc.im[l] + a.im[l] * xc.re[l];
+      }
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      const double t = 1.0 / (d.re[l] * d.re[l] + d.im[l] * d.im[l]);
+      x[k].re[l] = (sum_re[l] * d.re[l] + sum_im[l] * d.im[l]) * t;
+      x[k].im[l] = (sum_im[l] * d.re[l] - sum_re[l] * d.im[l]) * t;
+    }
+  }
+  for (int k = 1; k <= n; ++k)
+    for (int l = 0; l < kLanes; ++l)
+      failed |= unsigned{!(std::isfinite(x[k].re[l]) && std::isfinite(x[k].im[l]))} << l;
+  unsigned passed = kAllLanes;
+  const Bits all = ((Bits{2} << n) - 1) & ~Bits{1};
+  for (int i = 1; i <= n; ++i) {
+    const Bits pattern = w.pattern[i];
+    Lane b_re{}, b_im{};
+    if ((pattern >> nc) & 1) b_re = kept[i][nc].re, b_im = kept[i][nc].im;
+    Lane r_re = b_re, r_im = b_im, scale{}, row{};
+    for (Bits bits = pattern & all; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const LaneEntry& a = kept[i][c];
+      const LaneEntry& xc = x[c];
+      for (int l = 0; l < kLanes; ++l) {
+        const double ar = a.re[l], ai = a.im[l], xr = xc.re[l], xi = xc.im[l];
+        r_re[l] -= ar * xr - ai * xi;
+        r_im[l] -= ar * xi + ai * xr;
+        const double size = std::fabs(ar) + std::fabs(ai);
+        row[l] += size;
+        scale[l] += size * (std::fabs(xr) + std::fabs(xi));
+      }
+    }
+    for (int l = 0; l < kLanes; ++l) scale[l] += std::fabs(b_re[l]) + std::fabs(b_im[l]);
+    const LaneEntry& pivot = y[i][i];
+    for (int l = 0; l < kLanes; ++l) {
+      const bool residual = std::fabs(r_re[l]) + std::fabs(r_im[l]) <= kTrustedBackwardError * scale[l];
+      const bool formed = std::fabs(pivot.re[l]) + std::fabs(pivot.im[l]) >= kPivotCancellation * row[l];
+      if (!(residual && formed)) passed &= ~(1u << l);
+    }
+  }
+  return going & (failed | passed);
+}
+
+}  // namespace zenta::solver::lanes
