@@ -4,6 +4,7 @@
 
 #include "zentaplot/data.h"
 #include "zentaplot/plot.h"
+#include "zentaplot/tolerance_run.h"
 #include "zentaplot/waveform.h"
 
 namespace zp {
@@ -25,6 +26,7 @@ struct Report {
   TimeSeries time;       // the circuit's time response (--wave)
   Waveform waveform;     // a waveform file
   Rebuilt rebuilt;       // and the waveform rebuilt from it
+  ToleranceBands bands;  // --worst and --mc: the level's bands over the response's points
 };
 
 // A negative voltage at 0 Hz as magnitude and 180 degrees (ZENTA's table prints the
