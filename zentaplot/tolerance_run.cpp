@@ -74,14 +74,12 @@ std::string read_text(const std::string& path, std::string& text) {
 
 }  // namespace
 
-std::string run_tolerances(const suite::Circuit& circuit, const Response& nominal, const ToleranceOptions& o,
-                           const std::string& base, bool csv, std::vector<OutputFile>& files,
-                           std::vector<std::string>& lines, ToleranceBands& bands) {
+za::Circuit tolerance_circuit(const suite::Circuit& circuit, const Response& nominal) {
   const zenta::Program& p = *circuit.program;
   za::Circuit c;
   c.nominal = &p.branches;
   c.node_count = p.state.node_count;
-  c.node = p.state.node_of_solution;
+  c.node = nominal.node;
   c.impedance = nominal.kind == Kind::impedance;
   c.reference = p.state.reference_voltage;
   c.freq = nominal.freq;
@@ -89,6 +87,25 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
   c.half_pi = p.config.constants[zcfg::kHalfPi];
   c.degrees_per_radian = p.config.constants[zcfg::kDegreesPerRadian];
   c.parameters = za::list_parameters(p.branches);
+  return c;
+}
+
+std::shared_ptr<const void> add_exact_delay(za::Circuit& c) {
+  if (c.impedance) return nullptr;
+  auto delay = std::make_shared<DelayContext>();
+  delay->node_count = c.node_count;
+  delay->node = c.node;
+  delay->two_pi = c.two_pi;
+  if (!zenta::plan_equations(*c.nominal, c.node_count, delay->plan)) return nullptr;
+  c.delay = {delay.get(), make_delay, destroy_delay, sample_delay};
+  return delay;
+}
+
+std::string run_tolerances(const suite::Circuit& circuit, const Response& nominal, const ToleranceOptions& o,
+                           const std::string& base, bool csv, std::vector<OutputFile>& files,
+                           std::vector<std::string>& lines, ToleranceBands& bands) {
+  const zenta::Program& p = *circuit.program;
+  za::Circuit c = tolerance_circuit(circuit, nominal);
   std::string message = za::parse_tolerances(*o.tol, p.branches, c.parameters, c.toleranced);
   if (!message.empty()) return message;
   std::vector<za::MaskRow> mask;
@@ -99,14 +116,7 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
     if (!message.empty()) return message.rfind("--mask", 0) == 0 ? message : "--mask " + *o.mask + ": " + message;
     if (c.impedance) return "--mask bounds the level in dB: not with --imp";
   }
-  const auto delay = std::make_unique<DelayContext>();
-  if (!c.impedance) {
-    delay->node_count = c.node_count;
-    delay->node = c.node;
-    delay->two_pi = c.two_pi;
-    if (zenta::plan_equations(p.branches, c.node_count, delay->plan))
-      c.delay = {delay.get(), make_delay, destroy_delay, sample_delay};
-  }
+  const std::shared_ptr<const void> delay = add_exact_delay(c);
   const char* refused = "a value moved within its tolerance is one that entry refuses (a coupling k at 0.9991 or more, "
                         "or 0): give that value a smaller tolerance";
   if (o.worst) {

@@ -2,6 +2,7 @@
 // case and Monte Carlo, their tables and the lines of the summary.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ struct ToleranceBands {
   std::vector<double> worst_low, worst_high;  // the level's (dB or |Z|)
   std::vector<double> mc_low, mc_high;        // p01 and p99 of the level
 };
+
+// The circuit as the analysis library takes it, at the node and sweep of `nominal`, with
+// its parameter list and no tolerances yet.
+za::Circuit tolerance_circuit(const suite::Circuit& circuit, const Response& nominal);
+// Gives a response run's circuit the exact group delay; what it returns must outlive its use.
+std::shared_ptr<const void> add_exact_delay(za::Circuit& circuit);
 
 // Runs what the options ask for over the circuit's nominal run `nominal`, appending the
 // files (BASE-worst.csv, BASE-mc.csv) and the lines for standard output (yield, mask).
