@@ -527,6 +527,25 @@ Options:
   --version           show the version
   --                  ends the options: what follows is the input file
 
+Tolerances (FILE.ZCI, --fre; see the manual for the generator and the search):
+  --tol SPEC          tolerances, KEY=P% separated by commas: a parameter name (R=1%:
+                      every R of every branch), a type code (RES=1%), a branch (R3=0.1%:
+                      all its values) or one value by its index (T1.3=0.5%); the more
+                      particular key wins; other values stay nominal
+  --worst             the lowest and highest level, phase and group delay over the box
+                      at every point, with the vertex or inside point of each:
+                      BASE-worst.csv and a band on the level plot
+  --mc N              N Monte Carlo samples: BASE-mc.csv (mean, std, min, 1/50/99 %,
+                      max of each quantity) and a band of 1 to 99 % on the level plot
+  --seed S            the samples' seed (default 1); the same seed, the same bytes
+  --dist uniform|gauss  uniform within the tolerance (default), or normal with
+                      sigma = tol/3 cut at +-tol
+  --mc-samples        also every sample's dB in BASE-mc.csv
+  --mask FILE.csv     frequency_Hz,db_min,db_max (an empty cell: no bound): the yield
+                      with its 95 % Wilson interval, and whether the worst case meets it
+  --jobs N            threads for the samples and points (default: the processors);
+                      the output does not depend on N
+
 SPICE netlists (--spice):
   --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis, beside
                       the input as FILE.cir
