@@ -31,6 +31,7 @@ bench: deps configure
 	$(BUILD)/bin/session_bench
 	$(BUILD)/bin/process_bench
 	$(BUILD)/bin/zentaplot_bench
+	$(BUILD)/bin/tolerance_bench
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

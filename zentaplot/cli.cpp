@@ -22,6 +22,7 @@
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
 #include "zentaplot/suite.h"
+#include "zentaplot/tolerance_run.h"
 #include "zentaplot/waveform.h"
 
 namespace zp {
@@ -48,6 +49,7 @@ struct Options {
   std::vector<std::string> given;  // the options given, each by its first spelling
   bool sens = false;          // --sens: BASE-sens.csv and the panel
   std::optional<double> at;   // --at F: the ranked table at the point nearest F
+  ToleranceOptions tolerance;      // --tol, --worst, --mc and theirs
 };
 
 constexpr std::size_t kMostNodes = 6;  // one color of the plots' palette each
@@ -85,7 +87,45 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--imp", "--impedance", false}, {"--env", "", false}, {"--html", "", false}, {"--no-svg", "", false},
     {"--no-csv", "", false},  {"--spice", "", true},    {"--unwrap", "", false},  {"--db", "", false},
     {"--log-z", "", false},   {"--log-delay", "", false}, {"--sens", "", false},   {"--at", "", true},
+    {"--tol", "", true},      {"--worst", "", false},   {"--mc", "", true},       {"--seed", "", true},
+    {"--dist", "", true},     {"--mc-samples", "", false}, {"--mask", "", true},  {"--jobs", "", true},
 });
+
+// The tolerance options' values; "" or the message.
+std::string parse_tolerance_option(const std::string& name, const std::string& v, ToleranceOptions& t) {
+  int n = 0;
+  if (name == "--tol") {
+    if (v.empty()) return "--tol needs KEY=P% items (R=1%,C=5%,R3=0.1%,T1.3=0.5%)";
+    t.tol = v;
+  } else if (name == "--worst") {
+    t.worst = true;
+  } else if (name == "--mc") {
+    if (!parse_int(v, n) || n < 1 || n > 1000000) return "--mc " + v + ": give the number of samples, 1 to 1000000";
+    t.mc = static_cast<std::size_t>(n);
+  } else if (name == "--seed") {
+    std::uint64_t seed = 0;
+    bool ok = !v.empty() && v.size() <= 20;
+    for (char c : v) {
+      if (c < '0' || c > '9' || seed > (UINT64_MAX - 9) / 10) ok = false;
+      else seed = 10 * seed + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!ok) return "--seed " + v + ": give a whole number 0 to 18446744073709551606";
+    t.seed = seed;
+  } else if (name == "--dist") {
+    if (v == "uniform") t.dist = za::Distribution::uniform;
+    else if (v == "gauss") t.dist = za::Distribution::gauss;
+    else return "--dist " + v + ": give uniform or gauss";
+  } else if (name == "--mc-samples") {
+    t.mc_samples = true;
+  } else if (name == "--mask") {
+    if (v.empty()) return "--mask needs a file name";
+    t.mask = v;
+  } else if (name == "--jobs") {
+    if (!parse_int(v, n) || n < 1 || n > 1024) return "--jobs " + v + ": give a number of threads, 1 to 1024";
+    t.jobs = n;
+  }
+  return "";
+}
 
 // Returns "" or the message; options take their value as the next argument or after "=",
 // and "--" ends them.
@@ -199,6 +239,9 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       o.svg = false;
     } else if (name == "--no-csv") {
       o.csv = false;
+    } else {
+      const std::string why = parse_tolerance_option(name, v, o.tolerance);
+      if (!why.empty()) return why;
     }
   }
   return "";
@@ -321,6 +364,14 @@ std::string check_options(const Options& o, InputKind kind) {
     if (o.impedance && o.wave) return "--imp and --wave cannot go together";
     if (!o.other_nodes.empty() && o.wave) return "--wave solves one node: give --node N alone";
   }
+  const ToleranceOptions& t = o.tolerance;
+  const bool given_tolerance = t.tol || t.worst || t.mc || t.mask;
+  for (const char* name : {"--seed", "--dist", "--mc-samples"})
+    if (std::find(o.given.begin(), o.given.end(), name) != o.given.end() && !t.mc) return std::string(name) + " needs --mc N";
+  if (given_tolerance && kind != InputKind::circuit) return "--tol, --worst, --mc and --mask belong to a circuit file (FILE.ZCI)";
+  if ((t.worst || t.mc) && !t.tol) return std::string(t.worst ? "--worst" : "--mc") + " needs --tol SPEC";
+  if (t.tol && !t.worst && !t.mc) return "--tol needs --worst or --mc N";
+  if (t.mask && !t.worst && !t.mc) return "--mask needs --worst or --mc N";
   if (o.plot.db && kind != InputKind::waveform)
     return "--db belongs to a waveform file (FILE.ZWF): the levels of a solved run are in dB already";
   return "";
@@ -370,7 +421,8 @@ std::string set_up_circuit(const Options& o, suite::Circuit& circuit) {
   return message;
 }
 
-std::string solve_circuit_input(const Options& o, Report& report, std::string& points) {
+std::string solve_circuit_input(const Options& o, Report& report, std::string& points, std::vector<OutputFile>& extra,
+                                std::vector<std::string>& lines) {
   if (!o.fre) return o.input + ": a circuit file needs a sweep: --fre MIN,MAX,STEP (or --fre dc)";
   suite::Circuit circuit;
   std::string message = suite::load_circuit(o.input, circuit, report.circuit);
@@ -410,6 +462,14 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
     Response worst = report.response;
     worst.inaccurate_points = inaccurate;
     points += "; caution: " + inaccurate_caution(worst);
+  }
+  if (o.tolerance.tol) {
+    message = suite::set_node(circuit, report.response.node);
+    if (message.empty())
+      message = run_tolerances(circuit, report.response, o.tolerance, base_of(o), o.csv, extra, lines, report.bands);
+    if (!message.empty()) return message;
+    if (o.tolerance.worst) points += ", worst case";
+    if (o.tolerance.mc) points += ", " + count_text(*o.tolerance.mc, "sample");
   }
   if (o.wave) {
     message = interval_refusal(o.time_limits, 802.0, true);
@@ -495,6 +555,25 @@ Options:
   --version           show the version
   --                  ends the options: what follows is the input file
 
+Tolerances (FILE.ZCI, --fre; see the manual for the generator and the search):
+  --tol SPEC          tolerances, KEY=P% separated by commas: a parameter name (R=1%:
+                      every R of every branch), a type code (RES=1%), a branch (R3=0.1%:
+                      all its values) or one value by its index (T1.3=0.5%); the more
+                      particular key wins; other values stay nominal
+  --worst             the lowest and highest level, phase and group delay over the box
+                      at every point, with the vertex or inside point of each:
+                      BASE-worst.csv and a band on the level plot
+  --mc N              N Monte Carlo samples: BASE-mc.csv (mean, std, min, 1/50/99 %,
+                      max of each quantity) and a band of 1 to 99 % on the level plot
+  --seed S            the samples' seed (default 1); the same seed, the same bytes
+  --dist uniform|gauss  uniform within the tolerance (default), or normal with
+                      sigma = tol/3 cut at +-tol
+  --mc-samples        also every sample's dB in BASE-mc.csv
+  --mask FILE.csv     frequency_Hz,db_min,db_max (an empty cell: no bound): the yield
+                      with its 95 % Wilson interval, and whether the worst case meets it
+  --jobs N            threads for the samples and points (default: the processors);
+                      the output does not depend on N
+
 SPICE netlists (--spice):
   --spice FILE.ZCI    write the circuit as a SPICE netlist for an AC analysis, beside
                       the input as FILE.cir
@@ -529,6 +608,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     return kExitOk;
   }
   if (o.input.empty()) return fail(err, "no input file (try --help)");
+  if (std::find(o.given.begin(), o.given.end(), "--jobs") == o.given.end())
+    o.tolerance.jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   const InputKind kind = kind_of(o.input);
   message = check_options(o, kind);
   if (!message.empty()) return fail(err, message);
@@ -544,9 +625,11 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
 
   Report report;
   std::string points;
+  std::vector<OutputFile> tolerance_files;
+  std::vector<std::string> tolerance_lines;
   if (kind == InputKind::solution) message = read_solution_input(o, report, points);
   else if (kind == InputKind::waveform) message = read_waveform_input(o, report, points);
-  else message = solve_circuit_input(o, report, points);
+  else message = solve_circuit_input(o, report, points, tolerance_files, tolerance_lines);
   if (!message.empty()) return fail(err, message);
   report.plot = o.plot;
   if (report.has_response) {
@@ -566,6 +649,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   }
 
   std::vector<OutputFile> files = output_files(o, report);
+  files.insert(files.begin() + (o.csv && !files.empty() ? 1 : 0), tolerance_files.begin(), tolerance_files.end());
   if (files.empty()) return fail(err, "nothing to write (--no-csv and --no-svg without --html)");
   if (o.output_base == kStandardOutput) {
     // The CSV alone, and the summary out of its way.
@@ -580,6 +664,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
       err << "zentaplot: " << message << "\n";
       return kExitCannotWrite;
     }
+    for (const std::string& line : tolerance_lines) err << line << "\n";
     err << "zentaplot: wrote standard output (" << points << ")\n";
     return kExitOk;
   }
@@ -596,6 +681,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   std::string names;
   for (const OutputFile& f : files) names += (names.empty() ? "" : ", ") + display_name(f.path);
   out << ranked_text(report.sensitivity);
+  for (const std::string& line : tolerance_lines) out << line << "\n";
   out << "zentaplot: wrote " << names << " (" << points << ")\n";
   return kExitOk;
 }

@@ -73,6 +73,9 @@ Panel frequency_panel(const Response& r, const std::string& title, const std::st
   return p;
 }
 
+// The tolerance bands of the level (--worst, --mc) as dashed edges under the run's curve.
+void add_bands(const Report& rep, Panel& panel);
+
 Series series(std::string label, const std::vector<double>& x, const std::vector<double>& y, int color) {
   Series s;
   s.label = std::move(label);
@@ -89,6 +92,25 @@ constexpr std::size_t kSparsePoints = 30;
 // The phase with its line broken where it wraps: a step of more than 180 degrees between
 // two points is taken as a wrap, and the line runs to the edge (+-180) at the frequency
 // where the continued phase would cross it, resuming from the opposite edge.
+void add_bands(const Report& rep, Panel& panel) {
+  const ToleranceBands& b = rep.bands;
+  const std::vector<double>& f = rep.response.freq;
+  auto edge = [&](const char* label, const std::vector<double>& y, int color) {
+    if (y.size() != f.size()) return;
+    Series s = series(label, f, y, color);
+    s.dashed = true;
+    panel.series.push_back(s);
+  };
+  if (b.worst) {
+    edge("worst case, lowest", b.worst_low, kGreen);
+    edge("worst case, highest", b.worst_high, kGreen);
+  }
+  if (b.mc) {
+    edge("Monte Carlo, 1 %", b.mc_low, kPurple);
+    edge("Monte Carlo, 99 %", b.mc_high, kPurple);
+  }
+}
+
 Series phase_series(std::string label, const std::vector<double>& freq, const std::vector<double>& deg, int color,
                     bool log_x) {
   Series s = series(std::move(label), {}, {}, color);
@@ -148,6 +170,7 @@ void response_panels(const Report& rep, Page& page) {
       rx.series.push_back(series(label_for(rep, n, "X (imaginary part)"), n.freq, n.imag, color(i, kPurple)));
       if (several) rx.series.back().dashed = true;
     }
+    add_bands(rep, m);
     m.y.log = rep.plot.log_z || (lo > 0.0 && hi / lo > 100.0);
     for (Panel* p : {&m, &ph, &rx}) {
       for (Series& se : p->series) se.markers = sparse;
@@ -156,6 +179,7 @@ void response_panels(const Report& rep, Page& page) {
     return;
   }
   Panel level = frequency_panel(r, "Level", "dB");
+  add_bands(rep, level);
   Panel phase = frequency_panel(r, "Phase angle", "Deg");
   phase.y.degrees = true;
   Panel delay = frequency_panel(r, "Group delay", "Sec");

@@ -5,6 +5,7 @@
 #include "zentaplot/data.h"
 #include "zentaplot/plot.h"
 #include "zentaplot/sensitivity_output.h"
+#include "zentaplot/tolerance_run.h"
 #include "zentaplot/waveform.h"
 
 namespace zp {
@@ -27,6 +28,7 @@ struct Report {
   Waveform waveform;     // a waveform file
   Rebuilt rebuilt;       // and the waveform rebuilt from it
   SensitivityReport sensitivity;  // the circuit's sensitivities (--sens)
+  ToleranceBands bands;  // --worst and --mc: the level's bands over the response's points
 };
 
 // A negative voltage at 0 Hz as magnitude and 180 degrees (ZENTA's table prints the
