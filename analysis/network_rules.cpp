@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "circuit/branch_types.h"
+#include "lib/complex_quotient.h"
 
 namespace za {
 
@@ -44,7 +45,7 @@ bool line_values(const Network& net, int j0, double f, Value& series, Value& shu
   series.y = {sinh_g.real() / d, -(sinh_g.imag() / d)};
   shunt.y = series.y * (cosh_g - 1.0);
   const Complex dg = kJ * beta_per_hz;
-  series.dy = -series.y * cosh_g / sinh_g * dg;
+  series.dy = zt::quotient(-series.y * cosh_g, sinh_g) * dg;
   shunt.dy = series.dy * (cosh_g - 1.0) + series.y * sinh_g * dg;
   return true;
 }
@@ -95,15 +96,15 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
     case zenta::kSrlRule: {
       // (g + j x) / (g^2 + x^2) with x = c2 f, that is 1 / (g - j x).
       const Complex den{g, -c2 * f};
-      v.y = 1.0 / den;
-      v.dy = kJ * c2 / (den * den);
+      v.y = zt::quotient(1.0, den);
+      v.dy = zt::quotient(kJ * c2, den * den);
       return true;
     }
     case zenta::kSrcRule: {
       // j x / (1 + j g x) with x = c2 f.
       const Complex den{1.0, g * c2 * f};
-      v.y = kJ * (c2 * f) / den;
-      v.dy = kJ * c2 / (den * den);
+      v.y = zt::quotient(kJ * (c2 * f), den);
+      v.dy = zt::quotient(kJ * c2, den * den);
       return true;
     }
     default:
@@ -119,8 +120,8 @@ bool controlled_value(const Network& net, int j, double f, bool derivative, Valu
   v = {};
   if (b.kind == kAmplifier) {
     const Complex den{1.0, f * std::fabs(b.coef2)};
-    v.y = g / den;
-    v.dy = -g * kJ * std::fabs(b.coef2) / (den * den);
+    v.y = zt::quotient(g, den);
+    v.dy = zt::quotient(-g * kJ * std::fabs(b.coef2), den * den);
     return true;
   }
   if (b.base == kGms) {
@@ -248,9 +249,9 @@ void line_partials(const Network& net, int j0, int position, double f, Partials&
   const double c = std::cos(f * beta), s = std::sin(f * beta);
   const double sh = net.slot[j0 + 1].coef1, ch = net.slot[j0 + 1].coef2;
   const Complex S{c * sh, s * ch}, C{c * ch, s * sh};
-  const Complex ys = 1.0 / (zo * S);
+  const Complex ys = zt::quotient(1.0, zo * S);
   const Complex D = kJ * beta;  // dG/df
-  const Complex dys = -ys * C / S * D;
+  const Complex dys = zt::quotient(-ys * C, S) * D;
   const bool series = position == 1;
   // d/dq of S, C, ys and D for each coefficient q.
   struct Direction {
@@ -260,12 +261,13 @@ void line_partials(const Network& net, int j0, int position, double f, Partials&
   const Complex dS_beta = kJ * C * f, dC_beta = kJ * S * f;
   const std::array<Direction, 4> q{{
       {j0, 0, 0.0, 0.0, -ys / zo, 0.0},
-      {j0, 1, dS_beta, dC_beta, -ys * dS_beta / S, kJ},
-      {j0 + 1, 0, c, kJ * s, -ys * c / S, 0.0},
-      {j0 + 1, 1, kJ * s, c, -ys * kJ * s / S, 0.0},
+      {j0, 1, dS_beta, dC_beta, zt::quotient(-ys * dS_beta, S), kJ},
+      {j0 + 1, 0, c, kJ * s, zt::quotient(-ys * c, S), 0.0},
+      {j0 + 1, 1, kJ * s, c, zt::quotient(-ys * kJ * s, S), 0.0},
   }};
   for (const Direction& d : q) {
-    const Complex d_dys = -(d.dys * C / S + ys * (d.dC * S - C * d.dS) / (S * S)) * D - ys * C / S * d.dD;
+    const Complex d_dys =
+        -(zt::quotient(d.dys * C, S) + zt::quotient(ys * (d.dC * S - C * d.dS), S * S)) * D - zt::quotient(ys * C, S) * d.dD;
     if (series) {
       out.add(d.slot, d.which, d.dys, d_dys);
     } else {
@@ -319,8 +321,8 @@ void passive_partials(const Network& net, int j, double f, Partials& out) {
       // y = 1 / (g - j x), x = c2 f: dy/dx = j / den^2.
       const Complex den{g, -c2 * f};
       const Complex d2 = den * den, d3 = d2 * den;
-      out.add(j, 0, -1.0 / d2, -2.0 * kJ * c2 / d3);
-      out.add(j, 1, kJ * f / d2, kJ / d2 - 2.0 * c2 * f / d3);
+      out.add(j, 0, zt::quotient(-1.0, d2), zt::quotient(-2.0 * kJ * c2, d3));
+      out.add(j, 1, zt::quotient(kJ * f, d2), zt::quotient(kJ, d2) - zt::quotient(2.0 * c2 * f, d3));
       return;
     }
     case zenta::kSrcRule: {
@@ -328,8 +330,8 @@ void passive_partials(const Network& net, int j, double f, Partials& out) {
       const Complex den{1.0, g * c2 * f};
       const Complex d2 = den * den, d3 = d2 * den;
       const double x = c2 * f;
-      out.add(j, 0, x * x / d2, 2.0 * c2 * c2 * f / d3);
-      out.add(j, 1, kJ * f / d2, kJ / d2 + 2.0 * g * c2 * f / d3);
+      out.add(j, 0, zt::quotient(x * x, d2), zt::quotient(2.0 * c2 * c2 * f, d3));
+      out.add(j, 1, zt::quotient(kJ * f, d2), zt::quotient(kJ, d2) + zt::quotient(2.0 * g * c2 * f, d3));
       return;
     }
     default:
@@ -365,8 +367,8 @@ bool slot_value(const Network& net, int j, double f, bool impedance, SlotValue& 
       const double g = b.coef1, sign = b.coef2 < 0.0 ? -1.0 : 1.0, a = std::fabs(b.coef2);
       const Complex den{1.0, f * a};
       const Complex d2 = den * den, d3 = d2 * den;
-      out.add(j, 0, 1.0 / den, -kJ * a / d2);
-      out.add(j, 1, -g * kJ * f * sign / d2, -g * kJ * sign / d2 - 2.0 * g * a * f * sign / d3);
+      out.add(j, 0, zt::quotient(1.0, den), zt::quotient(-kJ * a, d2));
+      out.add(j, 1, zt::quotient(-g * kJ * f * sign, d2), zt::quotient(-g * kJ * sign, d2) - zt::quotient(2.0 * g * a * f * sign, d3));
     } else if (b.base == kGms) {
       out.add(j, 0, 1.0, 0.0);
       out.add(j, 1, kJ, 0.0);

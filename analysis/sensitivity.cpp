@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "circuit/branch_types.h"
+#include "lib/complex_quotient.h"
 
 namespace za {
 
@@ -279,7 +280,7 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   const Complex vf = delay ? t.dx[static_cast<std::size_t>(node)] : Complex{};
   if (delay) {
     out.dv_df = vf;
-    out.delay = -std::imag(vf / v) / run.two_pi;
+    out.delay = -std::imag(zt::quotient(vf, v)) / run.two_pi;
     delay = std::isfinite(out.delay);
   }
 
@@ -333,12 +334,12 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     }
     const Parameter& p = run.parameters[i];
     const double scale = p.per_degree ? 1.0 : p.value;
-    const Complex r = dv / v;
+    const Complex r = zt::quotient(dv, v);
     Sensitivity& s = out.of[i];
     s.dv = dv;
     s.s_mag = r.real() * scale;
     s.dphase_deg = r.imag() * scale * run.degrees_per_radian;
-    if (delay) s.ddelay_s = -std::imag(dvf / v - vf * dv / (v * v)) / run.two_pi * scale;
+    if (delay) s.ddelay_s = -std::imag(zt::quotient(dvf, v) - zt::quotient(vf * dv, v * v)) / run.two_pi * scale;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "circuit/elimination.h"
+#include "lib/complex_quotient.h"
 
 namespace zenta {
 
@@ -245,7 +246,7 @@ bool factor_with_exchanges(const NodeMatrix& eq, int n, PivotedFactors& f) {
     for (int i = k + 1; i <= n; ++i) {
       Complex& l = a[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
       if (l == Complex{}) continue;
-      l /= pivot;
+      l = zt::quotient(l, pivot);
       for (int c = k + 1; c <= n; ++c)
         a[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] -= l * a[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
     }
@@ -263,7 +264,7 @@ bool solve_with_factors(const PivotedFactors& f, int n, const NodeVector& b, Nod
   for (int k = n; k >= 1; --k) {
     Complex sum = x[static_cast<std::size_t>(k)];
     for (int c = k + 1; c <= n; ++c) sum -= a[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] * x[static_cast<std::size_t>(c)];
-    x[static_cast<std::size_t>(k)] = sum / a[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)];
+    x[static_cast<std::size_t>(k)] = zt::quotient(sum, a[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)]);
   }
   for (int k = 1; k <= n; ++k)
     if (!finite(x[static_cast<std::size_t>(k)])) return false;

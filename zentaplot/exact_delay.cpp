@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/complex_quotient.h"
+
 namespace zp {
 
 bool exact_group_delay(const Network& net, DelayTables& t, double f, Kind kind, int node, double& delay) {
@@ -43,7 +45,7 @@ bool exact_group_delay(const Network& net, DelayTables& t, double f, Kind kind, 
   const Complex v = t.x[static_cast<std::size_t>(node)];
   if (v == Complex{}) return false;
   // phi = arg V, so dphi/df = Im(V'/V); d/domega = d/df / 2 pi.
-  delay = -std::imag(t.dx[static_cast<std::size_t>(node)] / v) / net.two_pi;
+  delay = -std::imag(zt::quotient(t.dx[static_cast<std::size_t>(node)], v)) / net.two_pi;
   return std::isfinite(delay);
 }
 
