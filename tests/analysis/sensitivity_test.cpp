@@ -84,7 +84,10 @@ TEST(Sensitivity, EveryValueOfEveryTypeAgreesWithRichardsonDifferences) {
             << "delay " << out.delay;
         // The log forms follow from dV.
         const double scale_p = p.per_degree ? 1.0 : p.value;
-        EXPECT_NEAR(s.s_mag, (s.dv / out.v).real() * scale_p, 1e-12 * (std::abs(s.s_mag) + 1e-12));
+        // Relative to |dV/V| itself: where its real part cancels (a phase moves no magnitude)
+        // the two quotients' roundings are all that is left.
+        const std::complex<double> ratio = s.dv / out.v;
+        EXPECT_NEAR(s.s_mag, ratio.real() * scale_p, 1e-12 * (std::abs(ratio) * std::abs(scale_p) + 1e-12));
       }
     }
   }
