@@ -24,7 +24,7 @@ test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target solver_bench batch_bench waveform_bench session_bench process_bench zentaplot_bench
+	cmake --build $(BUILD) -j $(JOBS) --target solver_bench batch_bench tolerance_bench waveform_bench session_bench process_bench zentaplot_bench sensitivity_bench
 	$(BUILD)/bin/solver_bench
 	$(BUILD)/bin/batch_bench
 	$(BUILD)/bin/waveform_bench
@@ -32,6 +32,7 @@ bench: deps configure
 	$(BUILD)/bin/process_bench
 	$(BUILD)/bin/zentaplot_bench
 	$(BUILD)/bin/tolerance_bench
+	$(BUILD)/bin/sensitivity_bench
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

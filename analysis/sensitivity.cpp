@@ -6,6 +6,7 @@
 // and a parameter is the few coefficients it moves (its tangents), worked out once a run.
 #include "analysis/sensitivity.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -218,20 +219,23 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   const std::size_t cols = static_cast<std::size_t>(n) + 1;
 
   // lambda from A^T lambda = e_node, by a reduction of the transpose kept for mu.
+  // Every entry of rows 1..n written once, the transpose or +0: the last point's
+  // reduction left its fill-in anywhere in them.
   zenta::NodeMatrix& at = t.transposed.table;
-  for (int r = 1; r <= n; ++r) {
-    at.re[r].fill(0.0);
-    at.im[r].fill(0.0);
-  }
   at.pattern.fill(0);
-  for (int r = 1; r <= n; ++r)
-    for (std::uint64_t bits = t.equations.pattern[static_cast<std::size_t>(r)] & ((std::uint64_t{2} << n) - 2); bits != 0;
-         bits &= bits - 1) {
-      const int c = std::countr_zero(bits);
-      at.re[c][r] = t.equations.re[r][c];
-      at.im[c][r] = t.equations.im[r][c];
-      at.pattern[static_cast<std::size_t>(c)] |= std::uint64_t{1} << r;
+  for (int c = 1; c <= n; ++c) {
+    std::uint64_t row_pattern = 0;
+    for (int r = 1; r <= n; ++r) {
+      const bool nonzero = (t.equations.pattern[static_cast<std::size_t>(r)] >> c & 1) != 0;
+      at.re[c][r] = nonzero ? t.equations.re[r][c] : 0.0;
+      at.im[c][r] = nonzero ? t.equations.im[r][c] : 0.0;
+      row_pattern |= static_cast<std::uint64_t>(nonzero) << r;
     }
+    at.pattern[static_cast<std::size_t>(c)] = row_pattern;
+    at.re[c][0] = at.im[c][0] = 0.0;
+    std::fill(at.re[c].begin() + n + 1, at.re[c].end(), 0.0);
+    std::fill(at.im[c].begin() + n + 1, at.im[c].end(), 0.0);
+  }
   at.re[node][cols] = 1.0;
   at.pattern[static_cast<std::size_t>(node)] |= std::uint64_t{1} << cols;
   at.pattern_known = true;
@@ -326,6 +330,7 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   out.has_delay = delay;
   out.ok = true;
 
+  const Complex v2 = v * v;
   for (std::size_t i = 0; i < run.parameters.size(); ++i) {
     Complex dv{}, dvf{};
     for (const Tangent& tg : run.tangents[i]) {
@@ -339,7 +344,7 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     s.dv = dv;
     s.s_mag = r.real() * scale;
     s.dphase_deg = r.imag() * scale * run.degrees_per_radian;
-    if (delay) s.ddelay_s = -std::imag(zt::quotient(dvf, v) - zt::quotient(vf * dv, v * v)) / run.two_pi * scale;
+    if (delay) s.ddelay_s = -std::imag(zt::quotient(dvf, v) - zt::quotient(vf * dv, v2)) / run.two_pi * scale;
   }
 }
 
