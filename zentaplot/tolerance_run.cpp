@@ -13,6 +13,7 @@
 #include "circuit/program.h"
 #include "config/config_file.h"
 #include "zentaplot/exact_delay.h"
+#include "zentaplot/sensitivity_output.h"
 
 namespace zp {
 
@@ -144,6 +145,7 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
         break;
       }
       lines.push_back(verdict);
+      bands.verdicts.push_back(verdict);
     }
   }
   if (o.mc) {
@@ -162,6 +164,20 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
       bands.mc_low.push_back(st.p01);
       bands.mc_high.push_back(st.p99);
     }
+    bands.samples = samples.size();
+    if (o.at) {
+      const int at = nearest_point(c.freq, *o.at);
+      if (at >= 0) {
+        const std::size_t i = static_cast<std::size_t>(at);
+        for (std::size_t k = 0; k < samples.size(); ++k) values[k] = samples[k].level[i];
+        bands.at = at;
+        bands.at_nominal = i < nominal_q.level.size() ? nominal_q.level[i] : std::nan("");
+        bands.histogram = za::histogram(values);
+        bands.at_statistics = za::statistics(values);
+        bands.at_mask_low = bands.at_mask_high = std::nan("");
+        if (o.mask) za::mask_bounds(mask, c.freq[i], bands.at_mask_low, bands.at_mask_high);
+      }
+    }
     if (o.mask) {
       std::size_t met = 0;
       for (const za::Quantities& q : samples) met += za::meets_mask(mask, c.freq, q.level) ? 1 : 0;
@@ -170,6 +186,7 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
       lines.push_back("yield " + percent(static_cast<double>(met) / static_cast<double>(samples.size())) + " % (" +
                       std::to_string(met) + " of " + std::to_string(samples.size()) + "), 95 % interval " +
                       percent(low) + "\u2013" + percent(high) + " %");
+      bands.verdicts.push_back(lines.back());
     }
   }
   return "";
