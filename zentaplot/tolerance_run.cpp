@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "circuit/branch_types.h"
 #include "circuit/codes.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
@@ -30,9 +31,16 @@ struct DelayContext {
 struct DelayScratch {
   DelayTables tables;
   Network net;
+  // The nominal plan with each sample's coefficients: a plan carries the simple rules'
+  // coefficients of the table it was made from, and build_equations values those from it.
+  zenta::EquationPlan plan;
 };
 
-void* make_delay(const void*) { return new DelayScratch; }
+void* make_delay(const void* context) {
+  auto* s = new DelayScratch;
+  s->plan = static_cast<const DelayContext*>(context)->plan;
+  return s;
+}
 void destroy_delay(void* s) { delete static_cast<DelayScratch*>(s); }
 
 bool sample_delay(const void* context, void* scratch, const zenta::BranchTable& t, double f, double& tau) {
@@ -54,7 +62,13 @@ bool sample_delay(const void* context, void* scratch, const zenta::BranchTable& 
   point.inverse_freq = f != 0.0 ? 1.0 / f : 0.0;
   point.result_kind = zenta::kResponse;
   point.node_of_solution = c.node;
-  if (!zenta::build_equations(c.plan, t, point, s.tables.reduction.table)) return false;
+  zenta::EquationPlan& plan = s.plan;
+  for (int p = 0; p < plan.rule_start[zenta::kRuleCount]; ++p) {
+    const zenta::BranchCoefficients& k = t.coef[plan.by_rule[p]];
+    plan.coef[2 * p] = k.coef1;
+    plan.coef[2 * p + 1] = k.coef2;
+  }
+  if (!zenta::build_equations(plan, t, point, s.tables.reduction.table)) return false;
   return exact_group_delay(net, s.tables, f, Kind::response, c.node, tau);
 }
 
