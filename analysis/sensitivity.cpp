@@ -187,6 +187,30 @@ bool bit_symmetric(const zenta::NodeMatrix& a, int n) {
   return true;
 }
 
+// Two doubles in the lanes of one vector (SSE2 or NEON, or two scalars): each lane takes
+// the operation of its scalar.
+using Pair = double __attribute__((vector_size(16)));
+
+// zt::quotient(a, b) split at its divisor: what depends on b alone, and the numerators
+// of the two parts, which are then divided by d.
+struct Divisor {
+  int form = 0;  // 0: b is 0, 1: |re b| >= |im b|, 2: the other
+  double r = 0.0, d = 0.0;
+  double real_part(Complex a) const { return form == 1 ? a.real() + a.imag() * r : form == 2 ? a.real() * r + a.imag() : a.real(); }
+  double imag_part(Complex a) const { return form == 1 ? a.imag() - a.real() * r : form == 2 ? a.imag() * r - a.real() : a.imag(); }
+};
+
+Divisor divisor_of(Complex b) {
+  const double br = b.real(), bi = b.imag();
+  if (br == 0.0 && bi == 0.0) return {0, 0.0, br};
+  if (std::fabs(br) >= std::fabs(bi)) {
+    const double r = bi / br;
+    return {1, r, br + bi * r};
+  }
+  const double r = br / bi;
+  return {2, r, bi + br * r};
+}
+
 // +0 for -0, so that a right-hand side suits solve_again_checked.
 Complex no_negative_zero(Complex z) { return {z.real() + 0.0, z.imag() + 0.0}; }
 
@@ -365,7 +389,11 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   out.has_delay = delay;
   out.ok = true;
 
-  const Complex v2 = v * v;
+  // The quotients by V and V^2 with zt::quotient's operations, their divisor's part worked
+  // out once a point; of the delay's two only the imaginary parts, and each pair of
+  // divisions in the two lanes of one vector: the same bits as the quotients one by one.
+  const Divisor by_v = divisor_of(v), by_v2 = divisor_of(v * v);
+  const Pair v_lanes{by_v.d, by_v.d}, delay_lanes{by_v.d, by_v2.d};
   for (std::size_t i = 0; i < run.parameters.size(); ++i) {
     Complex dv{}, dvf{};
     for (const Tangent& tg : run.tangents[i]) {
@@ -374,12 +402,16 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     }
     const Parameter& p = run.parameters[i];
     const double scale = p.per_degree ? 1.0 : p.value;
-    const Complex r = zt::quotient(dv, v);
+    const Pair r = Pair{by_v.real_part(dv), by_v.imag_part(dv)} / v_lanes;  // dV / V
     Sensitivity& s = out.of[i];
     s.dv = dv;
-    s.s_mag = r.real() * scale;
-    s.dphase_deg = r.imag() * scale * run.degrees_per_radian;
-    if (delay) s.ddelay_s = -std::imag(zt::quotient(dvf, v) - zt::quotient(vf * dv, v2)) / run.two_pi * scale;
+    s.s_mag = r[0] * scale;
+    s.dphase_deg = r[1] * scale * run.degrees_per_radian;
+    if (delay) {
+      // Im(dV' / V) and Im(V' dV / V^2)
+      const Pair q = Pair{by_v.imag_part(dvf), by_v2.imag_part(vf * dv)} / delay_lanes;
+      s.ddelay_s = -(q[0] - q[1]) / run.two_pi * scale;
+    }
   }
 }
 
