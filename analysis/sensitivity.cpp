@@ -349,12 +349,12 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
 
   // dV/dcoef and dV'/dcoef of every coefficient, slot by slot.
   const std::size_t slots = net.slot.size();
-  t.values.resize(slots);
+  t.values.resize(1);
   t.grad.assign(slots, {});
   t.grad_f.assign(slots, {});
   auto at_node = [](const zenta::NodeVector& x, int k) { return k == 0 ? Complex{} : x[static_cast<std::size_t>(k)]; };
   for (std::size_t j = 1; j < slots; ++j) {
-    SlotValue& sv = t.values[j];
+    SlotValue& sv = t.values[0];  // one slot's at a time: what stays in the cache
     if (!slot_value(net, static_cast<int>(j), f, run.impedance, sv)) return;
     if (sv.stamp == Stamp::none) continue;
     if (!sv.has_df) delay = false;
