@@ -51,7 +51,9 @@ bool line_values(const Network& net, int j0, double f, Value& series, Value& shu
 }
 
 // Admittance of a passive slot at f by its own rule; sources and unknown rules give 0.
-bool passive_value(const Network& net, int j, double f, bool derivative, Value& v) {
+// `only_dy`: the derivative alone, as the derivative table takes it (y is left 0 but on a
+// line, whose derivative is formed from it).
+bool passive_value(const Network& net, int j, double f, bool derivative, Value& v, bool only_dy = false) {
   const SolverSlot& b = net.slot[j];
   const double g = b.coef1, c2 = b.coef2;
   v = {};
@@ -78,7 +80,7 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
         v.y = {kInductorAtDc, 0.0};
         return !derivative;
       }
-      v.y = {g, c2 / f};
+      if (!only_dy) v.y = {g, c2 / f};
       v.dy = {0.0, -c2 / (f * f)};
       return true;
     case zenta::kLqRule:
@@ -86,24 +88,24 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
         v.y = {kInductorAtDc, 0.0};
         return !derivative;
       }
-      v.y = Complex{g, c2} / f;
+      if (!only_dy) v.y = Complex{g, c2} / f;
       v.dy = -Complex{g, c2} / (f * f);
       return true;
     case zenta::kCqRule:
-      v.y = Complex{g, c2} * f;
+      if (!only_dy) v.y = Complex{g, c2} * f;
       v.dy = {g, c2};
       return true;
     case zenta::kSrlRule: {
       // (g + j x) / (g^2 + x^2) with x = c2 f, that is 1 / (g - j x).
       const Complex den{g, -c2 * f};
-      v.y = zt::quotient(1.0, den);
+      if (!only_dy) v.y = zt::quotient(1.0, den);
       v.dy = zt::quotient(kJ * c2, den * den);
       return true;
     }
     case zenta::kSrcRule: {
       // j x / (1 + j g x) with x = c2 f.
       const Complex den{1.0, g * c2 * f};
-      v.y = zt::quotient(kJ * (c2 * f), den);
+      if (!only_dy) v.y = zt::quotient(kJ * (c2 * f), den);
       v.dy = zt::quotient(kJ * c2, den * den);
       return true;
     }
@@ -192,7 +194,7 @@ bool build_network_equations(const Network& net, double f, bool impedance, int n
       add(m, c.minus, -y);
       continue;
     }
-    if (!passive_value(net, j, f, derivative, v)) return false;
+    if (!passive_value(net, j, f, derivative, v, derivative)) return false;
     const Complex y = derivative ? v.dy : v.y;
     if (!finite(y)) return false;
     add(m, m, y);
