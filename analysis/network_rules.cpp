@@ -51,7 +51,9 @@ bool line_values(const Network& net, int j0, double f, Value& series, Value& shu
 }
 
 // Admittance of a passive slot at f by its own rule; sources and unknown rules give 0.
-bool passive_value(const Network& net, int j, double f, bool derivative, Value& v) {
+// `only_dy`: the derivative alone, as the derivative table takes it (y is left 0 but on a
+// line, whose derivative is formed from it).
+bool passive_value(const Network& net, int j, double f, bool derivative, Value& v, bool only_dy = false) {
   const SolverSlot& b = net.slot[j];
   const double g = b.coef1, c2 = b.coef2;
   v = {};
@@ -78,7 +80,7 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
         v.y = {kInductorAtDc, 0.0};
         return !derivative;
       }
-      v.y = {g, c2 / f};
+      if (!only_dy) v.y = {g, c2 / f};
       v.dy = {0.0, -c2 / (f * f)};
       return true;
     case zenta::kLqRule:
@@ -86,24 +88,24 @@ bool passive_value(const Network& net, int j, double f, bool derivative, Value& 
         v.y = {kInductorAtDc, 0.0};
         return !derivative;
       }
-      v.y = Complex{g, c2} / f;
+      if (!only_dy) v.y = Complex{g, c2} / f;
       v.dy = -Complex{g, c2} / (f * f);
       return true;
     case zenta::kCqRule:
-      v.y = Complex{g, c2} * f;
+      if (!only_dy) v.y = Complex{g, c2} * f;
       v.dy = {g, c2};
       return true;
     case zenta::kSrlRule: {
       // (g + j x) / (g^2 + x^2) with x = c2 f, that is 1 / (g - j x).
       const Complex den{g, -c2 * f};
-      v.y = zt::quotient(1.0, den);
+      if (!only_dy) v.y = zt::quotient(1.0, den);
       v.dy = zt::quotient(kJ * c2, den * den);
       return true;
     }
     case zenta::kSrcRule: {
       // j x / (1 + j g x) with x = c2 f.
       const Complex den{1.0, g * c2 * f};
-      v.y = zt::quotient(kJ * (c2 * f), den);
+      if (!only_dy) v.y = zt::quotient(kJ * (c2 * f), den);
       v.dy = zt::quotient(kJ * c2, den * den);
       return true;
     }
@@ -192,7 +194,7 @@ bool build_network_equations(const Network& net, double f, bool impedance, int n
       add(m, c.minus, -y);
       continue;
     }
-    if (!passive_value(net, j, f, derivative, v)) return false;
+    if (!passive_value(net, j, f, derivative, v, derivative)) return false;
     const Complex y = derivative ? v.dy : v.y;
     if (!finite(y)) return false;
     add(m, m, y);
@@ -278,64 +280,96 @@ void line_partials(const Network& net, int j0, int position, double f, Partials&
   }
 }
 
-// A passive slot's value with respect to its coefficients (g, b) and, for a line, the line's.
-void passive_partials(const Network& net, int j, double f, Partials& out) {
+// A passive slot's value with respect to its coefficients (g, b) and, for a line, the line's;
+// and the value itself (as passive_value forms it) into `y`, where asked, with whether its
+// frequency derivative is defined. The value's own frequency derivative is not formed: the
+// sensitivities need only the value's finiteness. False where the value is not defined.
+bool passive_partials(const Network& net, int j, double f, Partials& out, Complex* y = nullptr,
+                      bool* has_df = nullptr) {
   const SolverSlot& b = net.slot[static_cast<std::size_t>(j)];
   const double g = b.coef1, c2 = b.coef2;
+  Complex value{};
+  bool df = true;
+  auto done = [&] {
+    if (y != nullptr) *y = value;
+    if (has_df != nullptr) *has_df = df;
+    return true;
+  };
   if (b.kind == kLine) {
+    if (y != nullptr) {
+      Value series, shunt;
+      if (!line_values(net, j - b.position, f, series, shunt)) return false;
+      value = b.position == 1 ? series.y : shunt.y;
+    }
     line_partials(net, j - b.position, b.position, f, out);
-    return;
+    return done();
   }
   if (b.kind == kAmplifier) {
     if (b.position <= 2) {
+      value = {g, c2};
       out.add(j, 0, 1.0, 0.0);
       out.add(j, 1, kJ, 0.0);
     }
-    return;
+    return done();
   }
   switch (point_rule_of(b.base)) {
     case zenta::kAsStored:
+      value = {g, c2};
       out.add(j, 0, 1.0, 0.0);
       out.add(j, 1, kJ, 0.0);
-      return;
+      return done();
     case zenta::kTimesF:
+      value = {g, c2 * f};
       out.add(j, 0, 1.0, 0.0);
       out.add(j, 1, kJ * f, kJ);
-      return;
+      return done();
     case zenta::kOverF:
       // At 0 Hz an inductor's fixed conductance: no coefficient moves it.
-      if (f == 0.0) return;
+      if (f == 0.0) {
+        value = {kInductorAtDc, 0.0};
+        df = false;
+        return done();
+      }
+      value = {g, c2 / f};
       out.add(j, 0, 1.0, 0.0);
       out.add(j, 1, kJ / f, -kJ / (f * f));
-      return;
+      return done();
     case zenta::kLqRule:
-      if (f == 0.0) return;
+      if (f == 0.0) {
+        value = {kInductorAtDc, 0.0};
+        df = false;
+        return done();
+      }
+      if (y != nullptr) value = Complex{g, c2} / f;
       out.add(j, 0, 1.0 / f, -1.0 / (f * f));
       out.add(j, 1, kJ / f, -kJ / (f * f));
-      return;
+      return done();
     case zenta::kCqRule:
+      if (y != nullptr) value = Complex{g, c2} * f;
       out.add(j, 0, f, 1.0);
       out.add(j, 1, kJ * f, kJ);
-      return;
+      return done();
     case zenta::kSrlRule: {
       // y = 1 / (g - j x), x = c2 f: dy/dx = j / den^2.
       const Complex den{g, -c2 * f};
+      if (y != nullptr) value = zt::quotient(1.0, den);
       const Complex d2 = den * den, d3 = d2 * den;
       out.add(j, 0, zt::quotient(-1.0, d2), zt::quotient(-2.0 * kJ * c2, d3));
       out.add(j, 1, zt::quotient(kJ * f, d2), zt::quotient(kJ, d2) - zt::quotient(2.0 * c2 * f, d3));
-      return;
+      return done();
     }
     case zenta::kSrcRule: {
       // y = j x / (1 + j g x), x = c2 f: dy/dx = j / den^2, dy/dg = x^2 / den^2.
       const Complex den{1.0, g * c2 * f};
+      if (y != nullptr) value = zt::quotient(kJ * (c2 * f), den);
       const Complex d2 = den * den, d3 = d2 * den;
       const double x = c2 * f;
       out.add(j, 0, zt::quotient(x * x, d2), zt::quotient(2.0 * c2 * c2 * f, d3));
       out.add(j, 1, zt::quotient(kJ * f, d2), zt::quotient(kJ, d2) + zt::quotient(2.0 * g * c2 * f, d3));
-      return;
+      return done();
     }
     default:
-      return;
+      return done();
   }
 }
 
@@ -345,7 +379,7 @@ bool slot_value(const Network& net, int j, double f, bool impedance, SlotValue& 
   // Field by field: the partials past the count are never read, and clearing all six at
   // every slot of every point cost more than the rules.
   v.stamp = Stamp::none;
-  v.y = v.dy = Complex{};
+  v.y = Complex{};
   v.has_df = true;
   v.partial_count = 0;
   const SolverSlot& b = net.slot[static_cast<std::size_t>(j)];
@@ -366,7 +400,6 @@ bool slot_value(const Network& net, int j, double f, bool impedance, SlotValue& 
     v.has_df = controlled_value(net, j, f, true, value);
     if (!v.has_df && !controlled_value(net, j, f, false, value)) return false;
     v.y = value.y;
-    v.dy = value.dy;
     if (b.kind == kAmplifier) {
       // g / (1 + j f |c2|)
       const double g = b.coef1, sign = b.coef2 < 0.0 ? -1.0 : 1.0, a = std::fabs(b.coef2);
@@ -393,11 +426,7 @@ bool slot_value(const Network& net, int j, double f, bool impedance, SlotValue& 
     }
   } else {
     v.stamp = Stamp::passive;
-    v.has_df = passive_value(net, j, f, true, value);
-    if (!v.has_df && !passive_value(net, j, f, false, value)) return false;
-    v.y = value.y;
-    v.dy = value.dy;
-    passive_partials(net, j, f, out);
+    if (!passive_partials(net, j, f, out, &v.y, &v.has_df)) return false;
   }
   if (!finite(v.y)) return false;
   for (int k = 0; k < v.partial_count; ++k)

@@ -60,11 +60,12 @@ struct Partial {
   Complex dyf;  // d (dy/df) / d coef
 };
 
-// A slot's value at a point: y, dy/df and what it depends on. `has_df` false where dy/df
-// is not defined (a rule in 1/f at 0 Hz).
+// A slot's value at a point and what it depends on: the partials, and y for its finiteness
+// (dy/df itself is not formed: the sensitivities need only its partials). `has_df` false
+// where dy/df is not defined (a rule in 1/f at 0 Hz).
 struct SlotValue {
   Stamp stamp = Stamp::none;
-  Complex y, dy;
+  Complex y;
   bool has_df = true;
   int partial_count = 0;
   std::array<Partial, 6> partial;  // a current-controlled source on a line slot reads six
