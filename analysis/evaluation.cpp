@@ -1,5 +1,6 @@
 // A circuit with its values moved within their tolerances, solved over its sweep: the
 // tables of up to four samples side by side in the lanes of the suite's batched solver.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,12 +12,24 @@
 
 namespace za {
 
+// One toleranced value as a sample sets it.
+struct SampleValue {
+  int slot = 0, value_index = 0;
+  double nominal = 0.0, tolerance = 0.0;
+  bool ordinary = true;  // set in place and converted here; a macromodel's through set_parameters
+};
+
 struct Scratch {
   zenta::EquationPlan plan;                     // of the nominal table: the samples share it
   zenta::BatchWork work;
   zenta::GuardScratch guard;
+  // Each lane's table, the nominal one copied once: a sample puts back and sets only the
+  // slots its values change, so that the table is as a fresh copy set by set_parameters.
   std::array<zenta::BranchTable, kBatch> tables;
-  std::vector<ParameterValue> values;
+  std::vector<SampleValue> sample;              // per toleranced value
+  std::vector<int> touched;                     // slots a toleranced value changes (a macromodel's whole group)
+  std::vector<int> converted;                   // ordinary slots among them
+  std::vector<ParameterValue> values;           // a sample's macromodel values
   void* delay = nullptr;                        // the delay hook's scratch
   const DelayHook* hook = nullptr;
   bool delays = true;                           // set_delays
@@ -34,6 +47,21 @@ ScratchPointer make_scratch(const Circuit& circuit) {
   if (!zenta::plan_equations(*circuit.nominal, circuit.node_count, s->plan)) return nullptr;
   s->hook = &circuit.delay;
   if (circuit.delay.make != nullptr) s->delay = circuit.delay.make(circuit.delay.context);
+  const zenta::BranchTable& nominal = *circuit.nominal;
+  for (zenta::BranchTable& t : s->tables) t = nominal;
+  for (const Toleranced& t : circuit.toleranced) {
+    const Parameter& p = circuit.parameters[t.parameter];
+    const zenta::CodeParts parts = zenta::decompose_code(nominal.slot[p.slot].type_code);
+    const bool ordinary = parts.kind == zenta::kOrdinary;
+    s->sample.push_back({p.slot, p.value_index, p.value, t.tolerance, ordinary});
+    const int size = ordinary ? 1 : zenta::group_size(parts.kind);
+    for (int k = p.slot; k < p.slot + size && k <= zenta::kBranchSlots; ++k) s->touched.push_back(k);
+    if (ordinary) s->converted.push_back(p.slot);
+  }
+  for (std::vector<int>* v : {&s->touched, &s->converted}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
   return s;
 }
 
@@ -47,14 +75,32 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Sample u into `table`: each toleranced value nominal * (1 + tolerance * u).
+// Sample u into `table`: each toleranced value nominal * (1 + tolerance * u). The slots
+// the values change go back to nominal first (the rest never left it); an ordinary
+// branch's values are then set in place and its slot converted once, as set_parameters
+// converts it after each (the conversion reads the values alone); a macromodel's group is
+// refilled by set_parameters.
 EvalStatus set_sample(const Circuit& c, Scratch& s, const std::vector<double>& u, zenta::BranchTable& table) {
-  table = *c.nominal;
-  s.values.clear();
-  for (std::size_t j = 0; j < c.toleranced.size(); ++j) {
-    const Parameter& p = c.parameters[c.toleranced[j].parameter];
-    s.values.push_back({p.slot, p.value_index, p.value * (1.0 + c.toleranced[j].tolerance * u[j])});
+  const zenta::BranchTable& nominal = *c.nominal;
+  for (const int k : s.touched) {
+    table.slot[k].value1 = nominal.slot[k].value1;
+    table.slot[k].value2 = nominal.slot[k].value2;
+    table.coef[k] = nominal.coef[k];
   }
+  s.values.clear();
+  for (std::size_t j = 0; j < s.sample.size(); ++j) {
+    const SampleValue& v = s.sample[j];
+    const double value = v.nominal * (1.0 + v.tolerance * u[j]);
+    if (!v.ordinary) {
+      s.values.push_back({v.slot, v.value_index, value});
+      continue;
+    }
+    zenta::BranchRecord& b = table.slot[v.slot];
+    (v.value_index == 1 ? b.value1 : b.value2) = value;
+  }
+  for (const int k : s.converted)
+    if (!zenta::convert_branch_values(table, k, c.two_pi, c.degrees_per_radian)) return EvalStatus::refused;
+  if (s.values.empty()) return EvalStatus::ok;
   return set_parameters(table, s.values, c.two_pi, c.degrees_per_radian) == SetStatus::ok ? EvalStatus::ok
                                                                                            : EvalStatus::refused;
 }

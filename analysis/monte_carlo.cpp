@@ -89,6 +89,34 @@ Statistics statistics(std::vector<double> values) {
   return s;
 }
 
+Histogram histogram(const std::vector<double>& values) {
+  Histogram h;
+  std::size_t n = 0;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    if (n == 0 || v < h.low) h.low = v;
+    if (n == 0 || v > h.high) h.high = v;
+    ++n;
+  }
+  if (n == 0) return h;
+  std::size_t bins = 1;
+  while (bins * bins < n && bins < kMostBins) ++bins;
+  if (!(h.high > h.low)) bins = 1;
+  h.width = (h.high - h.low) / static_cast<double>(bins);
+  h.count.assign(bins, 0);
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    // The quotient of the greatest may round to `bins`, and one just below an edge above
+    // it: both belong where the edges low + j width put them.
+    std::size_t j = h.width > 0.0 ? static_cast<std::size_t>((v - h.low) / h.width) : 0;
+    if (j >= bins) j = bins - 1;
+    while (j > 0 && v < bin_edge(h, j)) --j;
+    while (j + 1 < bins && v >= bin_edge(h, j + 1)) ++j;
+    ++h.count[j];
+  }
+  return h;
+}
+
 // ---------------------------------------------------------------------------------------
 // Masks
 
@@ -210,15 +238,21 @@ std::string number_text(double value) {
 }
 
 std::string worst_csv(const Circuit& c, const std::vector<WorstPoint>& worst) {
-  std::string out = c.impedance ? "frequency_Hz,z_nominal_Ohm,z_low_Ohm,z_high_Ohm,phase_low_deg,phase_high_deg,low_vertex,high_vertex\n"
+  // The level's points first (the columns of the first tables), then the phase's and the
+  // delay's.
+  std::string out = c.impedance ? "frequency_Hz,z_nominal_Ohm,z_low_Ohm,z_high_Ohm,phase_low_deg,phase_high_deg,low_vertex,"
+                                  "high_vertex,phase_low_vertex,phase_high_vertex\n"
                                 : "frequency_Hz,db_nominal,db_low,db_high,phase_low_deg,phase_high_deg,delay_low_s,delay_high_s,"
-                                  "low_vertex,high_vertex\n";
+                                  "low_vertex,high_vertex,phase_low_vertex,phase_high_vertex,delay_low_vertex,"
+                                  "delay_high_vertex\n";
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const WorstPoint& w = worst[i];
     out += number_text(c.freq[i]) + "," + number_text(w.nominal[0]) + "," + number_text(w.extreme[0].low) + "," +
            number_text(w.extreme[0].high) + "," + number_text(w.extreme[1].low) + "," + number_text(w.extreme[1].high);
     if (!c.impedance) out += "," + number_text(w.extreme[2].low) + "," + number_text(w.extreme[2].high);
-    out += "," + point_name(c, w.extreme[0].low_at) + "," + point_name(c, w.extreme[0].high_at) + "\n";
+    for (int k = 0; k < (c.impedance ? 2 : kQuantityCount); ++k)
+      out += "," + point_name(c, w.extreme[k].low_at) + "," + point_name(c, w.extreme[k].high_at);
+    out += "\n";
   }
   return out;
 }

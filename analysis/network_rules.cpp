@@ -342,7 +342,12 @@ void passive_partials(const Network& net, int j, double f, Partials& out) {
 }  // namespace
 
 bool slot_value(const Network& net, int j, double f, bool impedance, SlotValue& v) {
-  v = SlotValue{};
+  // Field by field: the partials past the count are never read, and clearing all six at
+  // every slot of every point cost more than the rules.
+  v.stamp = Stamp::none;
+  v.y = v.dy = Complex{};
+  v.has_df = true;
+  v.partial_count = 0;
   const SolverSlot& b = net.slot[static_cast<std::size_t>(j)];
   if (!b.takes_part) return true;
   Partials out{v};

@@ -170,6 +170,47 @@ void tangents_of(const BranchTable& t, const Parameter& p, double w, double dpr,
 
 bool finite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
+// Whether rows and columns 1..n of a built table (its pattern known) equal its transpose,
+// bit for bit and in pattern.
+bool bit_symmetric(const zenta::NodeMatrix& a, int n) {
+  if (!a.pattern_known) return false;
+  const std::uint64_t columns = (std::uint64_t{2} << n) - 2;
+  for (int r = 1; r <= n; ++r) {
+    for (std::uint64_t bits = a.pattern[static_cast<std::size_t>(r)] & columns; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      if ((a.pattern[static_cast<std::size_t>(c)] >> r & 1) == 0) return false;
+      if (c > r && (std::bit_cast<std::uint64_t>(a.re[r][c]) != std::bit_cast<std::uint64_t>(a.re[c][r]) ||
+                    std::bit_cast<std::uint64_t>(a.im[r][c]) != std::bit_cast<std::uint64_t>(a.im[c][r])))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Two doubles in the lanes of one vector (SSE2 or NEON, or two scalars): each lane takes
+// the operation of its scalar.
+using Pair = double __attribute__((vector_size(16)));
+
+// zt::quotient(a, b) split at its divisor: what depends on b alone, and the numerators
+// of the two parts, which are then divided by d.
+struct Divisor {
+  int form = 0;  // 0: b is 0, 1: |re b| >= |im b|, 2: the other
+  double r = 0.0, d = 0.0;
+  double real_part(Complex a) const { return form == 1 ? a.real() + a.imag() * r : form == 2 ? a.real() * r + a.imag() : a.real(); }
+  double imag_part(Complex a) const { return form == 1 ? a.imag() - a.real() * r : form == 2 ? a.imag() * r - a.real() : a.imag(); }
+};
+
+Divisor divisor_of(Complex b) {
+  const double br = b.real(), bi = b.imag();
+  if (br == 0.0 && bi == 0.0) return {0, 0.0, br};
+  if (std::fabs(br) >= std::fabs(bi)) {
+    const double r = bi / br;
+    return {1, r, br + bi * r};
+  }
+  const double r = br / bi;
+  return {2, r, bi + br * r};
+}
+
 // +0 for -0, so that a right-hand side suits solve_again_checked.
 Complex no_negative_zero(Complex z) { return {z.real() + 0.0, z.imag() + 0.0}; }
 
@@ -218,31 +259,49 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     return;
   const std::size_t cols = static_cast<std::size_t>(n) + 1;
 
-  // lambda from A^T lambda = e_node, by a reduction of the transpose kept for mu.
-  // Every entry of rows 1..n written once, the transpose or +0: the last point's
-  // reduction left its fill-in anywhere in them.
-  zenta::NodeMatrix& at = t.transposed.table;
-  at.pattern.fill(0);
-  for (int c = 1; c <= n; ++c) {
-    std::uint64_t row_pattern = 0;
-    for (int r = 1; r <= n; ++r) {
-      const bool nonzero = (t.equations.pattern[static_cast<std::size_t>(r)] >> c & 1) != 0;
-      at.re[c][r] = nonzero ? t.equations.re[r][c] : 0.0;
-      at.im[c][r] = nonzero ? t.equations.im[r][c] : 0.0;
-      row_pattern |= static_cast<std::uint64_t>(nonzero) << r;
-    }
-    at.pattern[static_cast<std::size_t>(c)] = row_pattern;
-    at.re[c][0] = at.im[c][0] = 0.0;
-    std::fill(at.re[c].begin() + n + 1, at.re[c].end(), 0.0);
-    std::fill(at.im[c].begin() + n + 1, at.im[c].end(), 0.0);
+  // lambda from A^T lambda = e_node. A network of passive branches alone gives a table
+  // equal to its transpose bit for bit (each pair of entries takes the same admittances in
+  // the same order): then A's own reduction, kept, serves lambda and mu by substitutions,
+  // with the bits that reducing A^T would give (solve_again_checked gives what
+  // solve_all_checked gives, and so does solve_all_kept). Otherwise, or where the
+  // substitution fails (a solution that a reduction would still look for with row
+  // exchanges), the transpose is reduced, and kept for mu.
+  bool symmetric = bit_symmetric(t.equations, n);
+  if (symmetric) {
+    zenta::NodeVector& e = t.b;
+    for (int r = 1; r <= n; ++r) e[static_cast<std::size_t>(r)] = {};
+    e[static_cast<std::size_t>(node)] = 1.0;
+    symmetric = zenta::solve_again_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check);
+    if (symmetric && check == zenta::SolveCheck::inaccurate) return;
   }
-  at.re[node][cols] = 1.0;
-  at.pattern[static_cast<std::size_t>(node)] |= std::uint64_t{1} << cols;
-  at.pattern_known = true;
-  zenta::keep_equations(at, n, t.equations_t);
-  if (!zenta::solve_all_kept(t.equations_t, n, t.guard, t.transposed, t.lambda, check) ||
-      check == zenta::SolveCheck::inaccurate)
-    return;
+  zenta::NodeMatrix& eq_t = symmetric ? t.equations : t.equations_t;
+  zenta::KeptReduction& reduced_t = symmetric ? t.reduction : t.transposed;
+  if (!symmetric) {
+    // Every entry of rows 1..n written once, the transpose or +0: the last point's
+    // reduction left its fill-in anywhere in them.
+    zenta::NodeMatrix& at = t.transposed.table;
+    at.pattern.fill(0);
+    for (int c = 1; c <= n; ++c) {
+      std::uint64_t row_pattern = 0;
+      for (int r = 1; r <= n; ++r) {
+        const bool nonzero = (t.equations.pattern[static_cast<std::size_t>(r)] >> c & 1) != 0;
+        at.re[c][r] = nonzero ? t.equations.re[r][c] : 0.0;
+        at.im[c][r] = nonzero ? t.equations.im[r][c] : 0.0;
+        row_pattern |= static_cast<std::uint64_t>(nonzero) << r;
+      }
+      at.pattern[static_cast<std::size_t>(c)] = row_pattern;
+      at.re[c][0] = at.im[c][0] = 0.0;
+      std::fill(at.re[c].begin() + n + 1, at.re[c].end(), 0.0);
+      std::fill(at.im[c].begin() + n + 1, at.im[c].end(), 0.0);
+    }
+    at.re[node][cols] = 1.0;
+    at.pattern[static_cast<std::size_t>(node)] |= std::uint64_t{1} << cols;
+    at.pattern_known = true;
+    zenta::keep_equations(at, n, t.equations_t);
+    if (!zenta::solve_all_kept(t.equations_t, n, t.guard, t.transposed, t.lambda, check) ||
+        check == zenta::SolveCheck::inaccurate)
+      return;
+  }
   const Complex v = t.x[static_cast<std::size_t>(node)];
   if (v == Complex{} || !finite(v)) return;
   out.v = v;
@@ -278,7 +337,7 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
       }
     }
     for (int c = 1; c <= n; ++c) rhs[static_cast<std::size_t>(c)] = no_negative_zero(rhs[static_cast<std::size_t>(c)]);
-    delay = zenta::solve_again_checked(t.equations_t, n, rhs, t.guard, t.transposed, t.mu, check) &&
+    delay = zenta::solve_again_checked(eq_t, n, rhs, t.guard, reduced_t, t.mu, check) &&
             check != zenta::SolveCheck::inaccurate;
   }
   const Complex vf = delay ? t.dx[static_cast<std::size_t>(node)] : Complex{};
@@ -290,12 +349,12 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
 
   // dV/dcoef and dV'/dcoef of every coefficient, slot by slot.
   const std::size_t slots = net.slot.size();
-  t.values.resize(slots);
+  t.values.resize(1);
   t.grad.assign(slots, {});
   t.grad_f.assign(slots, {});
   auto at_node = [](const zenta::NodeVector& x, int k) { return k == 0 ? Complex{} : x[static_cast<std::size_t>(k)]; };
   for (std::size_t j = 1; j < slots; ++j) {
-    SlotValue& sv = t.values[j];
+    SlotValue& sv = t.values[0];  // one slot's at a time: what stays in the cache
     if (!slot_value(net, static_cast<int>(j), f, run.impedance, sv)) return;
     if (sv.stamp == Stamp::none) continue;
     if (!sv.has_df) delay = false;
@@ -330,7 +389,11 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   out.has_delay = delay;
   out.ok = true;
 
-  const Complex v2 = v * v;
+  // The quotients by V and V^2 with zt::quotient's operations, their divisor's part worked
+  // out once a point; of the delay's two only the imaginary parts, and each pair of
+  // divisions in the two lanes of one vector: the same bits as the quotients one by one.
+  const Divisor by_v = divisor_of(v), by_v2 = divisor_of(v * v);
+  const Pair v_lanes{by_v.d, by_v.d}, delay_lanes{by_v.d, by_v2.d};
   for (std::size_t i = 0; i < run.parameters.size(); ++i) {
     Complex dv{}, dvf{};
     for (const Tangent& tg : run.tangents[i]) {
@@ -339,12 +402,16 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     }
     const Parameter& p = run.parameters[i];
     const double scale = p.per_degree ? 1.0 : p.value;
-    const Complex r = zt::quotient(dv, v);
+    const Pair r = Pair{by_v.real_part(dv), by_v.imag_part(dv)} / v_lanes;  // dV / V
     Sensitivity& s = out.of[i];
     s.dv = dv;
-    s.s_mag = r.real() * scale;
-    s.dphase_deg = r.imag() * scale * run.degrees_per_radian;
-    if (delay) s.ddelay_s = -std::imag(zt::quotient(dvf, v) - zt::quotient(vf * dv, v2)) / run.two_pi * scale;
+    s.s_mag = r[0] * scale;
+    s.dphase_deg = r[1] * scale * run.degrees_per_radian;
+    if (delay) {
+      // Im(dV' / V) and Im(V' dV / V^2)
+      const Pair q = Pair{by_v.imag_part(dvf), by_v2.imag_part(vf * dv)} / delay_lanes;
+      s.ddelay_s = -(q[0] - q[1]) / run.two_pi * scale;
+    }
   }
 }
 

@@ -150,6 +150,21 @@ struct Statistics {
 // order statistics at p (n - 1), linearly. All NaN when no value is a number.
 Statistics statistics(std::vector<double> values);
 
+// The values that are numbers in `bins` equal bins from their least to their greatest:
+// bin j runs from low + j width to low + (j + 1) width, the last one closed at `high`.
+// The bins are ceil(sqrt(n)), at most kMostBins, one when every value is the same; no
+// bins when no value is a number.
+struct Histogram {
+  double low = 0.0, high = 0.0, width = 0.0;
+  std::vector<std::size_t> count;  // per bin
+};
+constexpr std::size_t kMostBins = 40;
+Histogram histogram(const std::vector<double>& values);
+// Edge j of the bins, 0 to count.size() (the last: high).
+inline double bin_edge(const Histogram& h, std::size_t j) {
+  return j >= h.count.size() ? h.high : h.low + static_cast<double>(j) * h.width;
+}
+
 // ---------------------------------------------------------------------------------------
 // Masks and yield
 

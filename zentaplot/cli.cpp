@@ -355,7 +355,7 @@ std::string check_options(const Options& o, InputKind kind) {
       if (given) return std::string(name) + " belongs to a circuit file (FILE.ZCI)";
   }
   if ((o.sens || o.at) && kind != InputKind::circuit) return "--sens and --at belong to a circuit file (FILE.ZCI)";
-  if (o.at && !o.sens) return "--at needs --sens";
+  if (o.at && !o.sens && !o.tolerance.mc) return "--at needs --sens or --mc N";
   if (o.pz && kind != InputKind::circuit) return "--pz belongs to a circuit file (FILE.ZCI)";
   if (o.pz && o.wave) return "--pz and --wave cannot go together";
   if (o.sens && o.wave) return "--sens and --wave cannot go together";
@@ -560,7 +560,9 @@ Options:
                       the circuit's pencil, written only when the response rebuilt
                       from them agrees with the solve at every point to 1E-6
   --at F              with --sens: the table of the point nearest F Hz, largest
-                      |S_mag| first, on standard output and in the HTML report
+                      |S_mag| first, on standard output and in the HTML report;
+                      with --mc: the histogram of the samples' level there (a panel
+                      and, in the HTML report, its bins)
   --html              also write FILE.html: one self-contained page with the branch
                       list, the plots and the table of values
   --no-svg, --no-csv  leave out that file
@@ -626,6 +628,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   if (o.input.empty()) return fail(err, "no input file (try --help)");
   if (std::find(o.given.begin(), o.given.end(), "--jobs") == o.given.end())
     o.tolerance.jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  o.tolerance.at = o.at;
   const InputKind kind = kind_of(o.input);
   message = check_options(o, kind);
   if (!message.empty()) return fail(err, message);

@@ -111,6 +111,61 @@ void add_bands(const Report& rep, Panel& panel) {
   }
 }
 
+// The samples' level at the point of --at as bars of the histogram's bins, with the
+// nominal level and the mask's bounds there as upright dashed lines.
+Panel histogram_panel(const Report& rep) {
+  const ToleranceBands& b = rep.bands;
+  const za::Histogram& h = b.histogram;
+  const bool impedance = rep.response.kind == Kind::impedance;
+  Panel p;
+  p.x = {"Level at " + hz(rep.response.freq[static_cast<std::size_t>(b.at)]), impedance ? "Ohm" : "dB", false, false};
+  p.y = {"Monte Carlo samples", "", false, false};
+  Series bars = series("samples in each bin", {}, {}, kPurple);
+  std::size_t most = 0;
+  // The bars' outline: up at the first edge, across each bin's top, down at the last.
+  for (std::size_t j = 0; j < h.count.size(); ++j) {
+    const double lo = za::bin_edge(h, j), hi = za::bin_edge(h, j + 1);
+    const double n = static_cast<double>(h.count[j]);
+    if (j == 0) bars.x.push_back(lo), bars.y.push_back(0.0);
+    bars.x.insert(bars.x.end(), {lo, hi});
+    bars.y.insert(bars.y.end(), {n, n});
+    if (j + 1 == h.count.size()) bars.x.push_back(hi), bars.y.push_back(0.0);
+    most = std::max(most, h.count[j]);
+  }
+  p.series.push_back(bars);
+  auto upright = [&](const char* label, double x, int color) {
+    if (!std::isfinite(x)) return;
+    Series s = series(label, {x, x}, {0.0, static_cast<double>(std::max<std::size_t>(most, 1))}, color);
+    s.dashed = true;
+    p.series.push_back(s);
+  };
+  upright("nominal", b.at_nominal, kBlue);
+  upright("mask, db_min", b.at_mask_low, kRed);
+  upright("mask, db_max", b.at_mask_high, kRed);
+  return p;
+}
+
+// The Monte Carlo at the point of --at: its figures and the histogram's bins.
+std::string histogram_html(const Report& rep) {
+  const ToleranceBands& b = rep.bands;
+  const za::Statistics& st = b.at_statistics;
+  const std::string unit = rep.response.kind == Kind::impedance ? "Ohm" : "dB";
+  std::string out = "<p class=\"meta\">" + std::to_string(b.samples) + " samples; nominal " +
+                    number_text(b.at_nominal) + " " + unit + ", mean " + number_text(st.mean) + ", std " +
+                    number_text(st.std) + ", min " + number_text(st.min) + ", 1 % " + number_text(st.p01) +
+                    ", 50 % " + number_text(st.p50) + ", 99 % " + number_text(st.p99) + ", max " + number_text(st.max) +
+                    "</p>\n";
+  out += "<table class=\"histogram\">\n<thead><tr><th>from " + unit + "</th><th>to " + unit +
+         "</th><th>samples</th></tr></thead>\n<tbody>\n";
+  const za::Histogram& h = b.histogram;
+  for (std::size_t j = 0; j < h.count.size(); ++j) {
+    const double lo = za::bin_edge(h, j), hi = za::bin_edge(h, j + 1);
+    out += "<tr><td>" + number_text(lo) + "</td><td>" + number_text(hi) + "</td><td>" + std::to_string(h.count[j]) +
+           "</td></tr>\n";
+  }
+  return out + "</tbody>\n</table>\n";
+}
+
 Series phase_series(std::string label, const std::vector<double>& freq, const std::vector<double>& deg, int color,
                     bool log_x) {
   Series s = series(std::move(label), {}, {}, color);
@@ -375,6 +430,7 @@ Page report_page(const Report& rep) {
   page.lines.push_back(plan);
   response_panels(rep, page);
   if (rep.sensitivity.present) page.panels.push_back(sensitivity_panel(rep.sensitivity));
+  if (rep.bands.mc && rep.bands.at >= 0) page.panels.push_back(histogram_panel(rep));
   if (rep.has_time) time_panel(rep.time, page);
   if (r.kind == Kind::response && r.freq.size() >= 2)
     page.notes = {"ZENTA's group delay: the phase step to the previous point over that frequency step.",
@@ -430,6 +486,13 @@ std::string report_html(const Report& rep) {
   if (rep.sensitivity.present && rep.sensitivity.at >= 0)
     out += "<h2>Sensitivities at " + xml_escape(number_text(rep.sensitivity.freq[static_cast<std::size_t>(rep.sensitivity.at)])) +
            " Hz</h2>\n" + ranked_html(rep.sensitivity);
+  if (rep.bands.mc && rep.bands.at >= 0)
+    out += "<h2>Monte Carlo at " + xml_escape(number_text(rep.response.freq[static_cast<std::size_t>(rep.bands.at)])) +
+           " Hz</h2>\n" + histogram_html(rep);
+  if (!rep.bands.verdicts.empty()) {
+    out += "<h2>Yield and mask</h2>\n";
+    for (const std::string& line : rep.bands.verdicts) out += "<p class=\"meta\">" + xml_escape(line) + "</p>\n";
+  }
   out += "<h2>Table of values</h2>\n" + values_table(rep);
   out += "<p class=\"meta\">Written by zentaplot from the ZENTA suite's own network code.</p>\n";
   out += "</main>\n</body>\n</html>\n";

@@ -8,11 +8,13 @@
 #include <memory>
 #include <sstream>
 
+#include "circuit/branch_types.h"
 #include "circuit/codes.h"
 #include "circuit/network.h"
 #include "circuit/program.h"
 #include "config/config_file.h"
 #include "zentaplot/exact_delay.h"
+#include "zentaplot/sensitivity_output.h"
 
 namespace zp {
 
@@ -29,9 +31,16 @@ struct DelayContext {
 struct DelayScratch {
   DelayTables tables;
   Network net;
+  // The nominal plan with each sample's coefficients: a plan carries the simple rules'
+  // coefficients of the table it was made from, and build_equations values those from it.
+  zenta::EquationPlan plan;
 };
 
-void* make_delay(const void*) { return new DelayScratch; }
+void* make_delay(const void* context) {
+  auto* s = new DelayScratch;
+  s->plan = static_cast<const DelayContext*>(context)->plan;
+  return s;
+}
 void destroy_delay(void* s) { delete static_cast<DelayScratch*>(s); }
 
 bool sample_delay(const void* context, void* scratch, const zenta::BranchTable& t, double f, double& tau) {
@@ -53,7 +62,13 @@ bool sample_delay(const void* context, void* scratch, const zenta::BranchTable& 
   point.inverse_freq = f != 0.0 ? 1.0 / f : 0.0;
   point.result_kind = zenta::kResponse;
   point.node_of_solution = c.node;
-  if (!zenta::build_equations(c.plan, t, point, s.tables.reduction.table)) return false;
+  zenta::EquationPlan& plan = s.plan;
+  for (int p = 0; p < plan.rule_start[zenta::kRuleCount]; ++p) {
+    const zenta::BranchCoefficients& k = t.coef[plan.by_rule[p]];
+    plan.coef[2 * p] = k.coef1;
+    plan.coef[2 * p + 1] = k.coef2;
+  }
+  if (!zenta::build_equations(plan, t, point, s.tables.reduction.table)) return false;
   return exact_group_delay(net, s.tables, f, Kind::response, c.node, tau);
 }
 
@@ -144,6 +159,7 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
         break;
       }
       lines.push_back(verdict);
+      bands.verdicts.push_back(verdict);
     }
   }
   if (o.mc) {
@@ -162,6 +178,20 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
       bands.mc_low.push_back(st.p01);
       bands.mc_high.push_back(st.p99);
     }
+    bands.samples = samples.size();
+    if (o.at) {
+      const int at = nearest_point(c.freq, *o.at);
+      if (at >= 0) {
+        const std::size_t i = static_cast<std::size_t>(at);
+        for (std::size_t k = 0; k < samples.size(); ++k) values[k] = samples[k].level[i];
+        bands.at = at;
+        bands.at_nominal = i < nominal_q.level.size() ? nominal_q.level[i] : std::nan("");
+        bands.histogram = za::histogram(values);
+        bands.at_statistics = za::statistics(values);
+        bands.at_mask_low = bands.at_mask_high = std::nan("");
+        if (o.mask) za::mask_bounds(mask, c.freq[i], bands.at_mask_low, bands.at_mask_high);
+      }
+    }
     if (o.mask) {
       std::size_t met = 0;
       for (const za::Quantities& q : samples) met += za::meets_mask(mask, c.freq, q.level) ? 1 : 0;
@@ -170,6 +200,7 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
       lines.push_back("yield " + percent(static_cast<double>(met) / static_cast<double>(samples.size())) + " % (" +
                       std::to_string(met) + " of " + std::to_string(samples.size()) + "), 95 % interval " +
                       percent(low) + "\u2013" + percent(high) + " %");
+      bands.verdicts.push_back(lines.back());
     }
   }
   return "";

@@ -23,6 +23,7 @@ struct ToleranceOptions {
   bool mc_samples = false;          // --mc-samples
   std::optional<std::string> mask;  // --mask FILE.csv
   int jobs = 1;                     // --jobs N
+  std::optional<double> at;         // --at F: the histogram of the samples at the point nearest F Hz
 };
 
 // The bands of a run over its points, for the plots: NaN where there is none.
@@ -30,6 +31,13 @@ struct ToleranceBands {
   bool worst = false, mc = false;
   std::vector<double> worst_low, worst_high;  // the level's (dB or |Z|)
   std::vector<double> mc_low, mc_high;        // p01 and p99 of the level
+  // --mc with --at F: the samples' level at the point nearest F.
+  int at = -1;                                // that point, or -1
+  double at_nominal = 0.0, at_mask_low = 0.0, at_mask_high = 0.0;  // the nominal level and the mask's bounds there (NaN: none)
+  za::Histogram histogram;
+  za::Statistics at_statistics;
+  std::size_t samples = 0;
+  std::vector<std::string> verdicts;          // the yield and the worst case against the mask, as on standard output
 };
 
 // The circuit as the analysis library takes it, at the node and sweep of `nominal`, with

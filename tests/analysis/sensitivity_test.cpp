@@ -2,8 +2,10 @@
 // central differences of the suite's own solver, for every value of every type.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -159,3 +161,56 @@ TEST(Sensitivity, LcTankResonanceMovesWithL) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bits of every field of a point's sensitivities, those of parameters 0..count.
+std::vector<std::uint64_t> bits_of(const za::PointSensitivities& out, std::size_t count) {
+  std::vector<std::uint64_t> bits;
+  auto put = [&](double x) { bits.push_back(std::bit_cast<std::uint64_t>(x)); };
+  put(out.v.real()), put(out.v.imag()), put(out.dv_df.real()), put(out.dv_df.imag()), put(out.delay);
+  for (std::size_t i = 0; i < count; ++i) {
+    const za::Sensitivity& s = out.of[i];
+    put(s.s_mag), put(s.dphase_deg), put(s.ddelay_s), put(s.dv.real()), put(s.dv.imag());
+  }
+  return bits;
+}
+
+}  // namespace
+
+// A network of passive branches is solved for lambda and mu on its own table's reduction,
+// a table that is not its own transpose by a reduction of the transpose: both ways give the
+// same bits. A controlled source of gain 0 makes the ladder's table lose its symmetry (an
+// entry below the diagonal whose mirror is outside the pattern) and adds only zeros to it.
+TEST(Sensitivity, SymmetricTableGivesTheBitsOfTheTransposedReduction) {
+  zenta_test::Circuit passive;
+  passive.add(zenta::kSig, 1, 0, 1.0, 30.0);
+  passive.add(zenta::kRes, 1, 0, 50.0);
+  for (int n = 1; n < 6; ++n) {
+    passive.add(zenta::kRes, n, n + 1, 100.0 * n);
+    passive.add(n % 2 == 0 ? zenta::kInd : zenta::kCap, n + 1, 0, 1.0e-6 * n);
+  }
+  passive.add(zenta::kRes, 6, 0, 1.0e4);
+  zenta_test::Circuit controlled = passive;
+  controlled.add(zenta::kGms, 5, 0, 0.0, 0.0, 3);  // from node 5, controlled across slot 3 (nodes 1, 2)
+  passive.convert();
+  controlled.convert();
+  for (const bool impedance : {false, true}) {
+    for (const int node : {6, 3}) {
+      za::SensitivityRun a, b;
+      ASSERT_TRUE(za::prepare_run(a, passive.table, 6, node, impedance, kTwoPi, kDegreesPerRadian));
+      ASSERT_TRUE(za::prepare_run(b, controlled.table, 6, node, impedance, kTwoPi, kDegreesPerRadian));
+      ASSERT_GT(b.parameters.size(), a.parameters.size());
+      auto ta = za::new_sensitivity_tables(), tb = za::new_sensitivity_tables();
+      for (const double f : {0.0, 1.0e3, 2.0e5, 3.0e7}) {
+        za::PointSensitivities oa, ob;
+        za::point_sensitivities(a, *ta, f, oa);
+        za::point_sensitivities(b, *tb, f, ob);
+        ASSERT_TRUE(oa.ok && ob.ok) << f;
+        EXPECT_EQ(oa.has_delay, ob.has_delay) << f;
+        EXPECT_EQ(bits_of(oa, a.parameters.size()), bits_of(ob, a.parameters.size()))
+            << f << (impedance ? " Hz, impedance, node " : " Hz, node ") << node;
+      }
+    }
+  }
+}
