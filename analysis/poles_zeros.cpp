@@ -1,5 +1,5 @@
-// The pencil of a rational circuit, its generalized eigenvalues by LAPACK's QZ, and the
-// response rebuilt from them.
+// The pencil of a rational circuit, its generalized eigenvalues by the QZ algorithm (Eigen's
+// real generalized eigensolver), and the response rebuilt from them.
 #include "analysis/poles_zeros.h"
 
 #include <algorithm>
@@ -7,14 +7,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "circuit/branch_types.h"
+#include <Eigen/Eigenvalues>
 
-// LAPACK's QZ for a real pencil (Debian liblapack-dev), declared directly: the two trailing
-// arguments are the lengths of the character arguments, as gfortran passes them.
-extern "C" void dggev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* b,
-                       const int* ldb, double* alphar, double* alphai, double* beta, double* vl, const int* ldvl,
-                       double* vr, const int* ldvr, double* work, const int* lwork, int* info, std::size_t,
-                       std::size_t);
+#include "circuit/branch_types.h"
 
 namespace za {
 
@@ -311,17 +306,18 @@ PzStatus finite_eigenvalues(int n, std::vector<double> a, std::vector<double> b,
     }
   }
   const double scaled_a = frobenius(a), scaled_b = frobenius(b);
-  std::vector<double> ar(un), ai(un), be(un), work(1);
-  const int one = 1;
-  int lwork = -1, info = 0;
-  double dummy = 0.0;
-  dggev_("N", "N", &n, a.data(), &n, b.data(), &n, ar.data(), ai.data(), be.data(), &dummy, &one, &dummy, &one,
-         work.data(), &lwork, &info, 1, 1);
-  lwork = std::max(8 * n + 16, static_cast<int>(work[0]));
-  work.assign(static_cast<std::size_t>(lwork), 0.0);
-  dggev_("N", "N", &n, a.data(), &n, b.data(), &n, ar.data(), ai.data(), be.data(), &dummy, &one, &dummy, &one,
-         work.data(), &lwork, &info, 1, 1);
-  if (info != 0) return PzStatus::failed;
+  // QZ on the real pencil: eigenvalues alpha / beta, beta real. Eigen, header-only, rather
+  // than LAPACK: no Fortran runtime in the static programs, the same code on every target.
+  const Eigen::Map<const Eigen::MatrixXd> pa(a.data(), n, n), pb(b.data(), n, n);
+  Eigen::GeneralizedEigenSolver<Eigen::MatrixXd> qz(pa, pb, false);
+  if (qz.info() != Eigen::Success) return PzStatus::failed;
+  std::vector<double> ar(un), ai(un), be(un);
+  for (std::size_t k = 0; k < un; ++k) {
+    const auto idx = static_cast<Eigen::Index>(k);
+    ar[k] = qz.alphas()(idx).real();
+    ai[k] = qz.alphas()(idx).imag();
+    be[k] = qz.betas()(idx);
+  }
   const double tol = kInfiniteTolerance * n;
   for (std::size_t k = 0; k < un; ++k) {
     const double alpha = std::hypot(ar[k], ai[k]);

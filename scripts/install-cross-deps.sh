@@ -12,4 +12,4 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   apt-get update -qq
 fi
 exec sh "$(dirname "$0")/install-deps.sh" g++-aarch64-linux-gnu qemu-user qemu-user-binfmt \
-  libreadline-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 zlib1g-dev:arm64 liblapack-dev:arm64
+  libreadline-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 zlib1g-dev:arm64

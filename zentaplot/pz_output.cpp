@@ -42,8 +42,10 @@ std::string refusal(const suite::Circuit& circuit, int slot) {
 
 std::string pole_zero_csv(const za::PoleZeros& pz, double two_pi) {
   std::string out = "kind,re,im,f0_Hz,Q\n";
+  // A real root's imaginary part is 0, whatever sign the solver's rounding gave it.
+  auto part = [](double x) { return number(x == 0.0 ? 0.0 : x); };
   auto row = [&](const char* kind, za::Complex s) {
-    out += std::string(kind) + "," + number(s.real()) + "," + number(s.imag()) + "," + number(za::root_f0(s, two_pi)) +
+    out += std::string(kind) + "," + part(s.real()) + "," + part(s.imag()) + "," + number(za::root_f0(s, two_pi)) +
            "," + number(za::root_q(s)) + "\n";
   };
   for (const za::Complex& s : pz.poles) row("pole", s);
