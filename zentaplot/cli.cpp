@@ -22,6 +22,7 @@
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
 #include "zentaplot/suite.h"
+#include "zentaplot/pz_output.h"
 #include "zentaplot/tolerance_run.h"
 #include "zentaplot/waveform.h"
 
@@ -48,6 +49,7 @@ struct Options {
   bool spice = false;  // --spice FILE.ZCI: a netlist instead of the tables and plots
   std::vector<std::string> given;  // the options given, each by its first spelling
   bool sens = false;          // --sens: BASE-sens.csv and the panel
+  bool pz = false;            // --pz: BASE-pz.csv, the poles and zeros proved against the solve
   std::optional<double> at;   // --at F: the ranked table at the point nearest F
   ToleranceOptions tolerance;      // --tol, --worst, --mc and theirs
 };
@@ -89,6 +91,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--log-z", "", false},   {"--log-delay", "", false}, {"--sens", "", false},   {"--at", "", true},
     {"--tol", "", true},      {"--worst", "", false},   {"--mc", "", true},       {"--seed", "", true},
     {"--dist", "", true},     {"--mc-samples", "", false}, {"--mask", "", true},  {"--jobs", "", true},
+    {"--pz", "", false},
 });
 
 // The tolerance options' values; "" or the message.
@@ -226,6 +229,8 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       o.plot.log_delay = true;
     } else if (name == "--sens") {
       o.sens = true;
+    } else if (name == "--pz") {
+      o.pz = true;
     } else if (name == "--at") {
       TypedValue f;
       if (!read_typed_value(v, f).empty() || !(f.value >= 0.0))
@@ -351,6 +356,8 @@ std::string check_options(const Options& o, InputKind kind) {
   }
   if ((o.sens || o.at) && kind != InputKind::circuit) return "--sens and --at belong to a circuit file (FILE.ZCI)";
   if (o.at && !o.sens && !o.tolerance.mc) return "--at needs --sens or --mc N";
+  if (o.pz && kind != InputKind::circuit) return "--pz belongs to a circuit file (FILE.ZCI)";
+  if (o.pz && o.wave) return "--pz and --wave cannot go together";
   if (o.sens && o.wave) return "--sens and --wave cannot go together";
   if (kind == InputKind::solution && o.tim) return "--tim belongs to a circuit or waveform file";
   if (o.output_base == kStandardOutput) {
@@ -463,6 +470,11 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
     worst.inaccurate_points = inaccurate;
     points += "; caution: " + inaccurate_caution(worst);
   }
+  if (o.pz) {
+    message = suite::set_node(circuit, report.response.node);
+    if (message.empty()) message = run_pole_zero(circuit, report.response, base_of(o), o.csv, extra, lines);
+    if (!message.empty()) return message;
+  }
   if (o.tolerance.tol) {
     message = suite::set_node(circuit, report.response.node);
     if (message.empty())
@@ -506,7 +518,7 @@ std::string help_text() {
   return R"(Usage: zentaplot [OPTIONS] FILE.ZSN
        zentaplot [OPTIONS] FILE.ZWF [--tim MIN,MAX,STEP]
        zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
-                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]] [--sens [--at F]]
+                 [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]] [--sens [--at F]] [--pz]
        zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--imp] [-o OUT.cir]
 
 Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
@@ -543,6 +555,10 @@ Options:
   --sens              also write FILE-sens.csv: at every point the sensitivity of
                       the voltage (or, with --imp, the impedance) to every value of
                       every branch, exact, and a panel of the largest eight S_mag
+  --pz                also write FILE-pz.csv: the poles, zeros and gain constant
+                      of the node's voltage (or, with --imp, impedance), by QZ on
+                      the circuit's pencil, written only when the response rebuilt
+                      from them agrees with the solve at every point to 1E-6
   --at F              with --sens: the table of the point nearest F Hz, largest
                       |S_mag| first, on standard output and in the HTML report;
                       with --mc: the histogram of the samples' level there (a panel
