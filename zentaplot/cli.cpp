@@ -424,13 +424,14 @@ std::string set_up_circuit(const Options& o, suite::Circuit& circuit) {
     if (message.empty()) message = suite::set_node(circuit, n);
   if (message.empty() && o.node) message = suite::set_node(circuit, *o.node);
   if (message.empty() && o.reference) message = suite::set_reference(circuit, *o.reference);
-  if (message.empty()) message = suite::set_sweep(circuit, *o.fre);
+  // --pz alone: the decade span around the roots, so that their proof has points.
+  if (message.empty()) message = suite::set_sweep(circuit, o.fre ? *o.fre : default_pz_sweep(circuit, o.impedance));
   return message;
 }
 
 std::string solve_circuit_input(const Options& o, Report& report, std::string& points, std::vector<OutputFile>& extra,
                                 std::vector<std::string>& lines) {
-  if (!o.fre) return o.input + ": a circuit file needs a sweep: --fre MIN,MAX,STEP (or --fre dc)";
+  if (!o.fre && !o.pz) return o.input + ": a circuit file needs a sweep: --fre MIN,MAX,STEP (or --fre dc)";
   suite::Circuit circuit;
   std::string message = suite::load_circuit(o.input, circuit, report.circuit);
   if (!message.empty()) return message;
@@ -472,7 +473,7 @@ std::string solve_circuit_input(const Options& o, Report& report, std::string& p
   }
   if (o.pz) {
     message = suite::set_node(circuit, report.response.node);
-    if (message.empty()) message = run_pole_zero(circuit, report.response, base_of(o), o.csv, extra, lines);
+    if (message.empty()) message = run_pole_zero(circuit, report.response, base_of(o), o.csv, extra, lines, report.pole_zeros);
     if (!message.empty()) return message;
   }
   if (o.tolerance.tol) {
@@ -559,6 +560,9 @@ Options:
                       of the node's voltage (or, with --imp, impedance), by QZ on
                       the circuit's pencil, written only when the response rebuilt
                       from them agrees with the solve at every point to 1E-6
+                      (without --fre: 20 points a decade, at most 200, from a decade
+                      below the smallest root's |s|/2pi to a decade above the
+                      largest); a pole-zero map in the SVG, a section in the HTML
   --at F              with --sens: the table of the point nearest F Hz, largest
                       |S_mag| first, on standard output and in the HTML report;
                       with --mc: the histogram of the samples' level there (a panel

@@ -57,6 +57,10 @@ bool extent(const Panel& p, bool x, bool positive_only, double& lo, double& hi) 
       hi = std::max(hi, 0.0);
     }
   }
+  if (p.origin && lo <= hi) {
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+  }
   return lo <= hi;
 }
 
@@ -121,6 +125,18 @@ bool dotted(const Series& s, const Scale& xs, const Scale& ys) {
   return !s.stems && (s.markers || !s.line || usable_count(s, xs, ys) == 1);
 }
 
+// A pole's x or a zero's o, 4.5 units from its centre.
+std::string glyph(Mark mark, const std::string& label, double x, double y, const std::string& color) {
+  constexpr double r = 4.5;
+  if (mark == Mark::ring)
+    return "<circle class=\"zero\" data-label=\"" + label + "\" cx=\"" + two_decimals(x) + "\" cy=\"" + two_decimals(y) +
+           "\" r=\"" + two_decimals(r) + "\" fill=\"none\" stroke=\"" + color + "\" stroke-width=\"1.6\"/>\n";
+  return "<path class=\"pole\" data-label=\"" + label + "\" data-x=\"" + two_decimals(x) + "\" data-y=\"" + two_decimals(y) +
+         "\" d=\"M" + two_decimals(x - r) + " " + two_decimals(y - r) + " L" + two_decimals(x + r) + " " + two_decimals(y + r) +
+         " M" + two_decimals(x - r) + " " + two_decimals(y + r) + " L" + two_decimals(x + r) + " " + two_decimals(y - r) +
+         "\" stroke=\"" + color + "\" stroke-width=\"1.6\" fill=\"none\"/>\n";
+}
+
 void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, double foot) {
   const std::string color = kPalette[static_cast<std::size_t>(s.color) % kPalette.size()];
   const std::string stroke = " stroke=\"" + color + "\" stroke-width=\"1.8\" fill=\"none\"" +
@@ -152,6 +168,11 @@ void curve(std::string& out, const Series& s, const Scale& xs, const Scale& ys, 
     points += (points.empty() ? "" : " ") + two_decimals(xs.at(s.x[i])) + "," + two_decimals(ys.at(s.y[i]));
   }
   flush();
+  if (dotted(s, xs, ys) && s.mark != Mark::dot) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (usable(i)) out += glyph(s.mark, xml_escape(s.label), xs.at(s.x[i]), ys.at(s.y[i]), color);
+    return;
+  }
   if (dotted(s, xs, ys)) {
     for (std::size_t i = 0; i < n; ++i)
       if (usable(i))
@@ -340,7 +361,8 @@ void legend(std::string& out, const Panel& p, const Scale& xs, const Scale& ys, 
       out += "<line x1=\"" + two_decimals(lx + 8) + "\" y1=\"" + two_decimals(y - 4) + "\" x2=\"" + two_decimals(lx + 34) + "\" y2=\"" +
              two_decimals(y - 4) + "\" stroke=\"" + color + "\" stroke-width=\"2\"" +
              (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
-    if (dotted(s, xs, ys))
+    if (dotted(s, xs, ys) && s.mark != Mark::dot) out += glyph(s.mark, "", lx + 21, y - 4, color);
+    else if (dotted(s, xs, ys))
       out += "<circle cx=\"" + two_decimals(lx + 21) + "\" cy=\"" + two_decimals(y - 4) + "\" r=\"2.6\" fill=\"" + color + "\"/>\n";
     out += "<text x=\"" + two_decimals(lx + 40) + "\" y=\"" + two_decimals(y) + "\">" + xml_escape(s.label) + "</text>\n";
   }
@@ -372,6 +394,13 @@ void panel(std::string& out, const Panel& p, int index, double top, double botto
   axis_titles(out, p, f);
   out += "<g clip-path=\"url(#" + id + "-clip)\">\n";
   for (const Series& s : p.series) curve(out, s, xs, ys, bottom);
+  // A label right of its point, or left of it in the right third of the panel.
+  for (const PointLabel& l : p.labels) {
+    const double px = xs.at(l.x), py = ys.at(l.y);
+    const bool left = px > f.left + 0.66 * (f.right - f.left);
+    out += "<text class=\"point-label\" x=\"" + two_decimals(left ? px - 8 : px + 8) + "\" y=\"" + two_decimals(py - 6) +
+           "\" text-anchor=\"" + (left ? "end" : "start") + "\" font-size=\"11\">" + xml_escape(l.text) + "</text>\n";
+  }
   out += "</g>\n";
   out += "<rect class=\"frame\" " + box + " fill=\"none\"/>\n";
   legend(out, p, xs, ys, at);

@@ -7,6 +7,9 @@
 
 namespace zp {
 
+// What a point is drawn as: a dot, or the pole-zero map's x (a pole) and o (a zero).
+enum class Mark : unsigned char { dot, cross, ring };
+
 struct Series {
   std::string label;
   std::vector<double> x, y;  // NaN values break the curve
@@ -16,6 +19,13 @@ struct Series {
   bool markers = false;      // a small dot at every point
   bool line = true;          // false: the dots alone
   bool stems_from_foot = false;  // stems rise from the axis foot rather than from 0 (levels in dB)
+  Mark mark = Mark::dot;     // what the markers are
+};
+
+// Text beside a point of a panel, in the panel's units (the f0 and Q of a pole).
+struct PointLabel {
+  double x = 0.0, y = 0.0;
+  std::string text;
 };
 
 struct Axis {
@@ -28,6 +38,8 @@ struct Axis {
 struct Panel {
   Axis x, y;
   std::vector<Series> series;
+  std::vector<PointLabel> labels;  // drawn beside their points, over the curves
+  bool origin = false;             // the axes take in (0, 0): the s-plane's j axis stays in view
 };
 
 struct Page {

@@ -1,6 +1,7 @@
 // The poles and zeros of a circuit run, their proof and their table.
 #include "zentaplot/pz_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,8 +55,38 @@ std::string pole_zero_csv(const za::PoleZeros& pz, double two_pi) {
   return out;
 }
 
+std::vector<za::Complex> dominant_poles(const za::PoleZeros& pz) {
+  std::vector<za::Complex> upper;
+  for (const za::Complex& p : pz.poles)
+    if (p.imag() >= 0.0) upper.push_back(p);
+  std::stable_sort(upper.begin(), upper.end(),
+                   [](const za::Complex& a, const za::Complex& b) { return std::fabs(a.real()) < std::fabs(b.real()); });
+  if (upper.size() > kDominantPoles) upper.resize(kDominantPoles);
+  return upper;
+}
+
+std::string default_pz_sweep(const suite::Circuit& circuit, bool impedance) {
+  const za::Network net = suite::network(circuit);
+  const za::PoleZeros pz = za::poles_and_zeros(net, impedance, circuit.program->state.node_of_solution);
+  double lo = INFINITY, hi = 0.0;
+  for (const std::vector<za::Complex>* roots : {&pz.poles, &pz.zeros})
+    for (const za::Complex& s : *roots) {
+      const double f = std::abs(s) / net.two_pi;
+      if (!(f > 0.0) || !std::isfinite(f)) continue;
+      lo = std::min(lo, f);
+      hi = std::max(hi, f);
+    }
+  if (!(hi > 0.0)) lo = hi = 1.0;  // roots at 0 alone (or none): the span around 1 Hz
+  lo /= 10.0;
+  hi *= 10.0;
+  const int points = std::min(kDefaultSpanPoints, static_cast<int>(std::ceil(20.0 * std::log10(hi / lo))) + 1);
+  char text[96];
+  std::snprintf(text, sizeof text, "%.6E,%.6E,-%d", lo, hi, points);
+  return text;
+}
+
 std::string run_pole_zero(const suite::Circuit& circuit, const Response& response, const std::string& base, bool csv,
-                          std::vector<OutputFile>& files, std::vector<std::string>& lines) {
+                          std::vector<OutputFile>& files, std::vector<std::string>& lines, PoleZeroReport& shown) {
   const za::Network net = suite::network(circuit);
   const bool impedance = response.kind == Kind::impedance;
   const za::PoleZeros pz = za::poles_and_zeros(net, impedance, response.node);
@@ -96,6 +127,7 @@ std::string run_pole_zero(const suite::Circuit& circuit, const Response& respons
     lines.push_back("zentaplot: pole " + number(pz.cancelled[k].real()) + (pz.cancelled[k].imag() < 0 ? " - j" : " + j") +
                     number(std::fabs(pz.cancelled[k].imag())) + " cancelled by a zero within 1E-06 relative");
   if (csv) files.push_back({base + "-pz.csv", pole_zero_csv(pz, net.two_pi)});
+  shown = {true, pz, net.two_pi, worst, compared};
   return "";
 }
 

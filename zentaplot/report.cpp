@@ -316,6 +316,66 @@ void waveform_panels(const Report& rep, Page& page) {
   page.panels.push_back(time);
 }
 
+std::string td(const std::string& s);
+
+// The s-plane with both axes in Hz (re/2pi, im/2pi): poles as x, zeros as o, and the
+// f0 and Q of the dominant poles beside them.
+Panel pole_zero_panel(const PoleZeroReport& pr) {
+  Panel p;
+  p.x = {"Real part", "Hz", false, false};
+  p.y = {"Imaginary part", "Hz", false, false};
+  p.origin = true;
+  auto roots = [&](const char* label, const std::vector<za::Complex>& v, Mark mark, int color) {
+    Series s = series(label, {}, {}, color);
+    for (const za::Complex& r : v) {
+      s.x.push_back(r.real() / pr.two_pi);
+      s.y.push_back(r.imag() / pr.two_pi);
+    }
+    s.line = false;
+    s.mark = mark;
+    if (!v.empty()) p.series.push_back(s);
+  };
+  roots("poles", pr.pz.poles, Mark::cross, kRed);
+  roots("zeros", pr.pz.zeros, Mark::ring, kBlue);
+  for (const za::Complex& r : dominant_poles(pr.pz)) {
+    char q[32];
+    std::snprintf(q, sizeof q, "%.4g", za::root_q(r));
+    p.labels.push_back({r.real() / pr.two_pi, r.imag() / pr.two_pi, "f0 " + hz(za::root_f0(r, pr.two_pi)) + ", Q " + q});
+  }
+  return p;
+}
+
+// The roots as a table: rad/s as the CSV holds them, f0 and Q beside.
+std::string pole_zero_html(const PoleZeroReport& pr) {
+  const za::PoleZeros& pz = pr.pz;
+  auto cell = [](double v) { return "<td>" + xml_escape(number_text(v == 0.0 ? 0.0 : v)) + "</td>"; };
+  std::string out = "<p class=\"meta\">" + std::to_string(pz.poles.size()) + " poles, " + std::to_string(pz.zeros.size()) +
+                    " zeros (and " + std::to_string(pz.infinite_poles) + " poles, " + std::to_string(pz.infinite_zeros) +
+                    " zeros at infinity removed); worst relative residual of the rebuilt response ";
+  char residual[32];
+  std::snprintf(residual, sizeof residual, "%.2E", pr.residual);
+  out += std::string(residual) + " over " + std::to_string(pr.compared) + " points (trusted up to 1.00E-06)</p>\n";
+  out += "<table class=\"roots\">\n<thead><tr><th>Kind</th><th>Real (rad/s)</th><th>Imaginary (rad/s)</th>"
+         "<th>f0</th><th>Q</th></tr></thead>\n<tbody>\n";
+  auto row = [&](const char* kind, const za::Complex& r) {
+    const double q = za::root_q(r);
+    out += "<tr>" + td(kind) + cell(r.real()) + cell(r.imag()) + td(hz(za::root_f0(r, pr.two_pi))) +
+           td(std::isfinite(q) ? number_text(q) : std::string("inf")) + "</tr>\n";
+  };
+  for (const za::Complex& r : pz.poles) row("pole", r);
+  for (const za::Complex& r : pz.zeros) row("zero", r);
+  out += "<tr>" + td("gain K") + cell(pz.gain.real()) + cell(pz.gain.imag()) + "<td></td><td></td></tr>\n";
+  out += "</tbody>\n</table>\n";
+  if (pz.cancelled.empty()) return out + "<p class=\"meta\">No pole cancelled a zero (tolerance 1E-06 relative).</p>\n";
+  out += "<p class=\"meta\">Cancelled pairs (within 1E-06 relative), left out above:</p>\n<table class=\"cancelled\">\n"
+         "<thead><tr><th>Pole re</th><th>Pole im</th><th>Zero re</th><th>Zero im</th></tr></thead>\n<tbody>\n";
+  for (std::size_t k = 0; k < pz.cancelled.size(); ++k) {
+    const za::Complex z = k < pz.cancelled_zero.size() ? pz.cancelled_zero[k] : za::Complex{NAN, NAN};
+    out += "<tr>" + cell(pz.cancelled[k].real()) + cell(pz.cancelled[k].imag()) + cell(z.real()) + cell(z.imag()) + "</tr>\n";
+  }
+  return out + "</tbody>\n</table>\n";
+}
+
 std::string td(const std::string& s) { return "<td>" + xml_escape(s) + "</td>"; }
 
 std::string values_table(const Report& rep) {
@@ -432,6 +492,7 @@ Page report_page(const Report& rep) {
   if (rep.sensitivity.present) page.panels.push_back(sensitivity_panel(rep.sensitivity));
   if (rep.bands.mc && rep.bands.at >= 0) page.panels.push_back(histogram_panel(rep));
   if (rep.has_time) time_panel(rep.time, page);
+  if (rep.pole_zeros.present) page.panels.push_back(pole_zero_panel(rep.pole_zeros));
   if (r.kind == Kind::response && r.freq.size() >= 2)
     page.notes = {"ZENTA's group delay: the phase step to the previous point over that frequency step.",
                   "Exact group delay: -d(phase)/d(omega) at the point itself, from the derivative of the nodal equations."};
@@ -489,6 +550,7 @@ std::string report_html(const Report& rep) {
   if (rep.bands.mc && rep.bands.at >= 0)
     out += "<h2>Monte Carlo at " + xml_escape(number_text(rep.response.freq[static_cast<std::size_t>(rep.bands.at)])) +
            " Hz</h2>\n" + histogram_html(rep);
+  if (rep.pole_zeros.present) out += "<h2>Poles and zeros</h2>\n" + pole_zero_html(rep.pole_zeros);
   if (!rep.bands.verdicts.empty()) {
     out += "<h2>Yield and mask</h2>\n";
     for (const std::string& line : rep.bands.verdicts) out += "<p class=\"meta\">" + xml_escape(line) + "</p>\n";

@@ -4,6 +4,7 @@
 
 #include "zentaplot/data.h"
 #include "zentaplot/plot.h"
+#include "zentaplot/pz_output.h"
 #include "zentaplot/sensitivity_output.h"
 #include "zentaplot/tolerance_run.h"
 #include "zentaplot/waveform.h"
@@ -29,6 +30,7 @@ struct Report {
   Rebuilt rebuilt;       // and the waveform rebuilt from it
   SensitivityReport sensitivity;  // the circuit's sensitivities (--sens)
   ToleranceBands bands;  // --worst and --mc: the level's bands over the response's points
+  PoleZeroReport pole_zeros;  // --pz: the proved roots for the map and the section
 };
 
 // A negative voltage at 0 Hz as magnitude and 180 degrees (ZENTA's table prints the
