@@ -9,6 +9,7 @@
 
 #include "analysis/random.h"
 #include "analysis/tolerance.h"
+#include "lib/fixed_format.h"
 
 namespace za {
 
@@ -229,14 +230,6 @@ void wilson_interval(std::size_t k, std::size_t n, double& low, double& high) {
 // ---------------------------------------------------------------------------------------
 // Tables
 
-std::string number_text(double value) {
-  if (std::isnan(value)) return "";
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc{}) return "";
-  return std::string(buf, end);
-}
-
 std::string worst_csv(const Circuit& c, const std::vector<WorstPoint>& worst) {
   // The level's points first (the columns of the first tables), then the phase's and the
   // delay's.
@@ -247,9 +240,9 @@ std::string worst_csv(const Circuit& c, const std::vector<WorstPoint>& worst) {
                                   "delay_high_vertex\n";
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const WorstPoint& w = worst[i];
-    out += number_text(c.freq[i]) + "," + number_text(w.nominal[0]) + "," + number_text(w.extreme[0].low) + "," +
-           number_text(w.extreme[0].high) + "," + number_text(w.extreme[1].low) + "," + number_text(w.extreme[1].high);
-    if (!c.impedance) out += "," + number_text(w.extreme[2].low) + "," + number_text(w.extreme[2].high);
+    out += zt::shortest_number(c.freq[i]) + "," + zt::shortest_number(w.nominal[0]) + "," + zt::shortest_number(w.extreme[0].low) + "," +
+           zt::shortest_number(w.extreme[0].high) + "," + zt::shortest_number(w.extreme[1].low) + "," + zt::shortest_number(w.extreme[1].high);
+    if (!c.impedance) out += "," + zt::shortest_number(w.extreme[2].low) + "," + zt::shortest_number(w.extreme[2].high);
     for (int k = 0; k < (c.impedance ? 2 : kQuantityCount); ++k)
       out += "," + point_name(c, w.extreme[k].low_at) + "," + point_name(c, w.extreme[k].high_at);
     out += "\n";
@@ -272,15 +265,15 @@ std::string mc_csv(const Circuit& c, const Quantities& nominal, const std::vecto
   out += "\n";
   std::vector<double> values(samples.size());
   for (std::size_t i = 0; i < c.freq.size(); ++i) {
-    out += number_text(c.freq[i]);
+    out += zt::shortest_number(c.freq[i]);
     for (int k = 0; k < quantities; ++k) {
       for (std::size_t s = 0; s < samples.size(); ++s) values[s] = quantity(samples[s], k)[i];
       const Statistics st = statistics(values);
       for (double v : {quantity(nominal, k)[i], st.mean, st.std, st.min, st.p01, st.p50, st.p99, st.max})
-        out += "," + number_text(v);
+        out += "," + zt::shortest_number(v);
     }
     if (every_sample)
-      for (const Quantities& q : samples) out += "," + number_text(q.level[i]);
+      for (const Quantities& q : samples) out += "," + zt::shortest_number(q.level[i]);
     out += "\n";
   }
   return out;

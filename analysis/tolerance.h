@@ -22,14 +22,14 @@ struct Toleranced {
   std::string label;          // "R3", or "T1.3" for a value of a branch of several values
 };
 
-// Reads SPEC, items KEY=P% separated by commas. KEY is a branch name and a value index
+// Reads the tolerance list, items KEY=P% separated by commas. KEY is a branch name and a value index
 // ("T1.3": that value), a branch name ("R3": all its values), a type's 3-letter code
 // ("RES", "SRL": every value of every branch of the type) or a parameter name ("R", "C",
 // "L", "k", ...: that value of every branch that has it). The more particular key wins:
 // value, then branch, then type code, then parameter name; the same key twice is refused.
 // P is a number with '%' (more than 0, less than 100). On success `out` holds the values
 // with a tolerance in parameter order and the result is ""; else the message.
-std::string parse_tolerances(std::string_view spec, const zenta::BranchTable& table,
+std::string parse_tolerances(std::string_view list, const zenta::BranchTable& table,
                              const std::vector<Parameter>& parameters, std::vector<Toleranced>& out);
 
 // ---------------------------------------------------------------------------------------
@@ -188,7 +188,6 @@ void wilson_interval(std::size_t k, std::size_t n, double& low, double& high);
 // ---------------------------------------------------------------------------------------
 // Tables
 
-std::string number_text(double value);  // shortest round trip; "" for NaN
 std::string worst_csv(const Circuit& circuit, const std::vector<WorstPoint>& worst);
 std::string mc_csv(const Circuit& circuit, const Quantities& nominal, const std::vector<Quantities>& samples,
                    bool every_sample);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "benchmarks/dense_circuit.h"
+#include "benchmarks/process_support.h"
 
 extern char** environ;
 
@@ -35,53 +36,20 @@ const std::string kBin = BIN_DIR;
 // The scratch directory with the configuration file, made once.
 const fs::path& scratch() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zenta-process-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
+    fs::path d = bench::scratch_directory("zenta-process-bench-");
     std::string setup = "cd '" + d.string() + "' && '" + kBin + "/zentacfg' >/dev/null";
     if (std::system(setup.c_str()) != 0) std::abort();
-    // Removed at exit by a copy of its name: the path itself is gone by then.
-    static char name[4096];
-    d.string().copy(name, sizeof name - 1);
-    std::atexit([] {
-      std::error_code unused;
-      fs::remove_all(fs::path(name), unused);
-    });
     return d;
   }();
   return dir;
 }
 
-std::string find_ngspice() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    std::string path = std::string(dir) + "/ngspice";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
+using bench::find_ngspice;
 
-// Runs argv in the scratch directory with `input_file` as standard input and the output
-// thrown away; returns the wall-clock seconds, or a negative value when it could not start
-// or did not exit (ngspice exits with 1 on a deck without analyses, which is fine here).
+// Runs argv in the scratch directory with `input_file` as standard input (ngspice exits
+// with 1 on a deck without analyses, which is fine here).
 double run_timed(const std::vector<std::string>& argv, const std::string& input_file) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string old_dir = fs::current_path();
-  fs::current_path(scratch());
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int status = 0;
-  const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-  if (started) waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::current_path(old_dir);
-  posix_spawn_file_actions_destroy(&actions);
-  return started && WIFEXITED(status) ? seconds : -1.0;
+  return bench::run_timed_in(scratch(), argv, input_file, false);
 }
 
 std::string write_scratch_file(const std::string& name, const std::string& text) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "benchmarks/dense_circuit.h"
+#include "benchmarks/process_support.h"
 
 extern char** environ;
 
@@ -34,56 +35,21 @@ const std::string kBin = BIN_DIR;
 // The scratch directory with the configuration file and DENSE.ZCI, made once.
 const fs::path& scratch() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zentaplot-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
+    fs::path d = bench::scratch_directory("zentaplot-bench-");
     std::ofstream(d / "dense.in", std::ios::binary)
         << bench::zenta_circuit_session(bench::dense_circuit(), "nod 40\nwri DENSE\n\nexi\n");
     const std::string setup = "cd '" + d.string() + "' && '" + kBin + "/zentacfg' >/dev/null && '" + kBin +
                               "/zenta' <dense.in >/dev/null";
     if (std::system(setup.c_str()) != 0 || !fs::exists(d / "DENSE.ZCI")) std::abort();
-    // Removed at exit by a copy of its name: the path itself is gone by then.
-    static char name[4096];
-    d.string().copy(name, sizeof name - 1);
-    std::atexit([] {
-      std::error_code unused;
-      fs::remove_all(fs::path(name), unused);
-    });
     return d;
   }();
   return dir;
 }
 
-std::string find_ngspice() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    std::string path = std::string(dir) + "/ngspice";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
+using bench::find_ngspice;
 
-// Runs argv in the scratch directory with standard input empty and the output thrown away;
-// returns the wall-clock seconds, or a negative value when it could not start or failed.
-double run_timed(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string old_dir = fs::current_path();
-  fs::current_path(scratch());
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int status = 0;
-  const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-  if (started) waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::current_path(old_dir);
-  posix_spawn_file_actions_destroy(&actions);
-  return started && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
-}
+// Runs argv in the scratch directory with standard input empty; negative when it failed.
+double run_timed(const std::vector<std::string>& argv) { return bench::run_timed_in(scratch(), argv, "/dev/null", true); }
 
 // state.range(0): 0 the logarithmic sweep, 1 the linear one. state.range(1): 1 when each
 // run writes a new dense.csv rather than replacing the last one's (on ext4 a rename over

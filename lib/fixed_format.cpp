@@ -153,4 +153,12 @@ std::string folded_name(std::string_view text, std::size_t width) {
   return name;
 }
 
+std::string shortest_number(double value) {
+  if (std::isnan(value)) return "";
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc{}) return "";
+  return std::string(buf, end);
+}
+
 }  // namespace zt

@@ -11,6 +11,8 @@ std::string format_f(double value, int width, int decimals);      // Fw.d
 // Ew.d: one nonzero digit before the point, d decimals, exponent "E+nn".
 std::string format_e(double value, int width, int decimals);
 std::string format_a(std::string_view text, int width);           // Aw: cut, or blanks in front
+// The shortest text that reads back to the same double (the data files' form); "" for NaN.
+std::string shortest_number(double value);
 std::string blanks(int count);                                    // nX
 std::string trim_right(std::string_view text);                    // text up to its last non-blank
 std::string pad_right(std::string_view text, std::size_t width);  // blank-padded, or cut, to width

@@ -1,5 +1,6 @@
 // The CSV tables of a solved run, a waveform's coefficients and a time response.
 #include "zentaplot/csv.h"
+#include "lib/fixed_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,21 +8,13 @@
 
 namespace zp {
 
-std::string number_text(double value) {
-  if (std::isnan(value)) return "";
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc{}) return "";
-  return std::string(buf, end);
-}
-
 namespace {
 
 void row(std::string& out, std::initializer_list<double> values) {
   bool first = true;
   for (double v : values) {
     if (!first) out += ',';
-    out += number_text(v);
+    out += zt::shortest_number(v);
     first = false;
   }
   out += "\n";
@@ -72,9 +65,9 @@ std::string response_csv(const Response& r, const std::vector<Response>& other_n
   }
   out += "\n";
   for (std::size_t i = 0; i < r.freq.size(); ++i) {
-    out += number_text(r.freq[i]);
+    out += zt::shortest_number(r.freq[i]);
     for (std::size_t g = 0; g <= other_nodes.size(); ++g)
-      for (double v : group_values(g == 0 ? r : other_nodes[g - 1], i)) out += "," + number_text(v);
+      for (double v : group_values(g == 0 ? r : other_nodes[g - 1], i)) out += "," + zt::shortest_number(v);
     out += "\n";
   }
   return out;

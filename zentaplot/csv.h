@@ -9,7 +9,6 @@
 
 namespace zp {
 
-std::string number_text(double value);  // shortest round-trip form; "" for NaN
 
 // With other nodes (--node 1,4,7): one group of columns a node, "node4_dB".
 std::string response_csv(const Response& r, const std::vector<Response>& other_nodes = {});

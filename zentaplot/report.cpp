@@ -9,6 +9,7 @@
 
 #include "circuit/codes.h"
 #include "zentaplot/suite.h"
+#include "lib/fixed_format.h"
 
 namespace zp {
 
@@ -151,16 +152,16 @@ std::string histogram_html(const Report& rep) {
   const za::Statistics& st = b.at_statistics;
   const std::string unit = rep.response.kind == Kind::impedance ? "Ohm" : "dB";
   std::string out = "<p class=\"meta\">" + std::to_string(b.samples) + " samples; nominal " +
-                    number_text(b.at_nominal) + " " + unit + ", mean " + number_text(st.mean) + ", std " +
-                    number_text(st.std) + ", min " + number_text(st.min) + ", 1 % " + number_text(st.p01) +
-                    ", 50 % " + number_text(st.p50) + ", 99 % " + number_text(st.p99) + ", max " + number_text(st.max) +
+                    zt::shortest_number(b.at_nominal) + " " + unit + ", mean " + zt::shortest_number(st.mean) + ", std " +
+                    zt::shortest_number(st.std) + ", min " + zt::shortest_number(st.min) + ", 1 % " + zt::shortest_number(st.p01) +
+                    ", 50 % " + zt::shortest_number(st.p50) + ", 99 % " + zt::shortest_number(st.p99) + ", max " + zt::shortest_number(st.max) +
                     "</p>\n";
   out += "<table class=\"histogram\">\n<thead><tr><th>from " + unit + "</th><th>to " + unit +
          "</th><th>samples</th></tr></thead>\n<tbody>\n";
   const za::Histogram& h = b.histogram;
   for (std::size_t j = 0; j < h.count.size(); ++j) {
     const double lo = za::bin_edge(h, j), hi = za::bin_edge(h, j + 1);
-    out += "<tr><td>" + number_text(lo) + "</td><td>" + number_text(hi) + "</td><td>" + std::to_string(h.count[j]) +
+    out += "<tr><td>" + zt::shortest_number(lo) + "</td><td>" + zt::shortest_number(hi) + "</td><td>" + std::to_string(h.count[j]) +
            "</td></tr>\n";
   }
   return out + "</tbody>\n</table>\n";
@@ -348,7 +349,7 @@ Panel pole_zero_panel(const PoleZeroReport& pr) {
 // The roots as a table: rad/s as the CSV holds them, f0 and Q beside.
 std::string pole_zero_html(const PoleZeroReport& pr) {
   const za::PoleZeros& pz = pr.pz;
-  auto cell = [](double v) { return "<td>" + xml_escape(number_text(v == 0.0 ? 0.0 : v)) + "</td>"; };
+  auto cell = [](double v) { return "<td>" + xml_escape(zt::shortest_number(v == 0.0 ? 0.0 : v)) + "</td>"; };
   std::string out = "<p class=\"meta\">" + std::to_string(pz.poles.size()) + " poles, " + std::to_string(pz.zeros.size()) +
                     " zeros (and " + std::to_string(pz.infinite_poles) + " poles, " + std::to_string(pz.infinite_zeros) +
                     " zeros at infinity removed); worst relative residual of the rebuilt response ";
@@ -360,7 +361,7 @@ std::string pole_zero_html(const PoleZeroReport& pr) {
   auto row = [&](const char* kind, const za::Complex& r) {
     const double q = za::root_q(r);
     out += "<tr>" + td(kind) + cell(r.real()) + cell(r.imag()) + td(hz(za::root_f0(r, pr.two_pi))) +
-           td(std::isfinite(q) ? number_text(q) : std::string("inf")) + "</tr>\n";
+           td(std::isfinite(q) ? zt::shortest_number(q) : std::string("inf")) + "</tr>\n";
   };
   for (const za::Complex& r : pz.poles) row("pole", r);
   for (const za::Complex& r : pz.zeros) row("zero", r);
@@ -545,10 +546,10 @@ std::string report_html(const Report& rep) {
   }
   out += "<h2>Plots</h2>\n<figure>\n" + render_svg(page, false) + "</figure>\n";
   if (rep.sensitivity.present && rep.sensitivity.at >= 0)
-    out += "<h2>Sensitivities at " + xml_escape(number_text(rep.sensitivity.freq[static_cast<std::size_t>(rep.sensitivity.at)])) +
+    out += "<h2>Sensitivities at " + xml_escape(zt::shortest_number(rep.sensitivity.freq[static_cast<std::size_t>(rep.sensitivity.at)])) +
            " Hz</h2>\n" + ranked_html(rep.sensitivity);
   if (rep.bands.mc && rep.bands.at >= 0)
-    out += "<h2>Monte Carlo at " + xml_escape(number_text(rep.response.freq[static_cast<std::size_t>(rep.bands.at)])) +
+    out += "<h2>Monte Carlo at " + xml_escape(zt::shortest_number(rep.response.freq[static_cast<std::size_t>(rep.bands.at)])) +
            " Hz</h2>\n" + histogram_html(rep);
   if (rep.pole_zeros.present) out += "<h2>Poles and zeros</h2>\n" + pole_zero_html(rep.pole_zeros);
   if (!rep.bands.verdicts.empty()) {

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "zentaplot/csv.h"
+#include "lib/fixed_format.h"
 
 namespace zp {
 
@@ -41,10 +42,10 @@ std::vector<std::string> cells(const SensitivityReport& s, std::size_t i, std::s
   v.dv += 0.0;
   const double scale = s.parameters[k].per_degree ? 1.0 : s.parameters[k].value;
   if (s.impedance)
-    return {number_text(v.s_mag), number_text(v.dphase_deg), number_text(v.dv.real() * scale),
-            number_text(v.dv.imag() * scale), number_text(v.dv.real()), number_text(v.dv.imag())};
-  return {number_text(v.s_mag), number_text(v.dphase_deg), number_text(v.ddelay_s), number_text(v.dv.real()),
-          number_text(v.dv.imag())};
+    return {zt::shortest_number(v.s_mag), zt::shortest_number(v.dphase_deg), zt::shortest_number(v.dv.real() * scale),
+            zt::shortest_number(v.dv.imag() * scale), zt::shortest_number(v.dv.real()), zt::shortest_number(v.dv.imag())};
+  return {zt::shortest_number(v.s_mag), zt::shortest_number(v.dphase_deg), zt::shortest_number(v.ddelay_s), zt::shortest_number(v.dv.real()),
+          zt::shortest_number(v.dv.imag())};
 }
 
 }  // namespace
@@ -61,8 +62,8 @@ std::string sensitivity_csv(const SensitivityReport& s) {
   for (std::size_t i = 0; i < s.freq.size(); ++i)
     for (std::size_t k = 0; k < s.parameters.size(); ++k) {
       const za::Parameter& p = s.parameters[k];
-      out += number_text(s.freq[i]) + "," + p.name + "," + std::to_string(p.value_index) + "," + std::string(p.parameter) +
-             "," + number_text(p.value);
+      out += zt::shortest_number(s.freq[i]) + "," + p.name + "," + std::to_string(p.value_index) + "," + std::string(p.parameter) +
+             "," + zt::shortest_number(p.value);
       std::vector<std::string> c = cells(s, i, k);
       if (s.impedance && c.size() == 5) c.push_back("");
       for (const std::string& cell : c) out += "," + cell;
@@ -74,7 +75,7 @@ std::string sensitivity_csv(const SensitivityReport& s) {
 std::string ranked_text(const SensitivityReport& s) {
   if (s.at < 0) return "";
   const std::size_t i = static_cast<std::size_t>(s.at);
-  std::string out = "sensitivities at " + number_text(s.freq[i]) + " Hz (point " + std::to_string(i + 1) +
+  std::string out = "sensitivities at " + zt::shortest_number(s.freq[i]) + " Hz (point " + std::to_string(i + 1) +
                     "), largest |S_mag| first\n";
   const std::string third = s.impedance ? "dR_ohm" : "dgroup_delay_s";
   char line[256];
@@ -112,7 +113,7 @@ std::string ranked_html(const SensitivityReport& s) {
     const za::Parameter& p = s.parameters[k];
     const std::vector<std::string> c = cells(s, i, k);
     out += "<tr><td>" + std::to_string(++rank) + "</td><td>" + xml_escape(p.name) + "</td><td>" +
-           std::to_string(p.value_index) + "</td><td>" + std::string(p.parameter) + "</td><td>" + number_text(p.value) +
+           std::to_string(p.value_index) + "</td><td>" + std::string(p.parameter) + "</td><td>" + zt::shortest_number(p.value) +
            "</td><td>" + c[0] + "</td><td>" + c[1] + "</td><td>" + c[2] + "</td></tr>\n";
   }
   return out + "</tbody>\n</table>\n";

@@ -15,6 +15,7 @@
 #include "config/config_file.h"
 #include "zentaplot/exact_delay.h"
 #include "zentaplot/sensitivity_output.h"
+#include "lib/fixed_format.h"
 
 namespace zp {
 
@@ -151,10 +152,10 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
         const za::Extreme& x = worst[i].extreme[0];
         const bool under = !std::isnan(low) && !(x.low >= low), over = !std::isnan(high) && !(x.high <= high);
         if (!under && !over) continue;
-        verdict = "worst case: fails the mask first at " + za::number_text(c.freq[i]) + " Hz, " +
-                  (under ? za::number_text(x.low) + " dB below db_min " + za::number_text(low) + " at " +
+        verdict = "worst case: fails the mask first at " + zt::shortest_number(c.freq[i]) + " Hz, " +
+                  (under ? zt::shortest_number(x.low) + " dB below db_min " + zt::shortest_number(low) + " at " +
                                za::point_name(c, x.low_at)
-                         : za::number_text(x.high) + " dB above db_max " + za::number_text(high) + " at " +
+                         : zt::shortest_number(x.high) + " dB above db_max " + zt::shortest_number(high) + " at " +
                                za::point_name(c, x.high_at));
         break;
       }
