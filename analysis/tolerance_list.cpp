@@ -1,4 +1,4 @@
-// --tol SPEC read against a circuit's parameter list.
+// --tol LIST read against a circuit's parameter list.
 #include <charconv>
 #include <map>
 
@@ -52,26 +52,26 @@ int type_of_slot(const zenta::BranchTable& table, int slot) {
 
 }  // namespace
 
-std::string parse_tolerances(std::string_view spec, const zenta::BranchTable& table,
+std::string parse_tolerances(std::string_view list, const zenta::BranchTable& table,
                              const std::vector<Parameter>& parameters, std::vector<Toleranced>& out) {
   out.clear();
   if (parameters.empty()) return "--tol: the circuit has no values to give a tolerance";
   std::vector<double> tolerance(parameters.size(), 0.0);
   std::vector<int> level(parameters.size(), -1);
   std::map<std::string, bool> seen;
-  if (spec.empty()) return "--tol: give KEY=P% items, for example R=1%,C=5%,R3=0.1%,T1.3=0.5%";
-  for (std::size_t at = 0; at <= spec.size();) {
-    const std::size_t comma = std::min(spec.find(',', at), spec.size());
-    const std::string item = trim(spec.substr(at, comma - at));
+  if (list.empty()) return "--tol: give KEY=P% items, for example R=1%,C=5%,R3=0.1%,T1.3=0.5%";
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    const std::string item = trim(list.substr(at, comma - at));
     at = comma + 1;
     const std::size_t eq = item.find('=');
     if (eq == std::string::npos || eq == 0)
-      return "--tol " + std::string(spec) + ": \"" + item + "\" is not KEY=P% (R=1%, R3=0.1%, T1.3=0.5%)";
+      return "--tol " + std::string(list) + ": \"" + item + "\" is not KEY=P% (R=1%, R3=0.1%, T1.3=0.5%)";
     const std::string key = trim(item.substr(0, eq));
     const double t = read_percent(trim(item.substr(eq + 1)));
     if (!(t > 0.0 && t < 1.0))
-      return "--tol " + std::string(spec) + ": \"" + item + "\": the tolerance must be a percentage above 0 % and below 100 %";
-    if (seen.count(key) != 0) return "--tol " + std::string(spec) + ": " + key + " given twice";
+      return "--tol " + std::string(list) + ": \"" + item + "\": the tolerance must be a percentage above 0 % and below 100 %";
+    if (seen.count(key) != 0) return "--tol " + std::string(list) + ": " + key + " given twice";
     seen[key] = true;
     // Which values the key names, and how particularly.
     std::vector<std::size_t> named;
@@ -95,7 +95,7 @@ std::string parse_tolerances(std::string_view spec, const zenta::BranchTable& ta
           if (parameters[i].value_index == index) named.push_back(i), how = by_value;
         }
         if (branch_found && named.empty())
-          return "--tol " + std::string(spec) + ": " + branch + " has no value " + std::to_string(index);
+          return "--tol " + std::string(list) + ": " + branch + " has no value " + std::to_string(index);
       }
     }
     if (named.empty()) {
@@ -108,7 +108,7 @@ std::string parse_tolerances(std::string_view spec, const zenta::BranchTable& ta
       for (std::size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].parameter == key) named.push_back(i), how = by_parameter;
     if (named.empty())
-      return "--tol " + std::string(spec) + ": " + key +
+      return "--tol " + std::string(list) + ": " + key +
              " names no value of the circuit (give a branch name, NAME.INDEX, a type code such as RES or a parameter "
              "name such as R)";
     for (std::size_t i : named)

@@ -376,7 +376,7 @@ std::string check_options(const Options& o, InputKind kind) {
   for (const char* name : {"--seed", "--dist", "--mc-samples"})
     if (std::find(o.given.begin(), o.given.end(), name) != o.given.end() && !t.mc) return std::string(name) + " needs --mc N";
   if (given_tolerance && kind != InputKind::circuit) return "--tol, --worst, --mc and --mask belong to a circuit file (FILE.ZCI)";
-  if ((t.worst || t.mc) && !t.tol) return std::string(t.worst ? "--worst" : "--mc") + " needs --tol SPEC";
+  if ((t.worst || t.mc) && !t.tol) return std::string(t.worst ? "--worst" : "--mc") + " needs --tol LIST";
   if (t.tol && !t.worst && !t.mc) return "--tol needs --worst or --mc N";
   if (t.mask && !t.worst && !t.mc) return "--mask needs --worst or --mc N";
   if (o.plot.db && kind != InputKind::waveform)
@@ -578,7 +578,7 @@ Options:
   --                  ends the options: what follows is the input file
 
 Tolerances (FILE.ZCI, --fre; see the manual for the generator and the search):
-  --tol SPEC          tolerances, KEY=P% separated by commas: a parameter name (R=1%:
+  --tol LIST          tolerances, KEY=P% separated by commas: a parameter name (R=1%:
                       every R of every branch), a type code (RES=1%), a branch (R3=0.1%:
                       all its values) or one value by its index (T1.3=0.5%); the more
                       particular key wins; other values stay nominal

@@ -15,7 +15,7 @@
 namespace zp {
 
 struct ToleranceOptions {
-  std::optional<std::string> tol;   // --tol SPEC
+  std::optional<std::string> tol;   // --tol LIST
   bool worst = false;               // --worst
   std::optional<std::size_t> mc;    // --mc N
   std::uint64_t seed = 1;           // --seed S

@@ -306,7 +306,7 @@ TEST(ToleranceCli, BadOptionsAreRefused) {
   const std::string run = "RC.ZCI --fre 10,1K,-3 ";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"--tol R=1% ", "--tol needs --worst or --mc N"},
-      {"--worst", "--worst needs --tol SPEC"},
+      {"--worst", "--worst needs --tol LIST"},
       {"--tol R=1 --worst", "the tolerance must be a percentage"},
       {"--tol R=0% --worst", "the tolerance must be a percentage"},
       {"--tol R=100% --worst", "the tolerance must be a percentage"},
