@@ -3,7 +3,7 @@
 # on the command line are installed the same way (the fuzz build adds clang).
 set -e
 need=""
-for pkg in cmake g++ make libreadline-dev libgtest-dev libbenchmark-dev zlib1g-dev libeigen3-dev "$@"; do
+for pkg in cmake g++ make libreadline-dev libgtest-dev libbenchmark-dev zlib1g-dev libeigen3-dev pybind11-dev python3-dev python3-numpy python3-pytest "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0
