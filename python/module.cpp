@@ -33,6 +33,7 @@ PYBIND11_MODULE(zenta, m) {
                                            PyExc_ValueError, nullptr);
   if (zpy::g_error == nullptr) throw py::error_already_set();
   m.attr("Error") = py::handle(zpy::g_error);
+  zpy::add_records(m);
   zpy::add_circuits(m);
   zpy::add_waveforms(m);
 }
