@@ -57,10 +57,8 @@ namespace {
 std::string field_text(const std::string& what, py::handle value, bool node) {
   if (value.is_none()) return "";
   if (py::isinstance<py::bool_>(value)) throw py::type_error(what + ": a number or text is needed, not a bool");
-  if (py::isinstance<py::int_>(value)) {
-    const long long n = value.cast<long long>();
-    return std::to_string(n);
-  }
+  // Digits as typed, however many: ZENTA's reader keeps an out-of-range node out of range.
+  if (py::isinstance<py::int_>(value)) return py::str(value).cast<std::string>();
   if (py::isinstance<py::str>(value)) {
     const std::string text = value.cast<std::string>();
     if (text.find_first_of(",;/\r\n") != std::string::npos)
