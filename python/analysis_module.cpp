@@ -389,11 +389,20 @@ void add_analyses(py::module_& m, py::class_<CircuitBox>& circuit) {
                              "Yield: its 95 % Wilson interval (low, high), fractions.")
       .def_readonly("worst_meets", &Table::worst_meets, "Yield with worst=True: the whole tolerance box meets the mask.")
       .def("__getitem__", &column_named, py::arg("name"), "The column of that name.")
-      .def("__getattr__", &column_named, py::arg("name"), "The column of that name.")
+      .def("__getattr__",
+           [](const Table& t, const std::string& name) -> py::object {
+             // AttributeError, not KeyError, so that hasattr and the notebook's probes work.
+             if (std::find(t.names.begin(), t.names.end(), name) == t.names.end())
+               throw py::attribute_error("zenta.Table has no attribute or column " + name);
+             return column_named(t, name);
+           },
+           py::arg("name"), "The column of that name, where it is no attribute of the table (t.S_mag).")
       .def("__len__", [](const Table& t) { return t.cells.empty() ? 0 : t.cells.front().size(); }, "Rows of the CSV.")
-      .def("__contains__", [](const Table& t, const std::string& name) {
-        return std::find(t.names.begin(), t.names.end(), name) != t.names.end();
-      })
+      .def("__contains__",
+           [](const Table& t, const std::string& name) {
+             return std::find(t.names.begin(), t.names.end(), name) != t.names.end();
+           },
+           "Whether the table has a column of that name.")
       .def("_repr_svg_", [](const Table& t) { return zp::report_svg(shown(t.report)); },
            "zentaplot's SVG page of the run and this analysis.")
       .def("_repr_html_", [](const Table& t) { return zp::report_html(shown(t.report)); },
@@ -401,13 +410,14 @@ void add_analyses(py::module_& m, py::class_<CircuitBox>& circuit) {
       .def("__repr__", [](const Table& t) {
         return "<zenta.Table " + t.kind + ": " + std::to_string(t.cells.empty() ? 0 : t.cells.front().size()) + " rows, " +
                std::to_string(t.names.size()) + " columns>";
-      });
+      }, "The kind and size of the table.");
 
   circuit
       .def("solve", &solve, py::arg("fre"), py::arg("node") = py::none(), py::arg("ref") = py::none(),
            "The frequency response at node (default the node of solution) over fre, as ZENTA's prf\n"
-           "solves it: fre (start, stop, points) as ZENTA's fre takes it (points < 0: that many in\n"
-           "equal ratios) or its text \"10,1M,-200\" or \"dc\"; ref the 0 dB voltage (dbr, default 1).\n"
+           "solves it: fre (start, stop, step) as ZENTA's fre takes it (step > 0 in Hz, step = -N\n"
+           "for N points in equal ratios) or its text \"10,1M,-200\" or \"dc\"; ref the 0 dB voltage\n"
+           "(dbr, default 1).\n"
            "Returns a zenta.Response (freq, v, db, phase_deg, group_delay, exact_group_delay).")
       .def("impedance", &impedance, py::arg("fre"), py::arg("node") = py::none(),
            "The impedance seen at node over fre, as ZENTA's prz solves it: a zenta.Response with z, r, x.")

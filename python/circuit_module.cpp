@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "circuit/branch_entry.h"
@@ -124,7 +125,7 @@ void write(CircuitBox& box, const std::string& path) {
 }
 
 // zentaplot --spice's netlist: the circuit goes through its file, as zentaplot reads it.
-std::string to_spice(CircuitBox& box, const py::object& fre, const py::object& node, bool impedance) {
+std::string to_spice(CircuitBox& box, const py::object& fre, std::optional<int> node, bool impedance) {
   box_of(box);
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -147,7 +148,7 @@ std::string to_spice(CircuitBox& box, const py::object& fre, const py::object& n
   if (!message.empty()) raise_error(message);
   request.source_name = name + ".ZCI";
   request.impedance = impedance;
-  request.node = node.is_none() ? circuit.node_count : node.cast<int>();
+  request.node = node.value_or(circuit.node_count);
   if (!fre.is_none() && !zp::read_spice_sweep(sweep_text(fre), request.sweep, error)) raise_error(error);
   if (!zp::build_netlist(circuit, request, netlist, error)) raise_error(error);
   return netlist.text;
@@ -217,7 +218,7 @@ void add_circuits(py::module_& m) {
       .def("__repr__", [](const CircuitBox& b) {
         return "<zenta.Circuit " + (b.info.name.empty() ? std::string("(unnamed)") : b.info.name) + ": " +
                std::to_string(b.info.branches.size()) + " branches, " + std::to_string(b.info.node_count) + " nodes>";
-      });
+      }, "The name and size of the circuit.");
   m.def("read_circuit", &read_circuit, py::arg("path"), "Reads and checks a circuit file (.ZCI) as ZENTA's rea does.");
   add_analyses(m, circuit);
 }

@@ -67,7 +67,7 @@ void add_records(py::module_& m) {
       .def_property_readonly("kind", [](const zp::Response& r) { return kind_name(r.kind); },
                              "'response', 'impedance' or 'spectrum'.")
       .def_readonly("name", &zp::Response::circuit_name, "The circuit's name.")
-      .def_readonly("remarks", &zp::Response::remarks)
+      .def_readonly("remarks", &zp::Response::remarks, "The circuit's remark line.")
       .def_readonly("node", &zp::Response::node, "The node of solution.")
       .def_readonly("reference_voltage", &zp::Response::reference_voltage, "The 0 dB reference, volts.")
       .def_property_readonly("freq", [](const zp::Response& r) { return array_of(r.freq); }, "Frequency, Hz.")
@@ -93,7 +93,7 @@ void add_records(py::module_& m) {
            "zentaplot's SVG page of the run.")
       .def("_repr_html_", [](const zp::Response& r) { return zp::report_html(report_of(r)); },
            "zentaplot's HTML report of the run.")
-      .def("__len__", [](const zp::Response& r) { return r.freq.size(); });
+      .def("__len__", [](const zp::Response& r) { return r.freq.size(); }, "The number of points.");
 }
 
 }  // namespace zpy

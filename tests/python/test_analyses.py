@@ -120,7 +120,14 @@ def test_pictures_are_zentaplots(rlc, bin_dir, tmp_path):
         assert "<svg" in picture and picture.count("<svg") == picture.count("</svg>")
 
 
-def test_analyses_print_nothing(rlc, capfd):
+def test_calls_print_nothing(rlc, capfd, tmp_path):
+    built = zenta.Circuit()
+    built.add("SIG1", 1, 0, "1m")
+    built.add("R1", 1, 0, "1K")
+    with pytest.raises(zenta.Error):
+        built.add("C1", 1, 0, 0)
+    built.write(str(tmp_path / "P.ZCI"))
+    built.to_spice(fre=SWEEP)
     c = zenta.read_circuit(str(rlc))
     c.solve(fre=SWEEP).table()
     c.impedance(fre=SWEEP)
@@ -190,6 +197,8 @@ def test_analysis_refusals(rlc, tmp_path):
         (lambda: c.yield_for([(math.nan, 1, 2)], TOL, n=10, fre=SWEEP), zenta.Error, ""),
         (lambda: c.yield_for(5, TOL, n=10, fre=SWEEP), TypeError, "mask"),
         (lambda: c.poles_zeros(node=7), zenta.Error, "node 7"),
+        (lambda: c.to_spice(node="1"), TypeError, ""),
+        (lambda: c.to_spice(fre="1,2"), zenta.Error, "fre"),
         (lambda: zenta.Circuit().poles_zeros(), zenta.Error, "no branches"),
         (lambda: c.solve(fre=SWEEP).z, zenta.Error, "impedance"),
         (lambda: c.sensitivity(fre=SWEEP)["no_such_column"], KeyError, "no_such_column"),
