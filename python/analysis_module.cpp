@@ -38,9 +38,6 @@ struct Table {
   bool worst_meets = false;
 };
 
-// A circuit's analyses run one at a time, whichever Python thread asks.
-std::mutex& lock_of(const CircuitBox& box) { return *box.busy; }
-
 void split_csv(Table& t) {
   std::size_t at = 0, row = 0;
   while (at < t.csv.size()) {
@@ -97,34 +94,52 @@ int jobs_of(std::optional<int> jobs) {
   return *jobs;
 }
 
-// Node, reference and sweep as zentaplot's --node, --ref and --fre set them.
-void set_up(CircuitBox& box, const py::handle& fre, std::optional<int> node, std::optional<double> ref) {
+// Node, reference and sweep as zentaplot's --node, --ref and --fre set them, read with the
+// GIL held and applied to the circuit under its lock.
+struct Setup {
+  int node = 1;
+  double ref = 1.0;
+  std::string sweep;     // fre's text; empty: the poles' and zeros' own span
+  bool impedance = false;
+  std::string name;      // the circuit's, for the run
+};
+
+// `own_span`: no fre gives the span of the poles and zeros.
+Setup setup_of(CircuitBox& box, const py::handle& fre, std::optional<int> node, std::optional<double> ref,
+               bool own_span = false) {
   box_of(box);
-  std::string message = zp::suite::set_node(box.circuit, node.value_or(box.info.node_of_solution));
-  if (message.empty()) message = zp::suite::set_reference(box.circuit, ref.value_or(1.0));
-  if (message.empty()) message = zp::suite::set_sweep(box.circuit, sweep_text(fre));
-  if (!message.empty()) raise_error(message);
+  Setup s;
+  s.node = node.value_or(box.info.node_of_solution);
+  s.ref = ref.value_or(1.0);
+  if (!fre.is_none() || !own_span) s.sweep = sweep_text(fre);
+  s.name = box.info.name;
+  return s;
+}
+
+std::string apply(CircuitBox& box, const Setup& s) {
+  std::string message = zp::suite::set_node(box.circuit, s.node);
+  if (message.empty()) message = zp::suite::set_reference(box.circuit, s.ref);
+  // Without a sweep: the decade span around the roots, as zentaplot --pz alone takes it.
+  if (message.empty())
+    message = zp::suite::set_sweep(box.circuit, s.sweep.empty() ? zp::default_pz_sweep(box.circuit, s.impedance) : s.sweep);
+  return message;
 }
 
 // The nominal run at the sweep set up, with the exact delay of a response run.
-std::string nominal_run(CircuitBox& box, zp::Kind kind, zp::Response& r) {
-  std::string message = zp::suite::solve(box.circuit, kind, r);
+std::string nominal_run(CircuitBox& box, const Setup& s, zp::Kind kind, zp::Response& r) {
+  std::string message = apply(box, s);
+  if (message.empty()) message = zp::suite::solve(box.circuit, kind, r);
   if (!message.empty()) return message;
-  r.circuit_name = box.info.name;
+  r.circuit_name = s.name;
   if (r.kind == zp::Kind::response) zp::add_exact_delay(box.circuit, r);
   return "";
 }
 
 zp::Response solve_run(CircuitBox& box, zp::Kind kind, const py::object& fre, std::optional<int> node,
                        std::optional<double> ref) {
-  set_up(box, fre, node, ref);
+  const Setup s = setup_of(box, fre, node, ref);
   zp::Response r;
-  std::string message;
-  {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> hold(lock_of(box));
-    message = nominal_run(box, kind, r);
-  }
+  const std::string message = with_circuit(box, [&] { return nominal_run(box, s, kind, r); });
   if (!message.empty()) raise_error(message);
   return r;
 }
@@ -146,19 +161,16 @@ Table finish(Table t, CircuitBox& box) {
 }
 
 Table sensitivity(CircuitBox& box, const py::object& fre, std::optional<int> node, std::optional<double> at, bool impedance) {
-  set_up(box, fre, node, std::nullopt);
+  const Setup setup = setup_of(box, fre, node, std::nullopt);
   if (at && !(*at >= 0.0)) raise_error("at: give a frequency in Hz (0 or more)");
   Table t;
   t.kind = "sensitivity";
-  std::string message;
-  {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> hold(lock_of(box));
+  const std::string message = with_circuit(box, [&] {
     zp::Response& r = t.report.response;
-    message = nominal_run(box, impedance ? zp::Kind::impedance : zp::Kind::response, r);
+    std::string said = nominal_run(box, setup, impedance ? zp::Kind::impedance : zp::Kind::response, r);
     zp::SensitivityReport& s = t.report.sensitivity;
-    if (message.empty()) message = zp::suite::sensitivities(box.circuit, r.kind, r.freq, s.parameters, s.points);
-    if (message.empty()) {
+    if (said.empty()) said = zp::suite::sensitivities(box.circuit, r.kind, r.freq, s.parameters, s.points);
+    if (said.empty()) {
       s.present = true;
       s.impedance = r.kind == zp::Kind::impedance;
       s.logarithmic = r.logarithmic;
@@ -167,7 +179,8 @@ Table sensitivity(CircuitBox& box, const py::object& fre, std::optional<int> nod
       t.csv = zp::sensitivity_csv(s);
       t.ranked = zp::ranked_text(s);
     }
-  }
+    return said;
+  });
   if (!message.empty()) raise_error(message);
   return finish(std::move(t), box);
 }
@@ -207,25 +220,23 @@ Table tolerance_run(CircuitBox& box, const ToleranceAsk& a, const py::object& fr
   }
   if (a.at && !(*a.at >= 0.0)) raise_error("at: give a frequency in Hz (0 or more)");
   o.at = a.at;
-  set_up(box, fre, node, std::nullopt);
+  const Setup setup = setup_of(box, fre, node, std::nullopt);
   Table t;
   t.kind = kind;
-  std::string message;
-  {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> hold(lock_of(box));
+  const std::string message = with_circuit(box, [&] {
     zp::Response& r = t.report.response;
-    message = nominal_run(box, zp::Kind::response, r);
+    std::string said = nominal_run(box, setup, zp::Kind::response, r);
     std::vector<zp::OutputFile> files;
-    if (message.empty())
-      message = zp::run_tolerances(box.circuit, r, o, "table", true, files, t.lines, t.report.bands);
-    if (message.empty() && !files.empty()) t.csv = files.back().content;
+    if (said.empty())
+      said = zp::run_tolerances(box.circuit, r, o, "table", true, files, t.lines, t.report.bands);
+    if (said.empty() && !files.empty()) t.csv = files.back().content;
     t.met = t.report.bands.met;
     t.samples = t.report.bands.samples;
     t.yield_low = t.report.bands.yield_low;
     t.yield_high = t.report.bands.yield_high;
     t.worst_meets = t.report.bands.worst_meets;
-  }
+    return said;
+  });
   if (!message.empty()) raise_error(message);
   return finish(std::move(t), box);
 }
@@ -302,27 +313,18 @@ Table yield_for(CircuitBox& box, const py::object& mask, const std::string& tol,
 }
 
 Table poles_zeros(CircuitBox& box, std::optional<int> node, const py::object& fre, bool impedance) {
-  box_of(box);
-  std::string message = zp::suite::set_node(box.circuit, node.value_or(box.info.node_of_solution));
-  if (!message.empty()) raise_error(message);
-  // Without a sweep: the decade span around the roots, as zentaplot --pz alone takes it.
-  const std::string sweep = fre.is_none() ? zp::default_pz_sweep(box.circuit, impedance) : sweep_text(fre);
-  message = zp::suite::set_reference(box.circuit, 1.0);
-  if (message.empty()) message = zp::suite::set_sweep(box.circuit, sweep);
-  if (!message.empty()) raise_error(message);
+  Setup setup = setup_of(box, fre, node, std::nullopt, true);
+  setup.impedance = impedance;
   Table t;
   t.kind = "poles_zeros";
-  {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> hold(lock_of(box));
+  const std::string message = with_circuit(box, [&] {
     zp::Response& r = t.report.response;
-    message = nominal_run(box, impedance ? zp::Kind::impedance : zp::Kind::response, r);
+    std::string said = nominal_run(box, setup, impedance ? zp::Kind::impedance : zp::Kind::response, r);
     std::vector<zp::OutputFile> files;
-    if (message.empty()) message = zp::suite::set_node(box.circuit, r.node);
-    if (message.empty())
-      message = zp::run_pole_zero(box.circuit, r, "table", true, files, t.lines, t.report.pole_zeros);
-    if (message.empty() && !files.empty()) t.csv = files.back().content;
-  }
+    if (said.empty()) said = zp::run_pole_zero(box.circuit, r, "table", true, files, t.lines, t.report.pole_zeros);
+    if (said.empty() && !files.empty()) t.csv = files.back().content;
+    return said;
+  });
   if (!message.empty()) raise_error(message);
   return finish(std::move(t), box);
 }

@@ -9,7 +9,9 @@
 
 namespace zpy {
 
-// The suite's circuit, what its file or entry said of it, and the check's cautions.
+// The suite's circuit, what its file or entry said of it, and the check's cautions. `info`
+// is touched only with the GIL held, `circuit` only with `busy` held, the GIL released
+// while it is waited for and while the suite works (with_circuit).
 struct CircuitBox {
   zp::suite::Circuit circuit;
   zp::CircuitInfo info;
@@ -18,6 +20,15 @@ struct CircuitBox {
 
 // The circuit behind a Circuit, ready to be solved (zenta.Error if it has no branches).
 CircuitBox& box_of(CircuitBox& box);
+
+// Runs f() on the box's circuit, its lock held and the GIL released; f must not touch
+// Python objects or box.info.
+template <class F>
+auto with_circuit(CircuitBox& box, F&& f) {
+  pybind11::gil_scoped_release release;
+  std::lock_guard<std::mutex> hold(*box.busy);
+  return f();
+}
 
 // The analyses as methods of zenta.Circuit (analysis_module.cpp).
 void add_analyses(pybind11::module_& m, pybind11::class_<CircuitBox>& circuit);

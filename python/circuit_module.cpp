@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "circuit/branch_entry.h"
 #include "circuit/branch_types.h"
@@ -100,28 +100,38 @@ void add_branch(CircuitBox& box, const std::string& name, const py::args& args) 
   } else {
     answers = {name, joined(0, 2), joined(2, 2)};
   }
-  const std::string message = zp::suite::add_branch(box.circuit, answers, box.info.cautions);
+  zp::CircuitInfo info = box.info;
+  const std::string message = with_circuit(box, [&] {
+    const std::string said = zp::suite::add_branch(box.circuit, answers, info.cautions);
+    if (said.empty()) zp::suite::describe_circuit(box.circuit, info);
+    return said;
+  });
   if (!message.empty()) raise_error(name + ": " + message);
-  zp::suite::describe_circuit(box.circuit, box.info);
+  box.info = info;
 }
 
 void set_remarks(CircuitBox& box, const std::string& text) {
-  const std::string message = zp::suite::set_remarks(box.circuit, text);
+  const std::string message = with_circuit(box, [&] { return zp::suite::set_remarks(box.circuit, text); });
   if (!message.empty()) raise_error(message);
   box.info.remarks = text;
 }
 
 void set_name(CircuitBox& box, const std::string& text) {
-  const std::string message = zp::suite::set_name(box.circuit, text);
+  const std::string message = with_circuit(box, [&] { return zp::suite::set_name(box.circuit, text); });
   if (!message.empty()) raise_error(message);
-  zp::suite::describe_circuit(box.circuit, box.info);
+  box.info.name = text;
 }
 
 void write(CircuitBox& box, const std::string& path) {
   box_of(box);
-  const std::string message = zp::suite::write_circuit(box.circuit, path);
+  std::string name;
+  const std::string message = with_circuit(box, [&] {
+    const std::string said = zp::suite::write_circuit(box.circuit, path);
+    name = zp::suite_text(zt::trim_right(box.circuit.program->state.circuit_name));
+    return said;
+  });
   if (!message.empty()) raise_error(message);
-  box.info.name = zp::suite_text(zt::trim_right(box.circuit.program->state.circuit_name));
+  box.info.name = name;
 }
 
 // zentaplot --spice's netlist: the circuit goes through its file, as zentaplot reads it.
@@ -129,21 +139,25 @@ std::string to_spice(CircuitBox& box, const py::object& fre, std::optional<int> 
   box_of(box);
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec) / ("zenta-spice." + std::to_string(getpid()) + "." +
-                                                      std::to_string(reinterpret_cast<std::uintptr_t>(&box)));
-  fs::create_directories(dir, ec);
+  // A directory of its own, made afresh (mkdtemp), for the file.
+  std::string made = (fs::temp_directory_path(ec) / "zenta-spice.XXXXXX").string();
+  if (mkdtemp(made.data()) == nullptr) raise_error("cannot make a scratch directory for the netlist's circuit file");
+  const fs::path dir = made;
   const std::string name = box.info.name.empty() ? "CIRCUIT" : box.info.name;
   const std::string path = (dir / (name + ".ZCI")).string();
-  // As wri writes it, the circuit keeping its own name.
-  zenta::Program& p = *box.circuit.program;
-  const std::string kept_name = p.state.circuit_name;
-  std::string message = zp::suite::write_circuit(box.circuit, path);
-  p.state.circuit_name = kept_name;
   zp::SpiceCircuit circuit;
   zp::NetlistRequest request;
   zp::Netlist netlist;
   std::string error;
-  if (message.empty() && !zp::load_spice_circuit(path, circuit, error)) message = error;
+  std::string message = with_circuit(box, [&] {
+    // As wri writes it, the circuit keeping its own name.
+    zenta::Program& p = *box.circuit.program;
+    const std::string kept_name = p.state.circuit_name;
+    std::string said = zp::suite::write_circuit(box.circuit, path);
+    p.state.circuit_name = kept_name;
+    if (said.empty() && !zp::load_spice_circuit(path, circuit, error)) said = error;
+    return said;
+  });
   fs::remove_all(dir, ec);
   if (!message.empty()) raise_error(message);
   request.source_name = name + ".ZCI";

@@ -207,3 +207,21 @@ def test_analysis_refusals(rlc, tmp_path):
         with pytest.raises(error, match=words):
             call()
     assert len(c.solve(fre=SWEEP)) == 21  # and the circuit still solves
+
+
+def test_threads_sharing_a_circuit_get_the_serial_results(rlc):
+    c = zenta.read_circuit(str(rlc))
+    calls = [lambda: c.monte_carlo(TOL, n=2000, fre=SWEEP).csv, lambda: c.worst_case(TOL, fre=SWEEP).csv,
+             lambda: c.sensitivity(fre="10,1M,-200").csv, lambda: c.solve(fre="10,1M,-150", node=1).table()]
+    serial = [call() for call in calls]
+    results = [None] * len(calls)
+
+    def run(k):
+        results[k] = calls[k]()
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(len(calls))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == serial
