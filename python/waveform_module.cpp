@@ -44,6 +44,18 @@ std::string path_of(py::handle path) {
   return text.cast<std::string>();
 }
 
+// A number of an argument; TypeError for anything that is not one.
+template <typename T>
+T number_of(py::handle value, const char* what) {
+  if (py::isinstance<py::str>(value) || py::isinstance<py::bool_>(value))
+    throw py::type_error(std::string(what) + ": a number is needed");
+  try {
+    return py::cast<T>(value);
+  } catch (const py::cast_error&) {
+    throw py::type_error(std::string(what) + ": a number is needed");
+  }
+}
+
 void need_finite(const char* what, std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v)) raise_error(std::string(what) + ": every value must be a finite number");
@@ -302,7 +314,7 @@ std::string tim_text(py::handle tim) {
     throw py::type_error("tim is ZENTA's TIM text (\"0,1m,10u\") or (start, stop, step) in seconds");
   std::string text;
   for (py::handle v : tim) {
-    const double value = py::cast<double>(v);
+    const double value = number_of<double>(v, "tim");
     if (!std::isfinite(value)) raise_error("tim: every value must be a finite number");
     if (!text.empty()) text += ",";
     text += zt::shortest_number(value);
@@ -321,7 +333,7 @@ TimeRecord time_response(py::handle self, py::handle waveform, py::handle tim, p
   }
   if (!message.empty()) raise_error(message);
   std::optional<int> chosen;
-  if (!node.is_none()) chosen = py::cast<int>(node);
+  if (!node.is_none()) chosen = number_of<int>(node, "node");
   // The waveform: a zenta.Waveform as its file's lines, or the path of a file.
   std::optional<zp::Waveform> wave;
   std::string path;
