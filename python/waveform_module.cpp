@@ -2,6 +2,7 @@
 // coefficients, or a description built with SIGSHAPE's own arithmetic), zenta.read_solution,
 // and Circuit.time_response and Circuit.envelope as ZENTA's prt and pre give them.
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,12 +38,7 @@ namespace {
 
 // ---- Arguments --------------------------------------------------------------------------
 
-// A path as str or os.PathLike (TypeError for anything else).
-std::string path_of(py::handle path) {
-  py::object text = py::module_::import("os").attr("fspath")(path);
-  if (!py::isinstance<py::str>(text)) throw py::type_error("a path is a str or an os.PathLike of str");
-  return text.cast<std::string>();
-}
+using Path = std::filesystem::path;  // str or os.PathLike, as pybind11 takes them
 
 // A number of an argument; TypeError for anything that is not one.
 template <typename T>
@@ -229,8 +225,8 @@ std::vector<std::string> file_lines(const zp::Waveform& w) {
   return zt::format_waveform_file(file_of(w));
 }
 
-void write_waveform(zp::Waveform& w, py::handle path_object) {
-  const std::string path = path_of(path_object);
+void write_waveform(zp::Waveform& w, const Path& path_given) {
+  const std::string path = path_given.string();
   const std::vector<std::string> lines = file_lines(w);
   const int status = zt::write_file_safely(path, lines);
   if (status != 0) {
@@ -242,8 +238,8 @@ void write_waveform(zp::Waveform& w, py::handle path_object) {
   w.name = name;
 }
 
-zp::Waveform read_waveform(py::handle path_object) {
-  const std::string path = path_of(path_object);
+zp::Waveform read_waveform(const Path& path_given) {
+  const std::string path = path_given.string();
   zp::Waveform w;
   const std::string message = zp::suite::read_waveform(path, w);
   if (!message.empty()) raise_error(message);
@@ -338,7 +334,8 @@ TimeRecord time_response(py::handle self, py::handle waveform, py::handle tim, p
   std::optional<zp::Waveform> wave;
   std::string path;
   if (py::isinstance<zp::Waveform>(waveform)) wave = waveform.cast<zp::Waveform>();
-  else path = path_of(waveform);
+  else if (py::isinstance<py::str>(waveform) || py::hasattr(waveform, "__fspath__")) path = py::cast<Path>(waveform).string();
+  else throw py::type_error("waveform: a zenta.Waveform, or the path of a waveform file (.ZWF)");
   zenta::Program& p = *circuit.program;
   const int kept_node = p.state.node_of_solution;
   TimeRecord out;
@@ -445,8 +442,8 @@ void add_waveforms(py::module_& m) {
 
   m.def(
       "read_solution",
-      [](py::handle path_object) {
-        const std::string path = path_of(path_object);
+      [](const Path& path_given) {
+        const std::string path = path_given.string();
         zp::Response r;
         const std::string message = zp::suite::read_solution(path, r);
         if (!message.empty()) raise_error(message);
@@ -466,6 +463,10 @@ void add_waveforms(py::module_& m) {
                              "True for the envelope of an AM waveform.")
       .def("rows", &time_rows, "ZENTA's time table rows, as prt prints them (without the left margin).")
       .def("__str__", &time_text)
+      .def("__repr__",
+           [](const TimeRecord& t) {
+             return "<zenta.TimeSeries " + t.title + ": " + std::to_string(t.series.time.size()) + " points>";
+           })
       .def("__len__", [](const TimeRecord& t) { return t.series.time.size(); })
       .def("_repr_svg_", &time_svg, "The response as zentaplot plots it.");
 
