@@ -240,6 +240,8 @@ def test_refusals(work, tmp_path, capfd):
         (lambda: c.time_response(tmp_path / "E.ZWF", "0,1m,100u"), zenta.Error, "E.ZWF"),
         (lambda: c.time_response(tmp_path / "absent.ZWF", "0,1m,100u"), zenta.Error, "absent.ZWF"),
         (lambda: c.time_response(3.5, "0,1m,100u"), TypeError, ""),
+        (lambda: c.envelope(square.rfc(1e6), (0, 1e-3)), TypeError, ""),
+        (lambda: c.envelope(square.rfc(1e6), "0,1m,0"), zenta.Error, "tim"),
         (lambda: zenta.Circuit.time_response(object(), square, "0,1m,100u"), TypeError, ""),
     ]
     for i, (call, kind, fragment) in enumerate(cases):
