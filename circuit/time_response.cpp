@@ -100,16 +100,14 @@ void time_table(Program& p) {
     write_first_page_top(prog, page);
     zt::skip_printer_lines(prog.con, 2);
     zt::write_margin(prog.con);
-    zt::out_line(prog.con, "     Time        Amplitude");
+    zt::out_line(prog.con, std::string(kTimeTableHeading[0]));
     zt::write_margin(prog.con);
-    zt::out_line(prog.con, " -------------   ---------");
+    zt::out_line(prog.con, std::string(kTimeTableHeading[1]));
   };
   auto row = [](Program& prog, int i) {
-    const zt::PrefixTable& prefixes = prog.config.prefixes;
     const TimeResponse& tr = prog.time_response;
     zt::write_margin(prog.con);
-    zt::out_line(prog.con, zt::format_eng_value(tr.time[i], 6, prefixes) + "Sec" +
-                               zt::format_eng_value(tr.amplitude[i], 5, prefixes) + "V  ");
+    zt::out_line(prog.con, time_table_row(prog.config.prefixes, tr.time[i], tr.amplitude[i]));
   };
   write_paged_listing(p, p.time_limits.point_count, kTable, page_top, row);
 }
@@ -141,6 +139,10 @@ bool time_plot(Program& p) {
 }
 
 }  // namespace
+
+std::string time_table_row(const zt::PrefixTable& prefixes, double time, double amplitude) {
+  return zt::format_eng_value(time, 6, prefixes) + "Sec" + zt::format_eng_value(amplitude, 5, prefixes) + "V  ";
+}
 
 bool reconstruct_time_response(Program& p) {
   const TimeLimits& tl = p.time_limits;

@@ -10,6 +10,7 @@
 #include "lib/fixed_format.h"
 #include "waveform/program.h"
 #include "waveform/rf_carrier.h"
+#include "waveform/shapes.h"
 
 namespace sigshape {
 
@@ -28,10 +29,9 @@ bool description_ended(Program& p, bool any_segment) {
   return false;
 }
 
-void set_durations(SegmentWork& s, double duration) {
-  s.rise_duration = duration;
-  s.fall_duration = duration;
-  s.flat_duration = duration;
+// A refusal of an answer, "  " and its text with the re-enter suffix.
+void refuse(Program& p, Refusal refusal) {
+  zt::screen_message(p.con, "  " + std::string(refusal_text(refusal).line) + p.con.reenter_suffix);
 }
 
 }  // namespace
@@ -44,12 +44,12 @@ bool ask_period(Program& p) {
     ask(p, " Repetition Time [Sec] : ");
     double period = 0.0, unused2 = 0.0, unused3 = 0.0;
     if (!read_line_values(p, period, unused2, unused3)) return false;
-    if (period > 0.0) {
-      w.period = period;
-      w.line_spacing = 1.0 / period;
+    const Refusal refusal = period_refusal(period);
+    if (refusal == Refusal::none) {
+      set_period(w, period);
       return true;
     }
-    zt::screen_message(p.con, " Zero or Negative Repetition time not allowed, please re-enter");
+    zt::screen_message(p.con, " " + std::string(refusal_text(refusal).line));
   }
 }
 
@@ -61,34 +61,11 @@ bool describe_pulse(Program& p) {
   for (;;) {
     ask(p, " Pulse Rise-time, Top-width, Fall-time [Sec] : ");
     if (!read_line_values(p, rise, top, fall)) return description_ended(p, false);
-    if (rise < 0.0 || top < 0.0 || fall < 0.0 || rise + top + fall <= 0.0) {
-      zt::screen_message(p.con, "  Segment time entries must be Positive" + p.con.reenter_suffix);
-    } else if (w.period < rise + top + fall) {
-      zt::screen_message(p.con, "  Total entry times must be less than Period" + p.con.reenter_suffix);
-    } else {
-      break;
-    }
+    const Refusal refusal = pulse_refusal(w, rise, top, fall);
+    if (refusal == Refusal::none) break;
+    refuse(p, refusal);
   }
-  SegmentWork& s = w.segment;
-  s.start_time = 0.0;
-  s.rise_duration = rise;
-  s.flat_duration = top;
-  s.fall_duration = fall;
-  clear_spectrum(w);
-  s.start_amplitude = 0.0;
-  s.end_amplitude = 1.0;
-  if (rise != 0.0) add_segment(w, p.segment_scratch);
-  if (top != 0.0) {
-    s.start_amplitude = s.end_amplitude = 1.0;
-    s.start_time = rise;
-    add_segment(w, p.segment_scratch);
-  }
-  if (fall != 0.0) {
-    s.start_amplitude = 1.0;
-    s.end_amplitude = 0.0;
-    s.start_time = rise + top;
-    add_segment(w, p.segment_scratch);
-  }
+  pulse_segments(w, p.segment_scratch, rise, top, fall);
   end_of_description(p);
   return true;
 }
@@ -97,12 +74,9 @@ bool describe_individual(Program& p) {
   WaveformRecord& w = p.wave;
   p.wave_before = w;
   if (!ask_period(p)) return description_ended(p, false);
-  clear_spectrum(w);
-  SegmentWork& s = w.segment;
-  s.start_time = 0.0;
-  s.start_amplitude = 0.0;
+  start_individual(w);
   bool any_segment = false;
-  while (s.start_time < w.period) {
+  while (segments_continue(w)) {
     ask(p, " Individual segment Time [Sec], Amplitude: ");
     double time = 0.0, amplitude = 0.0, unused = 0.0;
     if (!read_line_values(p, time, amplitude, unused)) return description_ended(p, any_segment);
@@ -114,17 +88,12 @@ bool describe_individual(Program& p) {
       if (finished) break;
       continue;  // asks again while t0 is below the period
     }
-    if (amplitude < 0.0 || amplitude > 1.0) {
-      zt::screen_message(p.con, "  Amplitude must be within 0 and +1" + p.con.reenter_suffix);
+    if (const Refusal refusal = amplitude_refusal(amplitude); refusal != Refusal::none) {
+      refuse(p, refusal);
       continue;
     }
-    const double d = time - s.start_time;
-    s.end_amplitude = amplitude;
-    set_durations(s, d);
-    add_segment(w, p.segment_scratch);
+    add_individual_segment(w, p.segment_scratch, time, amplitude);
     any_segment = true;
-    s.start_amplitude = s.end_amplitude;
-    s.start_time = s.start_time + d;
   }
   end_of_description(p);
   return true;
@@ -139,12 +108,8 @@ bool describe_equal(Program& p) {
     ask(p, " Equal-Time-segment increment [Sec] : ");
     double unused2 = 0.0, unused3 = 0.0;
     if (!read_line_values(p, h, unused2, unused3)) return description_ended(p, false);
-    if (h <= 0.0) {
-      zt::screen_message(p.con, "  Segment time entries must be Positive" + p.con.reenter_suffix);
-      continue;
-    }
-    if (!(w.period > h)) {
-      zt::screen_message(p.con, "  Increment Time exceeds Period" + p.con.reenter_suffix);
+    if (const Refusal refusal = increment_refusal(w, h); refusal != Refusal::none) {
+      refuse(p, refusal);
       continue;
     }
     const double n = w.period / h;
@@ -157,16 +122,11 @@ bool describe_equal(Program& p) {
     if (zt::reading_stopped(p.con)) return description_ended(p, false);
     if (wanted) break;
   }
-  SegmentWork& s = w.segment;
-  s.start_time = 0.0;
-  s.start_amplitude = 0.0;
-  s.end_amplitude = 0.0;  // the amplitude a hold keeps before the first entry
-  double sample_time = h;
-  clear_spectrum(w);
+  double sample_time = 0.0;
+  start_equal(w, h, sample_time);
   bool any_segment = false;
   std::string prompt;
   for (;;) {
-    set_durations(s, h);
     // The prompt as one record (the question, the time, "Sec : ") in a buffer kept from
     // segment to segment.
     prompt.assign("   Amplitude-to-be at");
@@ -175,31 +135,15 @@ bool describe_equal(Program& p) {
     zt::screen_open(p.con, prompt);
     double v = 0.0, unused2 = 0.0, unused3 = 0.0;
     if (!read_line_values(p, v, unused2, unused3)) return description_ended(p, any_segment);
-    if (v < 0.0) {
-      // A hold: the last amplitude is kept for |v| increments.
-      const double d = std::fabs(v) * h;
-      sample_time = sample_time + d;
-      if (!(sample_time < w.period)) break;
-      s.start_amplitude = s.end_amplitude;
-      s.flat_duration = d;
-      s.rise_duration = 0.0;
-      s.fall_duration = 0.0;
-      add_segment(w, p.segment_scratch);
-      any_segment = true;
-      s.start_time = s.start_time + d;
-      continue;
+    if (v >= 0.0) {
+      if (const Refusal refusal = amplitude_refusal(v); refusal != Refusal::none) {
+        refuse(p, refusal);
+        continue;
+      }
     }
-    if (v > 1.0) {
-      zt::screen_message(p.con, "  Amplitude must be within 0 and +1" + p.con.reenter_suffix);
-      continue;
-    }
-    s.end_amplitude = v;
-    add_segment(w, p.segment_scratch);
+    const bool more = add_equal_entry(w, p.segment_scratch, h, v, sample_time);
     any_segment = true;
-    s.start_amplitude = v;
-    s.start_time = s.start_time + h;
-    sample_time = sample_time + h;
-    if (!(sample_time < w.period)) break;
+    if (!more) break;
   }
   end_of_description(p);
   return true;

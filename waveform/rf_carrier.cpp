@@ -11,6 +11,7 @@
 #include "lib/fast_trig.h"
 #include "lib/fixed_format.h"
 #include "waveform/program.h"
+#include "waveform/shapes.h"
 
 namespace sigshape {
 
@@ -60,29 +61,16 @@ void lay_out_spectrum(WaveformRecord& w) {
   update_polar(w);
 }
 
-void rfc_command(Program& p) {
-  WaveformRecord& w = p.wave;
-  zt::screen_open(p.con, " RF Carrier [Hz] : ");
-  double carrier = 0.0, unused2 = 0.0, unused3 = 0.0;
-  if (!read_line_values(p, carrier, unused2, unused3)) return;
-  if (carrier < 0.0) {
-    zt::screen_message(p.con, " Negative frequency rejected" + p.con.reenter_suffix);
-    return;
-  }
-  if (w.cosine[1] == 0.0) {
-    zt::screen_message(p.con, " No Waveform entered...");
-    return;
-  }
-  if (carrier == 0.0) {
-    to_video(p);
-    return;
-  }
+Refusal carrier_refusal(const WaveformRecord& w, double carrier) {
+  if (carrier < 0.0) return Refusal::negative_carrier;
+  if (w.cosine[1] == 0.0) return Refusal::no_waveform;
+  if (carrier == 0.0) return video_refusal(w);
   // H line spacings: one more than the lowest sideband's distance from the carrier.
-  if (carrier - half_count(w) * w.line_spacing < 0.0) {
-    zt::screen_message(p.con, " Carrier frequency rejected...too low.  One or more lower sidebands will be");
-    zt::screen_text(p.con, "at negative frequencies...");
-    return;
-  }
+  if (carrier - half_count(w) * w.line_spacing < 0.0) return Refusal::carrier_too_low;
+  return Refusal::none;
+}
+
+void set_carrier(WaveformRecord& w, double carrier) {
   if (w.carrier == 0.0) {
     w.carrier = carrier;
     lay_out_spectrum(w);
@@ -96,23 +84,16 @@ void rfc_command(Program& p) {
   w.samples_valid = false;
 }
 
-void to_video(Program& p) {
-  WaveformRecord& w = p.wave;
+Refusal video_refusal(const WaveformRecord& w) {
   // A video waveform has no sideband to keep: converting it would only halve its mean and
   // move its upper harmonics down to wrong frequencies.
-  if (w.carrier == 0.0) {
-    zt::screen_message(p.con, " No RF Waveform entered...");
-    return;
-  }
+  if (w.carrier == 0.0) return Refusal::no_rf_waveform;
   // One sideband of fewer than two lines would leave no harmonic, or not even the mean.
-  if (half_count(w) < 2) {
-    zt::screen_message(p.con, " RF to Video conversion rejected...fewer than 2 coefficients would remain");
-    return;
-  }
-  zt::screen_message(p.con, "Zero Carrier entered, indicating conversion from RF Waveform to Video; this");
-  zt::screen_text(p.con, "will result in Video waveform having the same number of coefficients as _one_");
-  zt::screen_open(p.con, " sideband.  Do you wish to proceed with conversion? [y/N] ");
-  if (!zt::read_yes_no(p.con, false)) return;
+  if (half_count(w) < 2) return Refusal::too_few_lines;
+  return Refusal::none;
+}
+
+void convert_to_video(WaveformRecord& w) {
   const int h = half_count(w);
   const int m = half_less_one(w);
   // Entry 1 receives the carrier, entries 2..H the upper sideband; the lower one is dropped.
@@ -130,12 +111,46 @@ void to_video(Program& p) {
   w.cosine[1] *= 0.5;
   w.magnitude[1] *= 0.5;
   w.coefficient_count = h;
-  zt::screen_message(p.con, "RF to Video conversion complete; number of coefficients =" +
-                                zt::format_i(w.coefficient_count, 4));
   w.carrier = 0.0;
   w.low_frequency = 0.0;
   w.high_frequency = (w.coefficient_count - 1) * w.line_spacing;
   w.samples_valid = false;
+}
+
+void rfc_command(Program& p) {
+  WaveformRecord& w = p.wave;
+  zt::screen_open(p.con, " RF Carrier [Hz] : ");
+  double carrier = 0.0, unused2 = 0.0, unused3 = 0.0;
+  if (!read_line_values(p, carrier, unused2, unused3)) return;
+  const Refusal refusal = carrier_refusal(w, carrier);
+  // The conversion's own refusals are said by to_video.
+  if (carrier == 0.0 && w.cosine[1] != 0.0) {
+    to_video(p);
+    return;
+  }
+  if (refusal != Refusal::none) {
+    const RefusalText text = refusal_text(refusal);
+    const std::string suffix = refusal == Refusal::negative_carrier ? p.con.reenter_suffix : "";
+    zt::screen_message(p.con, " " + std::string(text.line) + suffix);
+    if (!text.continuation.empty()) zt::screen_text(p.con, std::string(text.continuation));
+    return;
+  }
+  set_carrier(w, carrier);
+}
+
+void to_video(Program& p) {
+  WaveformRecord& w = p.wave;
+  if (const Refusal refusal = video_refusal(w); refusal != Refusal::none) {
+    zt::screen_message(p.con, " " + std::string(refusal_text(refusal).line));
+    return;
+  }
+  zt::screen_message(p.con, "Zero Carrier entered, indicating conversion from RF Waveform to Video; this");
+  zt::screen_text(p.con, "will result in Video waveform having the same number of coefficients as _one_");
+  zt::screen_open(p.con, " sideband.  Do you wish to proceed with conversion? [y/N] ");
+  if (!zt::read_yes_no(p.con, false)) return;
+  convert_to_video(w);
+  zt::screen_message(p.con, "RF to Video conversion complete; number of coefficients =" +
+                                zt::format_i(w.coefficient_count, 4));
 }
 
 void prepare_envelope(WaveformRecord& w) {

@@ -1,6 +1,7 @@
 // RF carrier: the AM layout of the spectrum, the rfc dialogue with its RF-to-video
 // conversion, and the envelope spectrum of an AM waveform.
 #pragma once
+#include "waveform/shapes.h"
 
 namespace sigshape {
 
@@ -19,6 +20,16 @@ void lay_out_spectrum(WaveformRecord& wave);
 // or the conversion back to video for a carrier of 0. Returns at end of input with
 // program.con.input_ended set.
 void rfc_command(Program& program);
+
+// rfc's arithmetic: why a carrier is refused (0 Hz asks for the conversion to video, whose
+// refusals are video_refusal's), and a carrier taken: a first one lays the spectrum out
+// on it, a new one moves the spectrum.
+Refusal carrier_refusal(const WaveformRecord& wave, double carrier);
+void set_carrier(WaveformRecord& wave, double carrier);
+// The conversion back to video: its refusals, and the upper sideband moved down to a
+// video spectrum of H coefficients.
+Refusal video_refusal(const WaveformRecord& wave);
+void convert_to_video(WaveformRecord& wave);
 
 // The conversion question and, when answered y, the upper sideband moved down to a video
 // spectrum of H coefficients.

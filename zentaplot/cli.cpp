@@ -343,17 +343,7 @@ std::string read_waveform_input(const Options& o, Report& report, std::string& p
   const std::string message = suite::read_waveform(o.input, report.waveform);
   if (!message.empty()) return message;
   report.has_waveform = true;
-  double t0 = 0.0, t1 = 2.0 / report.waveform.spacing, step = t1 / 800.0;
-  if (o.tim) {
-    t0 = o.time_limits[0].value;
-    t1 = o.time_limits[1].value;
-    step = o.time_limits[2].value;
-  }
-  const long n = static_cast<long>(std::floor((t1 - t0) / step + 0.5)) + 1;
-  std::vector<double> times;
-  for (long i = 0; i < n; ++i)
-    times.push_back(o.tim ? interval_point(o.time_limits[0], o.time_limits[2], i) : t0 + static_cast<double>(i) * step);
-  rebuild_waveform(report.waveform, times, step, report.rebuilt);
+  rebuild_over(report.waveform, o.tim ? &o.time_limits : nullptr, report.rebuilt);
   points = count_text(static_cast<std::size_t>(report.waveform.count), "coefficient");
   return "";
 }

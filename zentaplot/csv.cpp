@@ -1,6 +1,7 @@
 // The CSV tables of a solved run, a waveform's coefficients and a time response.
 #include "zentaplot/csv.h"
 #include "lib/fixed_format.h"
+#include "zentaplot/waveform.h"
 
 #include <charconv>
 #include <cmath>
@@ -76,12 +77,9 @@ std::string response_csv(const Response& r, const std::vector<Response>& other_n
 std::string waveform_csv(const Waveform& w) {
   std::string out = "coefficient,frequency_Hz,A,B,magnitude,dB,phase_deg\n";
   for (int k = 1; k <= w.count; ++k) {
-    const double a = w.a[static_cast<std::size_t>(k - 1)], b = w.b[static_cast<std::size_t>(k - 1)];
-    const double f = w.low + (k - 1) * w.spacing;
-    const double m = std::hypot(a, b);
-    const double db = m != 0.0 ? 20.0 * std::log10(m) : std::nan("");
-    const double phase = m != 0.0 ? std::atan2(b, a) * 57.29577951308232 : 0.0;
-    row(out, {static_cast<double>(k), f, a, b, m, db, phase});
+    const WaveformLine line = waveform_line(w, k);
+    row(out, {static_cast<double>(k), line.frequency, w.a[static_cast<std::size_t>(k - 1)],
+              w.b[static_cast<std::size_t>(k - 1)], line.magnitude, line.db, line.phase_deg});
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // the columns the suite's tables derive from them, a waveform's coefficients, a time
 // response, and the circuit's branch list as text.
 #pragma once
+#include <array>
 #include <complex>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct Waveform {
   double spacing = 0.0;              // f0 = 1 / period, Hz
   double low = 0.0, high = 0.0;      // frequency of coefficient 1 and N
   std::vector<double> a, b;          // coefficient k at [k - 1]
+  std::array<int, 5> stamp{};        // created: hour, minute, day, month, year; month 0 = none
 };
 
 // A time response (or envelope) as ZENTA's time table shows it.

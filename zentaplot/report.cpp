@@ -269,6 +269,8 @@ void response_panels(const Report& rep, Page& page) {
   if (r.kind == Kind::response && r.freq.size() >= 2) page.panels.push_back(delay);
 }
 
+}  // namespace
+
 void time_panel(const TimeSeries& t, Page& page) {
   Panel p;
   p.x = {"Time", "Sec", false, false};
@@ -276,6 +278,8 @@ void time_panel(const TimeSeries& t, Page& page) {
   p.series.push_back(series(t.envelope ? "envelope (ZENTA pre)" : "time response (ZENTA prt)", t.time, t.amplitude, kGreen));
   page.panels.push_back(p);
 }
+
+namespace {
 
 void waveform_panels(const Report& rep, Page& page) {
   const Waveform& w = rep.waveform;

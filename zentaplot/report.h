@@ -43,6 +43,8 @@ void unwrap_phase(Response& response);
 std::string inaccurate_caution(const Response& response);
 
 Page report_page(const Report& report);
+// The panel of a time response or envelope, added to `page`.
+void time_panel(const TimeSeries& time, Page& page);
 std::string report_svg(const Report& report);
 // One self-contained page (well-formed XHTML, inline SVG and CSS, no scripts, nothing
 // fetched from elsewhere).

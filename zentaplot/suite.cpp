@@ -356,6 +356,7 @@ std::string read_waveform(const std::string& path, Waveform& out) {
   out.spacing = w.line_spacing;
   out.low = w.low_frequency;
   out.high = w.high_frequency;
+  out.stamp = {w.stamp.hour, w.stamp.minute, w.stamp.day, w.stamp.month, w.stamp.year};
   for (int k = 1; k <= w.coefficient_count; ++k) {
     out.a.push_back(w.cosine[static_cast<std::size_t>(k)]);
     out.b.push_back(w.sine[static_cast<std::size_t>(k)]);
@@ -533,14 +534,17 @@ std::string solve(Circuit& circuit, Kind kind, Response& out) {
 
 std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text,
                           const std::array<TypedValue, 3>& limits, bool envelope, TimeSeries& out) {
+  std::ifstream in(wave_path, std::ios::binary);
+  if (!in) return cannot_open(wave_path);
+  return time_response(circuit, in, wave_path, time_text, limits, envelope, out);
+}
+
+std::string time_response(Circuit& circuit, std::istream& wave, const std::string& wave_path, std::string_view time_text,
+                          const std::array<TypedValue, 3>& limits, bool envelope, TimeSeries& out) {
   zenta::Program& p = *circuit.program;
-  {
-    std::ifstream in(wave_path, std::ios::binary);
-    if (!in) return cannot_open(wave_path);
-    if (!zenta::read_waveform(p, in, wave_path)) {
-      std::string said = joined(screen_lines(take_screen(p)));
-      return wave_path + ": " + said;
-    }
+  if (!zenta::read_waveform(p, wave, wave_path)) {
+    std::string said = joined(screen_lines(take_screen(p)));
+    return wave_path + ": " + said;
   }
   take_screen(p);
   p.state.time_stale = zenta::kUpToDate;

@@ -3,6 +3,7 @@
 // every number is the one ZENTA prints. Everything is handed back in zentaplot's records.
 // Each function returns an empty string on success, else the message for the user.
 #pragma once
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ std::string solve(Circuit& circuit, Kind kind, Response& out);
 // (or envelope) over the TIM limits text, at its times start + i x step (`limits`, the
 // same text as typed).
 std::string time_response(Circuit& circuit, const std::string& wave_path, std::string_view time_text,
+                          const std::array<TypedValue, 3>& limits, bool envelope, TimeSeries& out);
+// The same with the waveform file's lines read from `wave` (`wave_path` names it in messages).
+std::string time_response(Circuit& circuit, std::istream& wave, const std::string& wave_path, std::string_view time_text,
                           const std::array<TypedValue, 3>& limits, bool envelope, TimeSeries& out);
 
 // The solver's view of the circuit, for the derivative of the equations.

@@ -201,3 +201,13 @@ def test_unreadable_circuit_files_are_refused(tmp_path, examples):
             zenta.read_circuit(str(tmp_path / "CUT.ZCI"))
     with pytest.raises(TypeError):
         zenta.read_circuit(5)
+
+
+def test_solution_file_table_is_the_one_zenta_printed(examples, bin_dir, tmp_path):
+    subprocess.run([str(bin_dir / "zentacfg")], cwd=tmp_path, check=True, stdout=subprocess.DEVNULL)
+    (tmp_path / "RLCBANDP.ZCI").write_bytes(examples["rlc_bandpass"][0].read_bytes())
+    typed = "rea RLCBANDP\nfre 9K,11K,100\nprf\nsav RLCS\nexi\n"
+    screen = subprocess.run([str(bin_dir / "zenta")], cwd=tmp_path, input=typed, capture_output=True, text=True,
+                            check=True).stdout
+    rows = zenta.read_solution(str(tmp_path / "RLCS.ZSN")).table()
+    assert len(rows) == 21 and all(row.strip() in screen_lines(screen) for row in rows)
