@@ -371,8 +371,9 @@ std::string sweep_text(py::handle fre) {
 void add_analyses(py::module_& m, py::class_<CircuitBox>& circuit) {
   py::class_<Table>(m, "Table",
                     "An analysis's result: the columns of the CSV zentaplot writes for it (t[\"S_mag\"] or\n"
-                    "t.S_mag, numpy arrays; a text column as an array of str), the summary lines and,\n"
-                    "for a yield, its numbers. Shown in a notebook by zentaplot's own plots.")
+                    "t.S_mag, numpy arrays; a text column as an array of str; a column named as an\n"
+                    "attribute, such as poles_zeros' kind, only as t[\"kind\"]), the summary lines and, for a\n"
+                    "yield, its numbers. Shown in a notebook by zentaplot's own plots.")
       .def_readonly("kind", &Table::kind, "'sensitivity', 'worst_case', 'monte_carlo', 'yield' or 'poles_zeros'.")
       .def_readonly("csv", &Table::csv, "The CSV text, byte for byte as zentaplot writes it.")
       .def_readonly("columns", &Table::names, "The CSV's column names, in order.")
