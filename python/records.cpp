@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "python/zenta_module.h"
+#include "zentaplot/report.h"
 
 namespace py = pybind11;
 
@@ -30,6 +31,24 @@ py::array_t<std::complex<double>> phasors(const zp::Response& r) {
   return out;
 }
 
+// Z = R + jX of an impedance run, as ZENTA's prz table derives R and X.
+py::array_t<std::complex<double>> impedances(const zp::Response& r) {
+  if (r.kind != zp::Kind::impedance) raise_error("z belongs to an impedance run (Circuit.impedance)");
+  py::array_t<std::complex<double>> out(static_cast<py::ssize_t>(r.real.size()));
+  auto view = out.mutable_unchecked<1>();
+  for (std::size_t i = 0; i < r.real.size(); ++i) view(static_cast<py::ssize_t>(i)) = {r.real[i], r.imag[i]};
+  return out;
+}
+
+// zentaplot's page of a run alone, the sign at 0 Hz shown as zentaplot shows it.
+zp::Report report_of(const zp::Response& r) {
+  zp::Report report;
+  report.has_response = true;
+  report.response = r;
+  zp::show_sign_at_dc(report.response);
+  return report;
+}
+
 const char* kind_name(zp::Kind kind) {
   switch (kind) {
     case zp::Kind::impedance: return "impedance";
@@ -48,7 +67,7 @@ void add_records(py::module_& m) {
       .def_property_readonly("kind", [](const zp::Response& r) { return kind_name(r.kind); },
                              "'response', 'impedance' or 'spectrum'.")
       .def_readonly("name", &zp::Response::circuit_name, "The circuit's name.")
-      .def_readonly("remarks", &zp::Response::remarks)
+      .def_readonly("remarks", &zp::Response::remarks, "The circuit's remark line.")
       .def_readonly("node", &zp::Response::node, "The node of solution.")
       .def_readonly("reference_voltage", &zp::Response::reference_voltage, "The 0 dB reference, volts.")
       .def_property_readonly("freq", [](const zp::Response& r) { return array_of(r.freq); }, "Frequency, Hz.")
@@ -67,7 +86,14 @@ void add_records(py::module_& m) {
       .def_property_readonly("x", [](const zp::Response& r) { return array_of(r.imag); }, "Impedance: X, ohms.")
       .def_readonly("inaccurate_points", &zp::Response::inaccurate_points,
                     "Points whose digits no solve could vouch for (ill-conditioned equations).")
-      .def("__len__", [](const zp::Response& r) { return r.freq.size(); });
+      .def_property_readonly("z", &impedances, "Impedance: Z = R + jX, complex ohms.")
+      .def("table", [](const zp::Response& r) { return r.table_rows; },
+           "ZENTA's table rows of the run, as its pri (prf, prz, spe pri) prints them.")
+      .def("_repr_svg_", [](const zp::Response& r) { return zp::report_svg(report_of(r)); },
+           "zentaplot's SVG page of the run.")
+      .def("_repr_html_", [](const zp::Response& r) { return zp::report_html(report_of(r)); },
+           "zentaplot's HTML report of the run.")
+      .def("__len__", [](const zp::Response& r) { return r.freq.size(); }, "The number of points.");
 }
 
 }  // namespace zpy

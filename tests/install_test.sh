@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, as a packager would, and uses the installed
 # programs from an empty directory: each finds its help file in the data directory unless
-# the working directory has its own; the manual pages are in place.
+# the working directory has its own; the manual pages are in place; Debian's python3 imports
+# the Python module from the prefix.
 #   sh tests/install_test.sh BUILDDIR
 build=$1
 [ -f "$build/CMakeCache.txt" ] || { echo "usage: install_test.sh BUILDDIR" >&2; exit 2; }
@@ -65,6 +66,18 @@ out=$(printf 'new\nSI1,1,0,1m,0\nR1,1,0,1K\nC1,1,0,1u\nEND\nfre 100,10K,-21\nprf
 [ -f RC1.ZCI ] || fail "the installed zenta wrote no RC1.ZCI"
 case $out in *"1.00000 KHz   157.18 mV"*) ;; *) fail "the installed zenta solved no RC low-pass" ;; esac
 case $out in *"Thank you for using ZENTA"*) ;; *) fail "the installed zenta did not end its session" ;; esac
+
+# The Python module, where Debian's python3 looks under the prefix, on the circuit just written.
+if ls "$build"/python/zenta*.so >/dev/null 2>&1; then
+    modules=$scratch/moved/lib/python3/dist-packages
+    ls "$modules"/zenta*.so >/dev/null 2>&1 || fail "the Python module is not in lib/python3/dist-packages"
+    out=$(PYTHONPATH=$modules /usr/bin/python3 -c '
+import zenta
+print(zenta.__file__)
+rows = zenta.read_circuit("RC1.ZCI").solve(fre="100,10K,-21").table()
+print([row for row in rows if "1.00000 KHz" in row][0])' 2>&1)
+    case $out in "$modules"/zenta*"1.00000 KHz   157.18 mV"*) ;; *) fail "the installed Python module: $out" ;; esac
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"

@@ -32,6 +32,7 @@ struct Response {
   std::vector<double> real, imag;    // impedance: R and X
   std::vector<double> exact_delay;   // -dphi/domega from the derivative of the equations; empty if not computed, NaN where undefined
   int inaccurate_points = 0;         // points whose digits no solve could vouch for (ill-conditioned equations)
+  std::vector<std::string> table_rows;  // ZENTA's table rows of the run, as its pri prints them
 };
 
 // A waveform file's coefficients.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "circuit/analysis.h"
+#include "circuit/branch_entry.h"
 #include "circuit/branch_types.h"
 #include "circuit/circuit_check.h"
 #include "circuit/circuit_files.h"
@@ -20,12 +21,14 @@
 #include "circuit/derived_columns.h"
 #include "circuit/file_commands.h"
 #include "circuit/limits.h"
+#include "circuit/results.h"
 #include "circuit/solution_run.h"
 #include "circuit/time_response.h"
 #include "circuit/waveform_input.h"
 #include "config/config_file.h"
 #include "lib/eng_number.h"
 #include "lib/fixed_format.h"
+#include "lib/safe_write.h"
 #include "lib/waveform_file.h"
 #include "zentaplot/text.h"
 
@@ -160,6 +163,31 @@ void fill_columns(zenta::Program& p, Response& out) {
     const double x = std::fabs(m / p.state.reference_voltage);
     out.db.push_back(x != 0.0 ? 20.0 * std::log10(x) : std::nan(""));  // 0 V has no level
     out.delay.push_back(out.kind == Kind::response && k >= 2 ? d.group_delay[k] : std::nan(""));
+  }
+}
+
+// The rows of ZENTA's table of the run the program holds, printed by its own pri at the
+// screen (whose pages run on without a pause) and taken from below each page's heading.
+void fill_table_rows(zenta::Program& p, Response& out) {
+  take_screen(p);
+  // A margin of one column, the carriage control's, so that a row is all the program wrote.
+  const int margin = p.con.left_margin;
+  p.con.left_margin = 1;
+  // A solution file of kinds 4 and 5 holds their spectrum.
+  zenta::results_request(p, zenta::kTable, std::min(p.limits.result_kind, static_cast<int>(zenta::kSpectrumResponse)));
+  p.con.left_margin = margin;
+  const std::string text = take_screen(p);
+  out.table_rows.clear();
+  bool below_rule = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string trimmed = zt::trim_right(line);
+    if (trimmed.rfind("  -----------", 0) == 0) below_rule = true;
+    else if (trimmed.find(" Frequency ") != std::string::npos) below_rule = false;
+    else if (below_rule && !trimmed.empty()) out.table_rows.push_back(line);
   }
 }
 
@@ -309,6 +337,7 @@ std::string read_solution(const std::string& path, Response& out) {
   out.reference_voltage = s.reference_voltage;
   out.logarithmic = zenta::is_sweep_kind(s.result_kind) && s.limit3 < 0.0;
   fill_columns(p, out);
+  fill_table_rows(p, out);
   return "";
 }
 
@@ -364,6 +393,89 @@ std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo&
   return "";
 }
 
+void new_circuit(Circuit& circuit) { circuit.program = new_program(); }
+
+std::string add_branch(Circuit& circuit, const std::vector<std::string>& answers, std::vector<std::string>& cautions) {
+  zenta::Program& p = *circuit.program;
+  std::string typed;
+  for (const std::string& line : answers) {
+    if (line.size() > zt::kInputLineWidth || line.find_first_of("\r\n") != std::string::npos)
+      return "the answer \"" + suite_text(line) + "\" does not fit an entry line of " + std::to_string(zt::kInputLineWidth) +
+             " characters";
+    typed += line + "\n";
+  }
+  // Kept to be put back when the entry is refused.
+  const auto before = std::make_unique<zenta::BranchTable>(p.branches);
+  const zenta::ProgramState state = p.state;
+  auto* input = static_cast<std::istringstream*>(p.con.input);
+  take_screen(p);
+  input->clear();
+  input->str(typed);
+  // The answers end the input after the entry: add then keeps what was complete, as
+  // after END but for the check, which follows here.
+  p.con.input_ended = false;
+  zenta::command_add(p);
+  input->str("");
+  input->clear();
+  p.con.input_ended = false;
+  const std::string suffix = zt::trim_right(p.config.reenter_suffix);
+  std::string refusal;
+  for (const std::string& line : screen_lines(take_screen(p))) {
+    if (!refusal.empty()) break;
+    if (!suffix.empty() && line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+      refusal = line.substr(0, line.size() - suffix.size());
+    else if (line.find("Insufficient space") != std::string::npos || line.find("Cannot increase") != std::string::npos ||
+             line.find("Maximum number") != std::string::npos)
+      refusal = line;
+  }
+  if (refusal.empty() && p.branches.count == before->count) refusal = "the entry is not complete: give its nodes and values";
+  if (!refusal.empty()) {
+    p.branches = *before;
+    p.state = state;
+    return suite_text(refusal);
+  }
+  zenta::circuit_check(p, zenta::CheckEntry::full);
+  cautions.clear();
+  for (const std::string& line : screen_lines(take_screen(p)))
+    if (line.rfind("Node of Solution set at", 0) != 0) cautions.push_back(suite_text(line));
+  return "";
+}
+
+void describe_circuit(const Circuit& circuit, CircuitInfo& info) {
+  const zenta::Program& p = *circuit.program;
+  info.name = suite_text(zt::trim_right(p.state.circuit_name));
+  info.remarks = suite_text(zt::trim_right(p.state.remarks));
+  info.node_count = p.state.node_count;
+  info.node_of_solution = p.state.node_of_solution;
+  info.branches.clear();
+  describe_branches(p, info);
+}
+
+std::string set_remarks(Circuit& circuit, std::string_view text) {
+  if (text.size() > zt::kFieldWidth) return "remarks of at most " + std::to_string(zt::kFieldWidth) + " characters";
+  circuit.program->state.remarks = zt::pad_right(text, zt::kFieldWidth);
+  return "";
+}
+
+std::string set_name(Circuit& circuit, std::string_view text) {
+  if (text.size() > 8) return "a circuit name of at most 8 characters";
+  circuit.program->state.circuit_name = zt::pad_right(text, 8);
+  return "";
+}
+
+std::string write_circuit(Circuit& circuit, const std::string& path) {
+  zenta::Program& p = *circuit.program;
+  std::array<std::string, zenta::kCircuitFileLines> lines;
+  const int n = zenta::format_circuit_file(p.branches, p.state.time_stamp, p.state.remarks, lines);
+  // Records end with carriage return and line feed, as wri writes them.
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back(lines[static_cast<std::size_t>(i)] + "\r");
+  const int status = zt::write_file_safely(path, out);
+  if (status != 0) return "cannot write " + path + ": " + zt::error_cause(status);
+  p.state.circuit_name = zt::pad_right(upper_stem(path).substr(0, 8), 8);
+  return "";
+}
+
 std::string set_node(Circuit& circuit, int node) {
   zenta::Program& p = *circuit.program;
   if (node < 1 || node > p.state.node_count)
@@ -416,6 +528,7 @@ std::string solve(Circuit& circuit, Kind kind, Response& out) {
   out.logarithmic = p.limits.freq_step < 0.0;
   out.inaccurate_points = p.state.inaccurate_points;
   fill_columns(p, out);
+  fill_table_rows(p, out);
   return "";
 }
 

@@ -29,6 +29,20 @@ struct Circuit {
 };
 
 std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info);
+// An empty circuit, as ZENTA starts.
+void new_circuit(Circuit& circuit);
+// One branch or macromodel group entered as ZENTA's add takes it, the answers to its
+// prompts line by line (the type line first), then the circuit check as after END, whose
+// cautions replace `cautions`. "" or the entry's refusal: the circuit is then as it was.
+std::string add_branch(Circuit& circuit, const std::vector<std::string>& answers, std::vector<std::string>& cautions);
+// What load_circuit tells of a circuit: name, remarks, nodes and the branch list.
+void describe_circuit(const Circuit& circuit, CircuitInfo& info);
+// The rem and nam commands' values; "" or why not.
+std::string set_remarks(Circuit& circuit, std::string_view text);
+std::string set_name(Circuit& circuit, std::string_view text);
+// Writes the circuit file as ZENTA's wri does, which then names the circuit after it.
+// "" or the message.
+std::string write_circuit(Circuit& circuit, const std::string& path);
 // The NOD command's range: 1 to the node count.
 std::string set_node(Circuit& circuit, int node);
 // The FRE command's limits text ("10,1M,-200"); refused as ZENTA refuses it.

@@ -127,7 +127,7 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
   std::vector<za::MaskRow> mask;
   if (o.mask) {
     std::string text;
-    message = read_text(*o.mask, text);
+    message = o.mask_text ? (text = *o.mask_text, "") : read_text(*o.mask, text);
     if (message.empty()) message = za::parse_mask(text, mask);
     if (!message.empty()) return message.rfind("--mask", 0) == 0 ? message : "--mask " + *o.mask + ": " + message;
     if (c.impedance) return "--mask bounds the level in dB: not with --imp";
@@ -146,12 +146,14 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
     }
     if (o.mask) {
       std::string verdict = "worst case: the whole tolerance box meets the mask";
+      bands.worst_meets = true;
       for (std::size_t i = 0; i < worst.size(); ++i) {
         double low, high;
         za::mask_bounds(mask, c.freq[i], low, high);
         const za::Extreme& x = worst[i].extreme[0];
         const bool under = !std::isnan(low) && !(x.low >= low), over = !std::isnan(high) && !(x.high <= high);
         if (!under && !over) continue;
+        bands.worst_meets = false;
         verdict = "worst case: fails the mask first at " + zt::shortest_number(c.freq[i]) + " Hz, " +
                   (under ? zt::shortest_number(x.low) + " dB below db_min " + zt::shortest_number(low) + " at " +
                                za::point_name(c, x.low_at)
@@ -198,6 +200,9 @@ std::string run_tolerances(const suite::Circuit& circuit, const Response& nomina
       for (const za::Quantities& q : samples) met += za::meets_mask(mask, c.freq, q.level) ? 1 : 0;
       double low, high;
       za::wilson_interval(met, samples.size(), low, high);
+      bands.met = met;
+      bands.yield_low = low;
+      bands.yield_high = high;
       lines.push_back("yield " + percent(static_cast<double>(met) / static_cast<double>(samples.size())) + " % (" +
                       std::to_string(met) + " of " + std::to_string(samples.size()) + "), 95 % interval " +
                       percent(low) + "\u2013" + percent(high) + " %");

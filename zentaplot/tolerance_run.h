@@ -22,6 +22,7 @@ struct ToleranceOptions {
   za::Distribution dist = za::Distribution::uniform;
   bool mc_samples = false;          // --mc-samples
   std::optional<std::string> mask;  // --mask FILE.csv
+  std::optional<std::string> mask_text;  // the mask's CSV itself, read instead of the file `mask` names
   int jobs = 1;                     // --jobs N
   std::optional<double> at;         // --at F: the histogram of the samples at the point nearest F Hz
 };
@@ -38,6 +39,9 @@ struct ToleranceBands {
   za::Statistics at_statistics;
   std::size_t samples = 0;
   std::vector<std::string> verdicts;          // the yield and the worst case against the mask, as on standard output
+  std::size_t met = 0;                        // samples that meet the mask
+  double yield_low = 0.0, yield_high = 0.0;   // the yield's 95 % Wilson interval, fractions
+  bool worst_meets = false;                   // the whole tolerance box meets the mask
 };
 
 // The circuit as the analysis library takes it, at the node and sweep of `nominal`, with
