@@ -3,6 +3,7 @@
 #include "zentaplot/spice_import.h"
 
 #include <array>
+#include <filesystem>
 #include <ostream>
 
 #include "circuit/circuit_files.h"
@@ -38,7 +39,8 @@ std::string map_text(const std::string& input, const std::string& circuit_path, 
     t += "  " + zt::pad_right(b.spice, wide) + "  " + zt::pad_right(b.suite, 8) + "  slot " + zt::format_i(b.slot, 3) +
          "  " + b.type + "\n";
   t += "\nto type in ZENTA\n";
-  t += "  rea " + circuit_path + "\n";
+  t += "  rea " + std::filesystem::path(circuit_path).stem().string() + "    (in the directory of " +
+       std::filesystem::path(circuit_path).filename().string() + ")\n";
   if (m.output_node > 0) t += "  nod " + std::to_string(m.output_node) + "\n";
   if (!m.fre.empty()) t += "  " + m.fre + "    (" + m.fre_note + ")\n";
   else t += "  (no .ac card: give the sweep with fre)\n";

@@ -317,8 +317,14 @@ struct Mapper {
     const std::string a = c.nodes[0], b = c.nodes[1];
     int r = -1;
     std::string x;
-    if ((r = series_passive(a, {'R'})) >= 0) x = a;
-    else if ((r = series_passive(b, {'R'})) >= 0) x = b;
+    // In series: the resistor's far end is not the source's other terminal.
+    auto across = [&](int i, const std::string& other) {
+      const Item& it = items[static_cast<std::size_t>(i)];
+      return it.node[0] == other || it.node[1] == other;
+    };
+    if ((r = series_passive(a, {'R'})) >= 0 && !across(r, b)) x = a;
+    else if ((r = series_passive(b, {'R'})) >= 0 && !across(r, a)) x = b;
+    else r = -1;
     if (r < 0 || (dc == 0.0 && ac == 0.0))
       return fail(c.at, c.name + ": an ideal voltage source (the subset takes a V only with a resistor in series, "
                                  "nothing else at the node between them)");
@@ -329,11 +335,12 @@ struct Mapper {
     std::string plus = x == a ? far : a, minus = x == a ? b : far;
     res.node = {plus, minus, "", ""};
     const double ohms = res.value1;
-    current_items(c.name, c.at, plus, minus, dc / ohms, ac / ohms, phase);
-    warn(c.at, c.name + " with its series resistor " + res.spice + ": written as its Norton form, " + shown(ac / ohms) +
-                   " A (AC)" + (dc != 0.0 ? " and " + shown(dc / ohms) + " A (DC)" : "") + " in parallel with " +
-                   res.spice + "; node " + x + " is gone");
+    const std::string resistor = res.spice;
     res.spice += "+" + c.name;
+    current_items(c.name, c.at, plus, minus, dc / ohms, ac / ohms, phase);  // `res` may move
+    warn(c.at, c.name + " with its series resistor " + resistor + ": written as its Norton form, " + shown(ac / ohms) +
+                   " A (AC)" + (dc != 0.0 ? " and " + shown(dc / ohms) + " A (DC)" : "") + " in parallel with " +
+                   resistor + "; node " + x + " is gone");
     return true;
   }
 
@@ -425,8 +432,11 @@ struct Mapper {
       const std::string& head = c.words[0];
       const std::string& text = c.words.back().substr(1);
       if (head == ".AC") {
-        if (c.words.size() == 6 && c.words[1] == "LIN" && c.words[2] == "1" && c.words[3] == "0" && c.words[4] == "0")
-          continue;  // zentaplot's own card of the 0 Hz point
+        if (c.words.size() == 6 && c.words[1] == "LIN" && c.words[2] == "1" && c.words[3] == "0" && c.words[4] == "0" &&
+            !have_ac) {
+          zero_first = true;  // the 0 Hz point on a card of its own, as zentaplot writes it
+          continue;
+        }
         if (have_ac) {
           warn(c.at, "a second .ac card; the map gives the first");
           continue;
@@ -448,6 +458,10 @@ struct Mapper {
       } else {
         return fail(c.at, head + " is not in the subset");
       }
+    }
+    if (zero_first && !have_ac) {
+      out.fre = "fre 0,0,0";
+      out.fre_note = "the same 1 point as the .ac card";
     }
     return true;
   }
@@ -474,6 +488,7 @@ struct Mapper {
   }
   std::string wanted_output;
   Where output_at;
+  bool zero_first = false;  // a card of the 0 Hz point alone came first
 
   bool sweep(const Control& c) {
     if (c.words.size() < 6) return fail(c.at, ".ac needs LIN|DEC|OCT, points, start and stop");
@@ -486,9 +501,10 @@ struct Mapper {
     std::string text;
     const int count = static_cast<int>(n);
     if (kind == "LIN") {
-      const double step = count > 1 ? (f2 - f1) / (count - 1) : 0.0;
+      const double step = count > 1 ? (f2 - f1) / (count - 1) : f1;
+      if (zero_first) points.push_back(0.0);
       for (int i = 0; i < count; ++i) points.push_back(f1 + i * step);
-      text = fre_number(f1) + "," + fre_number(f2) + "," + fre_number(count > 1 ? step : 1.0);
+      text = fre_number(zero_first ? 0.0 : f1) + "," + fre_number(f2) + "," + fre_number(step);
     } else if (kind == "DEC" || kind == "OCT") {
       if (!(f1 > 0.0)) return fail(c.at, ".ac " + kind + ": the start must be above 0 Hz");
       const double base = kind == "DEC" ? 10.0 : 2.0;
@@ -515,7 +531,7 @@ struct Mapper {
       same = std::fabs(s - z) <= 1.0E-9 * std::max(std::fabs(s), 1.0E-300) || (s == 0.0 && z == 0.0);
     }
     if (same) {
-      out.fre_note = "the same " + std::to_string(zs.count) + " points as the .ac card";
+      out.fre_note = "the same " + std::to_string(zs.count) + (zs.count == 1 ? " point" : " points") + " as the .ac card";
     } else {
       out.fre_note = "not exactly the .ac card's points: SPICE has " + std::to_string(points.size()) +
                      ", the circuit program " + std::to_string(zs.count) + " from " + shown(zs.freq[1]) + " Hz";
@@ -547,8 +563,8 @@ struct Mapper {
       int seen = 0;
       for (const std::string& n : order)
         if (n != "0" && ++seen == zenta::kMaxNodes + 1)
-          return fail(first_at[n], "node " + n + " is node " + std::to_string(seen) + ": more than " +
-                                       std::to_string(zenta::kMaxNodes) + " nodes after flattening");
+          return fail(first_at[n], "node " + n + " is one more than " + std::to_string(zenta::kMaxNodes) +
+                                       ": more than " + std::to_string(zenta::kMaxNodes) + " nodes after flattening");
     }
     // Whole-number names keep their numbers where every node then has one from 1 up.
     number.clear();
@@ -705,6 +721,21 @@ struct Mapper {
   }
 };
 
+// `x` to the fewest significant digits for which `stored(x)` is in the circuit file what
+// `target` is: the answer as it was typed, where the netlist holds only the value that
+// entry computed from it (and the file kept to 8 digits).
+template <class Stored>
+double fewest_digits(double x, double target, Stored stored) {
+  const std::string want = zt::format_e(target, 15, 7);
+  for (int digits = 1; digits <= 17; ++digits) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, x);
+    const double rounded = std::strtod(buf, nullptr);
+    if (zt::format_e(stored(rounded), 15, 7) == want) return rounded;
+  }
+  return x;
+}
+
 // ---- netlists that zentaplot --spice wrote -------------------------------------------------
 
 // Such a netlist says on its second line that zentaplot wrote it, and writes each branch as
@@ -826,8 +857,12 @@ struct OwnReader {
           !value_of(card_ending(b, 'C', "_HIE"), 0, chie) || !value_of(card_ending(b, 'R', "_HOE"), 0, rhoe))
         return fail(b.at, b.name + ": the transistor's elements are missing");
       const double two_pi = config.constants[zcfg::kTwoPi];
-      g.first_line = {hfe, 1.0 / (two_pi * chie * hie)};
-      g.second_line = {hfe * kThermalVoltage / hie, 1.0 / rhoe};
+      const double ic = fewest_digits(hfe * kThermalVoltage / hie, hie, [&](double x) { return hfe * kThermalVoltage / x; });
+      const double hie_typed = hfe * kThermalVoltage / ic;  // as entry forms it
+      const double fc = fewest_digits(1.0 / (two_pi * chie * hie_typed), chie,
+                                      [&](double x) { return 1.0 / (two_pi * x * hie_typed); });
+      g.first_line = {hfe, fc};
+      g.second_line = {ic, fewest_digits(1.0 / rhoe, rhoe, [](double x) { return 1.0 / x; })};
       return true;
     }
     if (b.type_name == "operational amplifier") {
@@ -839,7 +874,8 @@ struct OwnReader {
         return fail(b.at, b.name + ": the amplifier's line of nodes and values is missing");
       if (!value_of(card_ending(b, 'R', "_INP"), 0, rin) || !value_of(card_ending(b, 'R', "_OUT"), 0, rout))
         return fail(b.at, b.name + ": the amplifier's elements are missing");
-      g.first_line = {20.0 * std::log10(gm * rout), fc};
+      g.first_line = {fewest_digits(20.0 * std::log10(gm * rout), gm, [&](double x) { return std::pow(10.0, x / 20.0) / rout; }),
+                      fc};
       g.second_line = {rin, rout};
       return true;
     }

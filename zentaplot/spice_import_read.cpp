@@ -464,9 +464,11 @@ struct Reader {
           (upper(w[3]) == "VALUE" || upper(w[3]).rfind("POLY", 0) == 0 || upper(w[3]) == "TABLE"))
         take = 2;
       for (std::size_t i = 1; i <= take; ++i) card.nodes.push_back(node_name(w[i]));
+      // The behavioural forms keep their expressions: the mapping refuses them.
+      const bool behavioural = letter == 'B' || take != nodes;
       for (std::size_t i = take + 1; i < w.size(); ++i) {
         std::string word = w[i];
-        if (is_expression(word)) {
+        if (is_expression(word) && !behavioural) {
           double v = 0.0;
           if (!value_of(l.at, word, scope, v)) return false;
           word = number_word(v);

@@ -1,0 +1,324 @@
+// zentaplot --from-spice: SPICE's values and expressions, the refusals with their lines,
+// netlists that zentaplot --spice wrote read back to the same circuit file, and netlists
+// written as a schematic editor exports them, imported and solved by the circuit program
+// against ngspice on the original netlist.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "circuit/branch_types.h"
+#include "lib/fixed_format.h"
+#include "tests/zentaplot/spice_support.h"
+#include "zentaplot/spice_import.h"
+#include "zentaplot/spice_import_read.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using spice_test::Scratch;
+
+std::string read_all(const fs::path& p) { return transcript::read_file(p); }
+
+int from_spice(const Scratch& s, const std::string& netlist, const std::string& name, std::string* out = nullptr,
+               std::string* err = nullptr) {
+  return spice_test::export_netlist({"--from-spice", (s / netlist).string(), "-o", (s / name).string()}, out, err);
+}
+
+// A circuit file without its time stamp (columns 7-36 of the first line).
+std::string without_stamp(std::string text) {
+  if (text.size() >= 36) text.replace(6, 30, std::string(30, '.'));
+  return text;
+}
+
+// ---- values --------------------------------------------------------------------------------
+
+TEST(SpiceImportValues, SuffixesUnitsAndExpressions) {
+  struct Row {
+    const char* word;
+    double value;
+  } const rows[] = {
+      {"10", 10},      {"2.2k", 2200},      {"2.2K", 2200},   {"1MEG", 1e6},   {"1meg", 1e6}, {"1M", 1e-3},
+      {"1m", 1e-3},    {"10uF", 10e-6},     {"10U", 10e-6},   {"4.7n", 4.7e-9}, {"3p", 3e-12}, {"5f", 5e-15},
+      {"1G", 1e9},     {"2T", 2e12},        {"1mil", 25.4e-6}, {"1e3", 1000},  {"1E-3", 1e-3}, {"-2.5e+2k", -250000},
+      {".5", 0.5},     {"10V", 10},         {"5Ohm", 5},      {"1MEGohm", 1e6}, {"100mV", 0.1}, {"1e3meg", 1e9},
+  };
+  for (const Row& r : rows) {
+    double v = 0.0;
+    EXPECT_TRUE(zp::spice_in::spice_number(r.word, v)) << r.word;
+    EXPECT_DOUBLE_EQ(v, r.value) << r.word;
+  }
+  for (const char* bad : {"", "k", "1k2", "1.2.3", "abc", "e3"}) {
+    double v = 0.0;
+    EXPECT_FALSE(zp::spice_in::spice_number(bad, v)) << bad;
+  }
+  const std::map<std::string, double> params{{"R", 1000.0}, {"C", 1e-9}, {"N", 2.0}};
+  struct Expr {
+    const char* text;
+    double value;
+  } const exprs[] = {
+      {"2*R", 2000},           {"R/N + 1", 501},        {"-N^2", -4},           {"2**3**2", 512},
+      {"(R+R)*N", 4000},       {"1/(2*pi*R*C)", 1.0 / (2 * M_PI * 1000.0 * 1e-9)}, {"sqrt(16)+abs(-1)", 5},
+      {"pow(N, 10)", 1024},    {"max(R, 2k)", 2000},    {"min(1MEG, 1M)", 1e-3}, {"log10(R)", 3},
+      {"exp(0)+ln(1)", 1},     {"r*c", 1e-6},
+  };
+  for (const Expr& e : exprs) {
+    double v = 0.0;
+    std::string error;
+    EXPECT_TRUE(zp::spice_in::evaluate(e.text, params, v, error)) << e.text << ": " << error;
+    EXPECT_NEAR(v, e.value, 1e-12 * std::fabs(e.value)) << e.text;
+  }
+  for (const char* bad : {"2*", "(1", "x+1", "foo(1)", "1 2", "sqrt(1,2)"}) {
+    double v = 0.0;
+    std::string error;
+    EXPECT_FALSE(zp::spice_in::evaluate(bad, params, v, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+// ---- refusals --------------------------------------------------------------------------------
+
+// Each netlist is a title, `body` and ".end"; the refusal names line `line` (the title is 1)
+// and says `reason`; no file is written.
+TEST(SpiceImportRefusals, ExitTwoWithTheLineAndNoFile) {
+  struct Row {
+    const char* what;
+    const char* body;
+    int line;
+    const char* reason;
+  } const rows[] = {
+      {"ideal V", "V1 1 0 AC 1\nR1 1 0 1k\n", 2, "V1: an ideal voltage source"},
+      {"V with two elements at its node", "V1 1 0 AC 1\nR1 1 2 1k\nR2 1 0 1k\nR3 2 0 1k\n", 2, "V1: an ideal voltage source"},
+      {"E", "I1 0 1 AC 1\nR1 1 0 1k\nE1 2 0 1 0 10\nR2 2 0 1k\n", 4, "E1: a voltage-controlled voltage source (E)"},
+      {"H", "I1 0 1 AC 1\nR1 1 0 1k\nV1 1 3 0\nR3 3 0 1k\nH1 2 0 V1 10\nR2 2 0 1k\n", 6,
+       "H1: a current-controlled voltage source (H)"},
+      {"B", "I1 0 1 AC 1\nR1 1 0 1k\nB1 2 0 V=V(1)*2\n", 4, "B1: a behavioural source (B)"},
+      {"LTRA", "I1 0 1 AC 1\nR1 1 0 1k\nO1 1 0 2 0 LOSSY\n", 4, "O1: a lossy line (LTRA, O)"},
+      {"W", "I1 0 1 AC 1\nR1 1 0 1k\nW1 1 0 V1 SW\n", 4, "W1: a current-controlled switch (W)"},
+      {"U", "I1 0 1 AC 1\nR1 1 0 1k\nU1 1 2 0 URC\n", 4, "U1: a uniform RC line (U)"},
+      {"diode", "I1 0 1 AC 1\nR1 1 0 1k\nD1 1 0 DMOD\n", 4, "D1: a nonlinear device"},
+      {"transistor", "I1 0 1 AC 1\nR1 1 0 1k\nQ1 1 2 0 QMOD\n", 4, "Q1: a nonlinear device"},
+      {".model", "I1 0 1 AC 1\nR1 1 0 1k\n.model DMOD D\n", 4, ".model: nonlinear devices"},
+      {"differential output", "I1 0 1 AC 1\nR1 1 2 1k\nR2 2 0 1k\n.print ac vm(1,2)\n", 5,
+       "differential output VM(1,2)"},
+      {"ground missing", "I1 2 1 AC 1\nR1 1 2 1k\n", 2, "no element reaches node 0 (ground is missing)"},
+      {"R of 0", "I1 0 1 AC 1\nR1 1 0 0\n", 3, "R1: a value of 0"},
+      {"L of 0", "I1 0 1 AC 1\nL1 1 0 {1-1}\n", 3, "L1: a value of 0"},
+      {"value beyond E15.7", "I1 0 1 AC 1\nR1 1 0 1e120\n", 3, "beyond what a circuit file holds"},
+      {"G with no branch across its control nodes", "I1 0 1 AC 1\nR1 1 2 1k\nR2 2 0 1k\nG1 3 0 1 0 1m\nR3 3 0 1k\n", 5,
+       "G1: no R, C or L joins exactly its control nodes 1 and 0"},
+      {"G VALUE", "I1 0 1 AC 1\nR1 1 0 1k\nG1 2 0 VALUE={V(1)}\n", 4, "G1: only G name n+ n- nc+ nc- gm"},
+      {"F sense not 0 V", "I1 0 1 AC 1\nR1 1 3 1k\nV1 3 0 DC 1\nF1 2 0 V1 5\nR2 2 0 1k\n", 5,
+       "F1: its sense source V1 is not 0 V"},
+      {"F sense with no series branch", "I1 0 1 AC 1\nR1 1 0 1k\nV1 1 0 0\nF1 2 0 V1 5\nR2 2 0 1k\n", 5,
+       "F1: its sense source V1 is not in series with exactly one R, C or L"},
+      {"F of no source", "I1 0 1 AC 1\nR1 1 0 1k\nF1 2 0 VX 5\nR2 2 0 1k\n", 4, "F1: no voltage source VX"},
+      {"K out of range", "I1 0 1 AC 1\nL1 1 0 1m\nL2 2 0 1m\nR2 2 0 1k\nK1 L1 L2 1\n", 6,
+       "K1: coupling 1 is outside the transformer's range"},
+      {"K of a resistor", "I1 0 1 AC 1\nL1 1 0 1m\nR2 2 0 1k\nK1 L1 R2 0.5\n", 5, "K1: R2 is no inductor"},
+      {"T of two references", "I1 0 1 AC 1\nR1 1 0 50\nT1 1 0 2 3 Z0=50 TD=1n\nR2 2 3 50\nR3 3 0 1\n", 4,
+       "T1: its two references are different nodes"},
+      {"more than 40 nodes", nullptr, 42, "more than 40 nodes after flattening"},
+      {"more than 200 slots", nullptr, 202, "more than 200 branch slots"},
+      {"continuation first", "+ R1 1 0 1k\n", 2, "a continuation line with no line before it"},
+      {"unknown parameter", "I1 0 1 AC 1\nR1 1 0 {rx*2}\n", 3, "unknown parameter RX"},
+      {"unknown subcircuit", "I1 0 1 AC 1\nR1 1 0 1k\nX1 1 0 NOPE\n", 4, "X1: no .subckt NOPE"},
+      {"subcircuit's nodes", "I1 0 1 AC 1\n.subckt S a b\nR1 a b 1k\n.ends\nX1 1 S\n", 6, "X1: 1 nodes for .subckt S of 2"},
+      {"unknown card", "I1 0 1 AC 1\nR1 1 0 1k\n.four 1k v(1)x\n.foo\n", 5, ".FOO is not in the subset"},
+      {"an R's unknown parameter", "I1 0 1 AC 1\nR1 1 0 1k noisy=1\n", 3, "R1: NOISY= is not in the subset"},
+      {"a second element of one name", "I1 0 1 AC 1\nR1 1 0 1k\nr1 1 0 2k\n", 4, "R1: a second element of this name"},
+      {".include of a missing file", "I1 0 1 AC 1\n.include nothere.lib\n", 3, "cannot open"},
+  };
+  Scratch s("import-refusals");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string body;
+    if (r.body != nullptr) {
+      body = r.body;
+    } else if (std::string(r.what) == "more than 40 nodes") {
+      body = "I1 0 1 AC 1\n";
+      for (int n = 1; n <= 41; ++n) body += "R" + std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(n + 1) + " 1k\n";
+    } else {
+      body = "I1 0 1 AC 1\n";
+      for (int n = 1; n <= 201; ++n) body += "R" + std::to_string(n) + " 1 0 1k\n";
+    }
+    spice_test::write_text(s / "bad.cir", "refused\n" + body + ".end\n");
+    std::string out, err;
+    EXPECT_EQ(from_spice(s, "bad.cir", "BAD", &out, &err), 2);
+    EXPECT_EQ(err.rfind("zentaplot: " + (s / "bad.cir").string() + ":" + std::to_string(r.line) + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(r.reason), std::string::npos) << err;
+    EXPECT_NE(err.find("; nothing written"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(s / "BAD.ZCI"));
+    EXPECT_FALSE(fs::exists(s / "BAD.map"));
+    fs::remove(s / "BAD.ZCI");
+    fs::remove(s / "BAD.map");
+  }
+}
+
+TEST(SpiceImportCommandLine, OptionsAndOutputs) {
+  Scratch s("import-cli");
+  spice_test::write_text(s / "rc.cir", "rc\nI1 0 1 AC 1m\nR1 1 0 1k\nC1 1 0 1u\n.end\n");
+  std::string out, err;
+  EXPECT_EQ(spice_test::export_netlist({"--from-spice", (s / "rc.cir").string()}, &out, &err), 2);
+  EXPECT_NE(err.find("--from-spice needs -o NAME"), std::string::npos) << err;
+  EXPECT_EQ(spice_test::export_netlist({"--from-spice", (s / "rc.cir").string(), "-o", (s / "RC").string(), "--imp"},
+                                       &out, &err),
+            2);
+  EXPECT_NE(err.find("--imp does not go with --from-spice"), std::string::npos) << err;
+  // An output that is not a regular file is refused before anything is written.
+  fs::create_directory(s / "RC.map");
+  EXPECT_EQ(from_spice(s, "rc.cir", "RC", &out, &err), 2);
+  EXPECT_FALSE(fs::exists(s / "RC.ZCI"));
+  fs::remove(s / "RC.map");
+  // A directory that cannot be written: exit 1, neither file.
+  fs::create_directory(s / "locked");
+  fs::permissions(s / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(spice_test::export_netlist({"--from-spice", (s / "rc.cir").string(), "-o", (s / "locked/RC").string()},
+                                         &out, &err),
+              1);
+    EXPECT_TRUE(fs::is_empty(s / "locked"));
+  }
+  fs::permissions(s / "locked", fs::perms::owner_all);
+  EXPECT_EQ(from_spice(s, "rc.cir", "RC.ZCI", &out, &err), 0) << err;
+  EXPECT_TRUE(fs::exists(s / "RC.ZCI"));
+  EXPECT_EQ(read_all(s / "RC.map"), out);
+  EXPECT_NE(out.find("  rea RC "), std::string::npos) << out;
+}
+
+// ---- netlists of zentaplot --spice, read back -------------------------------------------------
+
+struct RoundTrip {
+  const char* name;
+  std::string circuit;            // entry lines between "new" and "END"
+  const char* before_write = "";  // commands after entry (ope ...)
+  const char* fre = "10,100K,-21";
+  bool impedance = false;
+  // Optional change of the written circuit file before it is exported.
+  std::function<std::string(std::string)> edit = nullptr;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
+// Replaces value1 of the first line with `code` (columns 22-36).
+std::function<std::string(std::string)> set_value1(int code, const char* value) {
+  return [code, value](std::string text) {
+    std::string key = std::to_string(code);
+    key = std::string(6 - key.size(), ' ') + key;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+      if (text.compare(at + 1, 6, key) == 0) {
+        text.replace(at + 22, 15, value);
+        break;
+      }
+    return text;
+  };
+}
+
+std::string session_block(const std::string& session, int block) {
+  std::istringstream in(session);
+  std::string lines;
+  int seen = -1;
+  bool inside = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l == "new") {
+      inside = ++seen == block;
+      continue;
+    }
+    if (inside && l == "END") break;
+    if (inside) lines += l + "\n";
+  }
+  return lines;
+}
+
+std::string example(const char* dir, int block) {
+  return session_block(transcript::read_file(std::string(SOURCE_DIR) + "/examples/" + dir + "/session.txt"), block);
+}
+
+// One branch of every row, as tests/zentaplot/branch_rows_test.cpp enters them.
+std::string every_row() {
+  std::string lines;
+  for (const zenta::BranchTypeTraits& t : zenta::kBranchTypes) {
+    if (t.role != zenta::EntryRole::branch) continue;
+    std::string name;
+    for (std::string_view code : {t.codes.code3, t.codes.code2, t.codes.code1})
+      if (name.empty() && !zenta::is_no_code(code)) name = zt::trim_right(std::string(code)) + std::to_string(t.type);
+    lines += name + "\n";
+    switch (t.layout) {
+      case zenta::ValueLayout::controlled: lines += "1,0\n2,RES1\n"; break;
+      case zenta::ValueLayout::transformer: lines += "1,0,0,2\n1m,2\n0.5\n"; break;
+      case zenta::ValueLayout::line: lines += "1,2,0\n50,0.7\n10,1\n"; break;
+      case zenta::ValueLayout::transistor: lines += "1,0,2\n100,1M\n1m,10u\n"; break;
+      case zenta::ValueLayout::amplifier: lines += "1,2,2,0\n100,1M\n1M,75\n"; break;
+      default: lines += "1,0\n2,3\n"; break;
+    }
+  }
+  return lines;
+}
+
+std::vector<RoundTrip> round_trips() {
+  const std::string controlled =
+      "SIG1,1,0,1m,45\nR1,1,0,1K\nRL1,1,0,200,1m\nGM1,2,0,10m,R1\nR2,2,0,2K\nHF1,3,0,5,RL1\nLQ1,3,0,4.7m,20\n"
+      "HF2,2,3,0.5,LQ1\nSIG2,3,0,0.2m,-60\nIDC1,2,0,1m\nHF3,4,0,2,R4\nR4,4,0,1K\nR5,3,4,1K\nGM2,4,1,1m,CQ1\n"
+      "CQ1,2,4,1n,40\n";
+  const std::string line = "SIG1,1,0,10m\nR1,1,0,75\nZ1,1,2,0\n75,0.8\n500,3\nR2,2,0,150\nC2,2,0,5p\n";
+  std::vector<RoundTrip> cases = {
+      {"every_row", every_row()},
+      {"every_row_impedance", every_row(), "", "1K,1M,-7", true},
+      {"passives", "SIG1,1,0,1m,30\nR1,1,0,1K\nRL1,1,2,100,10m\nC1,2,0,100n\nRC1,2,3,47,220n\nP1,3,0,2.2K,47n\n"
+                   "PRL1,3,4,330,4.7m\nL1,4,0,22m\nR2,4,0,560\nRL2,4,0,0,1m\nRC2,4,0,10,0\n"},
+      {"lq_cq", "SIG1,1,0,1m\nR1,1,0,10K\nLQ1,1,2,1m,30\nCQ1,2,0,10n,80\nR2,2,0,1K\n", "", "0,10K,1K"},
+      {"controlled", controlled},
+      {"dc_point", "SIG1,1,0,1m\nR1,1,0,1K\nRL1,1,2,100,1m\nR2,2,0,470\nC1,2,0,1u\nGM1,3,0,1m,R2\nR3,3,0,1K\n", "", "0,0,0"},
+      // (No two passive branches join GM1's control nodes: its G card names nodes, and
+      // the first branch across them is taken for its controller.)
+      {"open_branches", "SIG1,1,0,1m\nR1,1,0,1K\nR2,1,3,2K\nR6,3,0,330\nGM1,2,0,1m,R2\nR3,2,0,1K\nR4,1,2,10K\nHF1,2,0,3,R4\n",
+       "ope R3\n"},
+      {"line_lossy", line},
+      {"line_lossless", line, "", "10,100K,-21", false, set_value1(2215, "  0.0000000E+00")},
+      {"line_tiny_loss", line, "", "10,100K,-21", false, set_value1(2215, "  1.0000000E-12")},
+      {"transistor", "SIG1,1,0,10u\nR1,1,0,10K\nQ1,1,3,2\n150,30M\n2m,20u\nR3,3,0,100\nC3,3,0,1u\nR2,2,0,2.2K\n"},
+      {"opamp", "SIG1,1,0,1m\nR1,1,0,1K\nOP1,1,2,3,0\n90,20\n500K,75\nR2,3,2,9K\nR3,2,0,1K\nC3,3,2,100p\n"},
+      {"transformer_entered", "SIG1,1,0,1m\nR1,1,0,1K\nT1,1,2,3,4\n10m,0.5\n0.5,1\nR2,2,0,100\nR3,3,0,220\nR4,4,0,4.7K\n"},
+  };
+  for (const char* dir : {"rc_lowpass", "rlc_bandpass", "ce_amplifier", "opamp_lowpass", "transformer",
+                          "quarter_wave_stub", "am_tuned_envelope", "pulse_lowpass"})
+    cases.push_back({dir, example(dir, 0)});
+  cases.push_back({"quarter_wave_stub_1", example("quarter_wave_stub", 1)});
+  return cases;
+}
+
+class SpiceImportRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SpiceImportRoundTrip, TheSameCircuitFile) {
+  const RoundTrip& c = GetParam();
+  ASSERT_FALSE(c.circuit.empty());
+  Scratch s(std::string("import-") + c.name);
+  spice_test::zenta_session(s.dir, "new\n" + c.circuit + "END\n" + c.before_write + "wri CASE\nexi\n");
+  ASSERT_TRUE(fs::exists(s / "CASE.ZCI"));
+  if (c.edit) spice_test::write_text(s / "CASE.ZCI", c.edit(read_all(s / "CASE.ZCI")));
+  std::vector<std::string> args{"--spice", (s / "CASE.ZCI").string(), "--fre", c.fre, "-o", (s / "case.cir").string()};
+  if (c.impedance) args.push_back("--imp");
+  std::string out, err;
+  ASSERT_EQ(spice_test::export_netlist(args, &out, &err), 0) << err;
+  ASSERT_EQ(from_spice(s, "case.cir", "BACK", &out, &err), 0) << err << read_all(s / "case.cir");
+  EXPECT_EQ(without_stamp(read_all(s / "BACK.ZCI")), without_stamp(read_all(s / "CASE.ZCI"))) << read_all(s / "case.cir");
+  zp::SpiceSweep sweep;
+  ASSERT_TRUE(zp::read_spice_sweep(c.fre, sweep, err)) << err;
+  EXPECT_NE(out.find("(the same " + std::to_string(sweep.count) + (sweep.count == 1 ? " point" : " points") +
+                     " as the .ac card)"),
+            std::string::npos)
+      << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, SpiceImportRoundTrip, testing::ValuesIn(round_trips()),
+                         [](const testing::TestParamInfo<RoundTrip>& p) { return std::string(p.param.name); });
+
+}  // namespace
