@@ -53,7 +53,10 @@ std::string shown(double v) {
 // A number of the fre line: its shortest exact form, in E-notation where it has one
 // (ZENTA reads "M" as mega, so no SPICE text is copied).
 std::string fre_number(double v) {
-  std::string s = zt::shortest_number(v);
+  // ZENTA reads 9 digits of a number (its mantissa takes digits while below 99999999).
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.8e", v);
+  std::string s = zt::shortest_number(std::strtod(buf, nullptr));
   for (char& ch : s)
     if (ch == 'e') ch = 'E';
   return s;
@@ -525,13 +528,17 @@ struct Mapper {
       warn(c.at, ".ac: " + out.fre_note);
       return true;
     }
-    bool same = zs.count == static_cast<int>(points.size());
+    // The same points: to the 9 digits that the fre line carries (to the last digits where
+    // SPICE's ends are such numbers and its steps fall on them).
+    bool same = zs.count == static_cast<int>(points.size()), exact = same;
     for (int i = 0; same && i < zs.count; ++i) {
-      const double s = points[static_cast<std::size_t>(i)], z = zs.freq[i + 1];
-      same = std::fabs(s - z) <= 1.0E-9 * std::max(std::fabs(s), 1.0E-300) || (s == 0.0 && z == 0.0);
+      const double s = points[static_cast<std::size_t>(i)], z = zs.freq[i + 1], d = std::fabs(s - z);
+      same = d <= 1.0E-8 * std::fabs(s);
+      exact = exact && d <= 1.0E-12 * std::fabs(s);
     }
     if (same) {
-      out.fre_note = "the same " + std::to_string(zs.count) + (zs.count == 1 ? " point" : " points") + " as the .ac card";
+      out.fre_note = "the same " + std::to_string(zs.count) + (zs.count == 1 ? " point" : " points") + " as the .ac card" +
+                     (exact ? "" : ", to 9 digits");
     } else {
       out.fre_note = "not exactly the .ac card's points: SPICE has " + std::to_string(points.size()) +
                      ", the circuit program " + std::to_string(zs.count) + " from " + shown(zs.freq[1]) + " Hz";

@@ -321,4 +321,71 @@ TEST_P(SpiceImportRoundTrip, TheSameCircuitFile) {
 INSTANTIATE_TEST_SUITE_P(Circuits, SpiceImportRoundTrip, testing::ValuesIn(round_trips()),
                          [](const testing::TestParamInfo<RoundTrip>& p) { return std::string(p.param.name); });
 
+// ---- netlists as editors and people write them, against ngspice -----------------------------
+
+struct Written {
+  const char* file;     // under tests/zentaplot/netlists/
+  const char* output;   // the node ngspice prints, as its table names it
+  int points;           // of the .ac card
+};
+
+void PrintTo(const Written& w, std::ostream* os) { *os << w.file; }
+
+class SpiceImportAgainstNgspice : public testing::TestWithParam<Written> {};
+
+// Imported, the circuit program solves the map's sweep at the map's node; ngspice solves the
+// original netlist (its digits raised); every point agrees to 1E-6.
+TEST_P(SpiceImportAgainstNgspice, EveryPointAgrees) {
+  SKIP_WITHOUT_NGSPICE();
+  const Written& w = GetParam();
+  Scratch s(std::string("import-ng-") + w.file);
+  const fs::path fixtures = fs::path(SOURCE_DIR) / "tests/zentaplot/netlists";
+  for (const auto& entry : fs::directory_iterator(fixtures)) fs::copy_file(entry.path(), s / entry.path().filename().string());
+  std::string out, err;
+  ASSERT_EQ(from_spice(s, w.file, "CKT", &out, &err), 0) << err;
+  zp::spice_in::Imported imported;
+  ASSERT_TRUE(zp::import_netlist((s / w.file).string(), imported, err)) << err;
+  ASSERT_GT(imported.output_node, 0);
+  ASSERT_NE(imported.fre_note.find("the same " + std::to_string(w.points) + " points"), std::string::npos)
+      << imported.fre_note;
+  spice_test::zenta_session(s.dir, "rea CKT\n" + imported.fre + "\nnod " + std::to_string(imported.output_node) +
+                                       "\nprf\nsav CKT\nexi\n");
+  const std::vector<spice_test::Point> zenta = spice_test::read_solution(s / "CKT.ZSN");
+  ASSERT_EQ(static_cast<int>(zenta.size()), w.points) << out;
+
+  // The original netlist, with ngspice's printed digits raised before its .end.
+  std::string netlist = read_all(s / w.file);
+  std::string lower = netlist;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::size_t end = lower.rfind("\n.end") + 1;
+  ASSERT_NE(end, 0u);
+  netlist.insert(end, ".control\nset numdgt=15\n.endc\n");
+  spice_test::write_text(s / "ng.cir", netlist);
+  const spice_test::SpiceTable t = spice_test::run_ngspice(s.dir, "ng.cir");
+  ASSERT_EQ(t.rows.size(), zenta.size()) << t.output;
+  const std::string vm = std::string("vm(") + w.output + ")", vp = std::string("vp(") + w.output + ")";
+  auto row = t.rows.begin();
+  for (const spice_test::Point& z : zenta) {
+    SCOPED_TRACE("at " + std::to_string(z.freq) + " Hz");
+    ASSERT_NEAR(row->first, z.freq, 1.0E-8 * z.freq);
+    ASSERT_TRUE(row->second.count(vm) && row->second.count(vp)) << t.output;
+    EXPECT_NEAR(row->second.at(vm), z.mag, 1.0E-6 * z.mag);
+    EXPECT_NEAR(spice_test::wrap(row->second.at(vp) - z.phase), 0.0, 1.0E-6 * std::max(1.0, std::fabs(z.phase)));
+    ++row;
+  }
+}
+
+const Written kWritten[] = {
+    {"rc_ladder.cir", "out", 51},
+    {"inverting_amp.cir", "out", 121},
+    {"coupled_line.cir", "6", 96},
+    {"milli_mega.cir", "out", 66},
+};
+
+INSTANTIATE_TEST_SUITE_P(Netlists, SpiceImportAgainstNgspice, testing::ValuesIn(kWritten),
+                         [](const testing::TestParamInfo<Written>& p) {
+                           std::string name = p.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
 }  // namespace
