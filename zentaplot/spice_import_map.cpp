@@ -137,13 +137,17 @@ struct Mapper {
 
   bool passive(const Card& c) {
     double v = 0.0;
-    if (!number_at(c, 0, v, "value")) return false;
-    std::map<std::string, double> kv;
     const char letter = c.letter();
-    if (!keys(c, 1, letter == 'R' ? std::set<std::string>{"AC", "M", "TC", "TC1", "TC2", "TEMP", "DTEMP"}
-                                  : std::set<std::string>{"IC", "M"},
+    const std::string own(1, letter);  // "R=1k": the value by its name
+    const bool named = c.words.size() >= 3 && c.words[0] == own && c.words[1] == "=";
+    if (!named && !number_at(c, 0, v, "value")) return false;
+    std::map<std::string, double> kv;
+    if (!keys(c, named ? 0 : 1,
+              letter == 'R' ? std::set<std::string>{own, "AC", "M", "TC1", "TC2", "TEMP", "DTEMP"}
+                            : std::set<std::string>{own, "IC", "M"},
               kv))
       return false;
+    if (named) v = kv[own];
     if (kv.count("AC") != 0) v = kv["AC"];  // the AC analysis sees the ac= value
     if (kv.count("M") != 0 && kv["M"] != 1.0) return fail(c.at, c.name + ": m= (parallel copies) is not in the subset");
     if (v == 0.0) return fail(c.at, c.name + ": a value of 0 that the circuit program cannot hold");
@@ -453,7 +457,7 @@ struct Mapper {
       } else if (head == ".LIB") {
         return fail(c.at, ".lib is not in the subset (give the file's subcircuits with .include)");
       } else if (head == ".OPTIONS" || head == ".OPTION" || head == ".OPT" || head == ".TEMP" || head == ".TITLE" ||
-                 head == ".GLOBAL") {
+                 head == ".GLOBAL" || head == ".BACKANNO") {
       } else if (head == ".OP" || head == ".TRAN" || head == ".DC" || head == ".NOISE" || head == ".PZ" ||
                  head == ".TF" || head == ".SENS" || head == ".DISTO" || head == ".FOUR" || head == ".MEAS" ||
                  head == ".MEASURE" || head == ".IC" || head == ".NODESET") {
@@ -889,6 +893,32 @@ struct OwnReader {
     return fail(b.at, b.name + ": no macromodel is called \"" + b.type_name + "\"");
   }
 
+  // Where a one-element branch's card no longer holds the value of its branch line, the
+  // netlist was edited after zentaplot wrote it: it is then read as any other netlist.
+  Where edited;
+  bool element_agrees(const Branch& b, const zenta::BranchTypeTraits& row) const {
+    char letter = 0;
+    std::size_t at = 0;
+    double want = b.value1;
+    switch (row.spice) {
+      case zenta::SpiceForm::resistor: letter = 'R'; break;
+      case zenta::SpiceForm::capacitor: letter = 'C'; break;
+      case zenta::SpiceForm::inductor: letter = 'L'; break;
+      case zenta::SpiceForm::signal_source: letter = 'I'; at = 3; break;  // I m p DC 0 AC a phase
+      default: return true;
+    }
+    int seen = 0;
+    double v = 0.0;
+    for (const Card* c : b.cards) {
+      if (leaf(c->name)[0] != letter) continue;
+      ++seen;
+      if (!value_of(c, at, v)) return false;
+    }
+    // A gyrator stands for some inductors: no L card then.
+    if (seen != 1) return seen == 0;
+    return std::fabs(v - want) <= 1.0E-12 * std::fabs(want);
+  }
+
   // The controlling slot of a dependent branch, from its element.
   int controller(const Branch& b, const std::vector<Branch>& all) const {
     for (const Card* c : b.cards) {
@@ -976,6 +1006,10 @@ struct OwnReader {
           r.status = k;
         }
         if (open) r.status = -r.status;
+        if (!element_agrees(b, *row)) {
+          edited = b.at;
+          return false;
+        }
         highest = std::max({highest, b.plus, b.minus});
         out.branches.push_back({b.name, b.name, b.first, b.type_name});
         continue;
@@ -1013,10 +1047,20 @@ bool own_netlist(const Deck& deck) {
 bool map_deck(const Deck& deck, Imported& out, std::string& error) {
   out = Imported{};
   if (own_netlist(deck)) {
-    OwnReader r{deck, out, {}};
+    OwnReader r{deck, out, {}, zcfg::standard_configuration(false), {}};
     if (!r.run()) {
-      error = r.error;
-      return false;
+      if (r.edited.line == 0) {
+        error = r.error;
+        return false;
+      }
+      out = Imported{};
+      Mapper m(deck, out);
+      m.warn(r.edited, "edited after zentaplot --spice wrote it: read by its elements, not its branch lines");
+      if (!m.run()) {
+        error = m.error;
+        return false;
+      }
+      return true;
     }
     // The sweep and the node as the netlist's cards give them.
     Mapper m(deck, out);
@@ -1032,6 +1076,14 @@ bool map_deck(const Deck& deck, Imported& out, std::string& error) {
     error = m.error;
     return false;
   }
+  // The warnings in the order of their lines ("FILE:LINE: ...").
+  auto line_of = [](const std::string& w) {
+    const std::size_t colon = w.find(": ");
+    const std::size_t at = w.rfind(':', colon - 1);
+    return std::atoi(w.c_str() + at + 1);
+  };
+  std::stable_sort(out.warnings.begin(), out.warnings.end(),
+                   [&](const std::string& a, const std::string& b) { return line_of(a) < line_of(b); });
   return true;
 }
 

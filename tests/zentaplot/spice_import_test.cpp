@@ -388,4 +388,108 @@ INSTANTIATE_TEST_SUITE_P(Netlists, SpiceImportAgainstNgspice, testing::ValuesIn(
                            return name.substr(0, name.find('.'));
                          });
 
+// ---- the map and the circuit file, exactly ----------------------------------------------------
+
+// Names ZENTA reads as their types, numbered nodes kept, the Norton form of a V behind a
+// resistor (1 V / 50 Ohm = 20 mA), an I with its DC part, R=, a G on the branch across its
+// control nodes, a line from F and NL (0.25 / 100 MHz = 2.5 ns: 29.507136 in at velocity 1
+// by the line's own 2 pi / c of 5.323445611E-10 rad/(in Hz)) and a linear .ac from 0 Hz.
+TEST(SpiceImportMap, TheMapAndTheCircuitFile) {
+  Scratch s("import-map");
+  spice_test::write_text(s / "names.cir",
+                         "Names, nodes and the map\n"
+                         "* numbered nodes keep their numbers; named ones fill in\n"
+                         ".backanno\n"
+                         "I1 0 1 DC 2m AC 1m 45\n"
+                         "RLOAD 1 0 R=2.2k\n"
+                         "Vin in 0 AC 1\n"
+                         "Rs in 2 50\n"
+                         "G1 0 3 2 0 10m\n"
+                         "R2 2 0 1k\n"
+                         "T1 3 0 out 0 Z0=75 F=100MEG NL=0.25\n"
+                         "Rterm out 0 75\n"
+                         ".ac lin 11 0 1k\n"
+                         ".print ac vm(out)\n"
+                         ".end\n");
+  std::string out, err;
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(s.dir);
+  EXPECT_EQ(spice_test::export_netlist({"--from-spice", "names.cir", "-o", "NAMES"}, &out, &err), 0) << err;
+  fs::current_path(cwd);
+  EXPECT_EQ(out,
+            "zentaplot --from-spice names.cir: NAMES.ZCI (11 slots, 4 nodes)\n"
+            "\n"
+            "nodes (SPICE -> circuit)\n"
+            "  0     0\n"
+            "  1     1\n"
+            "  2     2\n"
+            "  3     3\n"
+            "  OUT   4\n"
+            "\n"
+            "branches (SPICE -> circuit)\n"
+            "  I1      SIG1      slot   1  signal current source\n"
+            "  I1      IDC1      slot   2  direct current source\n"
+            "  RLOAD   RESLOAD   slot   3  resistor\n"
+            "  VIN     SIGIN     slot   4  signal current source\n"
+            "  RS+VIN  RS        slot   5  resistor\n"
+            "  G1      G1        slot   6  voltage-controlled current source\n"
+            "  R2      R2        slot   7  resistor\n"
+            "  T1      ZLN1      slot   8  transmission line\n"
+            "  RTERM   RTERM     slot  11  resistor\n"
+            "\n"
+            "to type in ZENTA\n"
+            "  rea NAMES    (in the directory of NAMES.ZCI)\n"
+            "  nod 4\n"
+            "  fre 0,1000,100    (the same 11 points as the .ac card)\n"
+            "\n"
+            "warnings\n"
+            "  names.cir:6: VIN with its series resistor RS: written as its Norton form, 0.02 A (AC) in parallel with "
+            "RS; node IN is gone\n"
+            "  names.cir:10: T1: a lossless line, entered with velocity 1 and the least loss ZENTA takes (1e-30 db/100 "
+            "ft)\n");
+  EXPECT_EQ(err,
+            "zentaplot: warning: names.cir:6: VIN with its series resistor RS: written as its Norton form, 0.02 A (AC) "
+            "in parallel with RS; node IN is gone\n"
+            "zentaplot: warning: names.cir:10: T1: a lossless line, entered with velocity 1 and the least loss ZENTA "
+            "takes (1e-30 db/100 ft)\n");
+  EXPECT_EQ(without_stamp(read_all(s / "NAMES.ZCI")),
+            "    11..............................Names, nodes and the map                        \r\n"
+            "    10SIG1       1  0  1.0000000E-03  4.5000000E+01    1\r\n"
+            "    11IDC1       1  0  2.0000000E-03  0.0000000E+00    1\r\n"
+            "     1RESLOAD    1  0  2.2000000E+03  0.0000000E+00    1\r\n"
+            "    10SIGIN      2  0  2.0000000E-02  0.0000000E+00    1\r\n"
+            "     1RS         2  0  5.0000000E+01  0.0000000E+00    1\r\n"
+            "    12G1         3  0  1.0000000E-02  0.0000000E+00    5\r\n"
+            "     1R2         2  0  1.0000000E+03  0.0000000E+00    1\r\n"
+            "  2015ZLN1       3  0  7.5000000E+01  1.0000000E+00    1\r\n"
+            "  2115ZLN1       3  4  2.9507136E+01  0.0000000E+00    1\r\n"
+            "  2215ZLN1       4  0  1.0000000E-30  0.0000000E+00    1\r\n"
+            "     1RTERM      4  0  7.5000000E+01  0.0000000E+00    1\r\n");
+  // ZENTA reads it as its own.
+  const std::string screen = s.zenta("rea NAMES\nlis\nexi\n");
+  EXPECT_EQ(screen.find("Cannot read"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("RESLOAD"), std::string::npos) << screen;
+}
+
+// A netlist of zentaplot --spice whose element was changed afterwards is read by its
+// elements, with a warning, not by its branch lines.
+TEST(SpiceImportMap, AnEditedNetlistOfZentaplotIsReadByItsElements) {
+  Scratch s("import-edited");
+  spice_test::zenta_session(s.dir, "new\nSIG1,1,0,1m\nR1,1,0,1K\nC1,1,0,1u\nEND\nwri CASE\nexi\n");
+  std::string out, err;
+  ASSERT_EQ(spice_test::export_netlist({"--spice", (s / "CASE.ZCI").string(), "-o", (s / "case.cir").string()}, &out,
+                                       &err),
+            0)
+      << err;
+  std::string netlist = read_all(s / "case.cir");
+  const std::size_t at = netlist.find("R_R1 1 0 1000");
+  ASSERT_NE(at, std::string::npos) << netlist;
+  netlist.replace(at, 13, "R_R1 1 0 2.2k");
+  spice_test::write_text(s / "case.cir", netlist);
+  ASSERT_EQ(from_spice(s, "case.cir", "BACK", &out, &err), 0) << err;
+  EXPECT_NE(err.find("edited after zentaplot --spice wrote it"), std::string::npos) << err;
+  EXPECT_NE(read_all(s / "BACK.ZCI").find("     1R_R1       1  0  2.2000000E+03"), std::string::npos)
+      << read_all(s / "BACK.ZCI");
+}
+
 }  // namespace
