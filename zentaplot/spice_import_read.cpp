@@ -237,6 +237,22 @@ std::vector<std::string> split(std::string_view text) {
   return words;
 }
 
+// The words of an element card whose first `fields` words (the name and its nodes) are
+// separated by blanks alone: a node may be called "Net-(R1-Pad1)".
+std::vector<std::string> split_fields(std::string_view text, std::size_t fields) {
+  std::size_t i = 0;
+  std::vector<std::string> words;
+  while (words.size() < fields) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size()) return words;
+    const std::size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    words.push_back(std::string(text.substr(start, i - start)));
+  }
+  for (std::string& w : split(text.substr(i))) words.push_back(std::move(w));
+  return words;
+}
+
 bool is_expression(const std::string& w) { return !w.empty() && (w.front() == '{' || w.front() == '\''); }
 
 struct Reader {
@@ -450,19 +466,32 @@ struct Reader {
       }
       const char letter = head[0];
       if (letter == 'X') {
-        if (!instance(l, w, prefix, node_name, scope, depth)) return false;
+        // Its nodes run to the word before PARAMS: or the first name = value.
+        const std::vector<std::string> blank = split_fields(l.text, std::string::npos);
+        std::size_t fields = blank.size();
+        for (std::size_t i = 1; i < blank.size(); ++i) {
+          const std::size_t eq = blank[i].find('=');
+          if (upper(blank[i]) == "PARAMS:" || eq != std::string::npos) {
+            fields = eq == 0 ? i - 1 : i;
+            break;
+          }
+        }
+        if (!instance(l, split_fields(l.text, fields), prefix, node_name, scope, depth)) return false;
         continue;
       }
       if (deck.cards.size() >= kMostCards) return fail(l.at, "more than " + std::to_string(kMostCards) + " elements");
       Card card;
       card.at = l.at;
       card.name = prefix + head;
-      const std::size_t nodes = std::min(node_count(letter, w), w.size() - 1);
+      std::size_t nodes = std::min(node_count(letter, w), w.size() - 1);
       // G and E cards of the VALUE or POLY forms have two nodes; the mapping refuses them.
       std::size_t take = nodes;
       if ((letter == 'G' || letter == 'E') && w.size() > 3 &&
           (upper(w[3]) == "VALUE" || upper(w[3]).rfind("POLY", 0) == 0 || upper(w[3]) == "TABLE"))
         take = 2;
+      w = split_fields(l.text, take + 1);
+      nodes = std::min(nodes, w.size() - 1);
+      take = std::min(take, w.size() - 1);
       for (std::size_t i = 1; i <= take; ++i) card.nodes.push_back(node_name(w[i]));
       // The behavioural forms keep their expressions: the mapping refuses them.
       const bool behavioural = letter == 'B' || take != nodes;
