@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "circuit/branch_types.h"
 #include "lib/fixed_format.h"
 #include "tests/zentaplot/spice_support.h"
@@ -178,16 +176,13 @@ TEST(SpiceImportCommandLine, OptionsAndOutputs) {
   EXPECT_EQ(from_spice(s, "rc.cir", "RC", &out, &err), 2);
   EXPECT_FALSE(fs::exists(s / "RC.ZCI"));
   fs::remove(s / "RC.map");
-  // A directory that cannot be written: exit 1, neither file.
-  fs::create_directory(s / "locked");
-  fs::permissions(s / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(spice_test::export_netlist({"--from-spice", (s / "rc.cir").string(), "-o", (s / "locked/RC").string()},
-                                         &out, &err),
-              1);
-    EXPECT_TRUE(fs::is_empty(s / "locked"));
-  }
-  fs::permissions(s / "locked", fs::perms::owner_all);
+  // A place that cannot be written: exit 1, and neither file.
+  spice_test::write_text(s / "plain", "a file, not a directory\n");
+  EXPECT_EQ(spice_test::export_netlist({"--from-spice", (s / "rc.cir").string(), "-o", (s / "plain/RC").string()},
+                                       &out, &err),
+            1);
+  EXPECT_NE(err.find("zentaplot: cannot write"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(s / "RC.ZCI"));
   EXPECT_EQ(from_spice(s, "rc.cir", "RC.ZCI", &out, &err), 0) << err;
   EXPECT_TRUE(fs::exists(s / "RC.ZCI"));
   EXPECT_EQ(read_all(s / "RC.map"), out);
