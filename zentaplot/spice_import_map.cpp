@@ -411,7 +411,7 @@ struct Mapper {
     return true;
   }
 
-  bool element(const Card& c, std::size_t index) {
+  bool element(const Card& c) {
     const char letter = c.letter();
     switch (letter) {
       case 'R': case 'C': case 'L': return passive(c);
@@ -427,7 +427,7 @@ struct Mapper {
       case 'U': return fail(c.at, c.name + ": a uniform RC line (U) is not in the subset");
       case 'D': case 'Q': case 'M': case 'J': case 'Z': case 'S':
         return fail(c.at, c.name + ": a nonlinear device is not in the subset (ZENTA's small-signal models are entered there)");
-      default: (void)index; return fail(c.at, c.name + ": element type " + std::string(1, letter) + " is not in the subset");
+      default: return fail(c.at, c.name + ": element type " + std::string(1, letter) + " is not in the subset");
     }
   }
 
@@ -706,7 +706,7 @@ struct Mapper {
     if (!controls()) return false;
     // Passive branches and independent sources first, then what refers to them.
     for (current_card = 0; current_card < deck.cards.size(); ++current_card)
-      if (!element(deck.cards[current_card], current_card)) return false;
+      if (!element(deck.cards[current_card])) return false;
     for (current_card = 0; current_card < deck.cards.size(); ++current_card)
       if (deck.cards[current_card].letter() == 'K' && !coupling(deck.cards[current_card])) return false;
     for (current_card = 0; current_card < deck.cards.size(); ++current_card)

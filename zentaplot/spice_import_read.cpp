@@ -274,9 +274,15 @@ struct Reader {
   bool read_file(const std::string& path, const Where& from, bool top, std::vector<Line>& lines, int depth) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec))
-      return from.line == 0 ? fail({path, 0}, "cannot open the netlist") : fail(from, "cannot open " + path);
-    if (size > kMostFileBytes) return fail({path, 0}, "larger than " + std::to_string(kMostFileBytes) + " bytes");
+    if (ec || !std::filesystem::is_regular_file(path, ec)) {
+      if (from.line != 0) return fail(from, "cannot open " + path);
+      error = "cannot open " + path;
+      return false;
+    }
+    if (size > kMostFileBytes) {
+      error = path + ": larger than " + std::to_string(kMostFileBytes) + " bytes";
+      return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(from, "cannot open " + path);
     const std::string canonical = std::filesystem::weakly_canonical(path, ec).string();
@@ -567,14 +573,13 @@ struct Reader {
 bool spice_number(std::string_view word, double& value) {
   std::size_t i = 0;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
-  const std::size_t digits_at = i;
   bool digits = false;
   while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i, digits = true;
   if (i < word.size() && word[i] == '.') {
     ++i;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i, digits = true;
   }
-  if (!digits || digits_at > word.size()) return false;
+  if (!digits) return false;
   if (i < word.size() && (word[i] == 'E' || word[i] == 'e')) {
     std::size_t j = i + 1;
     if (j < word.size() && (word[j] == '+' || word[j] == '-')) ++j;
