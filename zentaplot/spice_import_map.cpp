@@ -517,7 +517,13 @@ struct Mapper {
       const double base = kind == "DEC" ? 10.0 : 2.0;
       const double ratio = std::pow(base, 1.0 / n);
       const int steps = static_cast<int>(std::floor(std::log(f2 / f1) / std::log(base) * n + 1.0E-9));
-      for (int i = 0; i <= steps; ++i) points.push_back(f1 * std::pow(base, i / n));
+      // ngspice's decade sweep ends on its stop frequency: the points that the decades
+      // count, spread evenly (in log) from start to stop; its octave sweep steps by
+      // 2^(1/N) and ends at or below the stop.
+      const bool decade = kind == "DEC";
+      for (int i = 0; i <= steps; ++i)
+        points.push_back(decade && steps > 0 ? f1 * std::pow(f2 / f1, static_cast<double>(i) / steps)
+                                             : f1 * std::pow(base, i / n));
       // ZENTA's log sweep: the count of points from MIN to MAX, ends included.
       text = fre_number(f1) + "," + fre_number(points.back()) + "," + std::to_string(-static_cast<int>(points.size()));
       (void)ratio;

@@ -375,6 +375,7 @@ const Written kWritten[] = {
     {"inverting_amp.cir", "out", 121},
     {"coupled_line.cir", "6", 96},
     {"milli_mega.cir", "out", 66},
+    {"nested_bandpass.cir", "buf", 66},
 };
 
 INSTANTIATE_TEST_SUITE_P(Netlists, SpiceImportAgainstNgspice, testing::ValuesIn(kWritten),
