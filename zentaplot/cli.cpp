@@ -20,6 +20,7 @@
 #include "zentaplot/output.h"
 #include "zentaplot/report.h"
 #include "zentaplot/spice.h"
+#include "zentaplot/spice_import.h"
 #include "zentaplot/suite.h"
 #include "zentaplot/pz_output.h"
 #include "zentaplot/tolerance_run.h"
@@ -46,6 +47,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool spice = false;  // --spice FILE.ZCI: a netlist instead of the tables and plots
+  bool from_spice = false;  // --from-spice FILE.cir: a circuit file from a netlist
   std::vector<std::string> given;  // the options given, each by its first spelling
   bool sens = false;          // --sens: BASE-sens.csv and the panel
   bool pz = false;            // --pz: BASE-pz.csv, the poles and zeros proved against the solve
@@ -91,6 +93,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--tol", "", true},      {"--worst", "", false},   {"--mc", "", true},       {"--seed", "", true},
     {"--dist", "", true},     {"--mc-samples", "", false}, {"--mask", "", true},  {"--jobs", "", true},
     {"--pz", "", false},
+    {"--from-spice", "", true},
 });
 
 // The tolerance options' values; "" or the message.
@@ -216,6 +219,10 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       if (!o.input.empty()) return "one input file only (" + o.input + " and " + v + ")";
       o.spice = true;
       o.input = v;
+    } else if (name == "--from-spice") {
+      if (!o.input.empty()) return "one input file only (" + o.input + " and " + v + ")";
+      o.from_spice = true;
+      o.input = v;
     } else if (name == "--imp") {
       o.impedance = true;
     } else if (name == "--unwrap") {
@@ -282,6 +289,13 @@ std::string count_text(std::size_t n, const char* what) {
 
 // "" when the options suit the input file, else the message.
 std::string check_options(const Options& o, InputKind kind) {
+  if (o.from_spice) {
+    for (const std::string& name : o.given)
+      if (name != "--from-spice" && name != "--output") return name + " does not go with --from-spice (it takes -o NAME)";
+    if (std::find(o.given.begin(), o.given.end(), "--output") == o.given.end())
+      return "--from-spice needs -o NAME (writes NAME.ZCI and NAME.map)";
+    return "";
+  }
   if (o.spice) {
     for (const std::string& name : o.given)
       if (name != "--spice" && name != "--fre" && name != "--node" && name != "--imp" && name != "--output")
@@ -452,6 +466,7 @@ std::string help_text() {
        zentaplot [OPTIONS] FILE.ZCI --fre MIN,MAX,STEP [--node N] [--imp]
                  [--wave FILE.ZWF --tim MIN,MAX,STEP [--env]] [--sens [--at F]] [--pz]
        zentaplot --spice FILE.ZCI [--fre MIN,MAX,STEP] [--node N] [--imp] [-o OUT.cir]
+       zentaplot --from-spice FILE.cir -o NAME
 
 Writes the results of the ZENTA suite as CSV, SVG and HTML, beside the input file
 (FILE.csv, FILE.svg, FILE.html) unless -o gives another name.
@@ -537,6 +552,16 @@ SPICE netlists (--spice):
   -o OUT.cir          the netlist's file name (-o DIR/: DIR/FILE.cir); -o - writes
                       it to standard output
 
+Circuits from SPICE netlists (--from-spice):
+  --from-spice FILE.cir  write NAME.ZCI (read it in ZENTA with rea) and NAME.map, the
+                      table of SPICE nodes and elements to the circuit's numbers and
+                      names, with the .ac sweep as the fre line to type; the map also
+                      goes to standard output. R, C, L, I (AC, DC), G and F that a
+                      passive branch controls, K of two inductors, T, and V with a series
+                      resistor (as its Norton form); .subckt, .param, {expr}, .include
+                      and .ac. Anything else is refused with its line (exit 2)
+  -o NAME             the two files' name
+
 Each option may be given once.
 
 Exit status: 0 when every file was written, 1 when an output file could not be
@@ -567,6 +592,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   const InputKind kind = kind_of(o.input);
   message = check_options(o, kind);
   if (!message.empty()) return fail(err, message);
+  if (o.from_spice) return run_from_spice({o.input, o.output_base}, out, err);
   if (o.spice) {
     SpiceRequest request;
     request.input = o.input;
