@@ -16,6 +16,7 @@ struct CircuitBox {
   zp::suite::Circuit circuit;
   zp::CircuitInfo info;
   std::shared_ptr<std::mutex> busy = std::make_shared<std::mutex>();  // held while an analysis runs
+  std::string spice_map;  // read from a SPICE netlist: its names against the circuit's
 };
 
 // The circuit behind a Circuit, ready to be solved (zenta.Error if it has no branches).

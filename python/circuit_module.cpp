@@ -31,6 +31,13 @@ CircuitBox read_circuit(const std::string& path) {
   return box;
 }
 
+CircuitBox read_spice(const std::string& path) {
+  CircuitBox box;
+  std::string message = zp::suite::load_spice(path, box.circuit, box.info, box.spice_map);
+  if (!message.empty()) raise_error(message);
+  return box;
+}
+
 CircuitBox empty_circuit() {
   CircuitBox box;
   zp::suite::new_circuit(box.circuit);
@@ -221,6 +228,10 @@ void add_circuits(py::module_& m) {
       .def_property_readonly("branches", &branch_list,
                              "What lis lists: one dict a branch (a macromodel group once) with number (its first\n"
                              "slot), name, type (three-letter code), nodes, values (with units) and open.")
+      .def_property_readonly("spice_map", [](const CircuitBox& b) { return b.spice_map; },
+                             "Read by read_spice: the table of SPICE node and element names against the\n"
+                             "circuit's node numbers and branch names, the fre line of its .ac and the\n"
+                             "import's warnings, as zentaplot --from-spice writes NAME.map; else empty.")
       .def_property_readonly("cautions", [](const CircuitBox& b) { return b.info.cautions; },
                              "What the circuit check wrote of the circuit, line by line.")
       .def("write", &write, py::arg("path"),
@@ -234,6 +245,11 @@ void add_circuits(py::module_& m) {
                std::to_string(b.info.branches.size()) + " branches, " + std::to_string(b.info.node_count) + " nodes>";
       }, "The name and size of the circuit.");
   m.def("read_circuit", &read_circuit, py::arg("path"), "Reads and checks a circuit file (.ZCI) as ZENTA's rea does.");
+  m.def("read_spice", &read_spice, py::arg("path"),
+        "Reads a SPICE netlist as zentaplot --from-spice does: the subset the suite holds\n"
+        "losslessly (R, C, L, I, G, F, K, T, a V behind a resistor, subcircuits, .param,\n"
+        ".include, .ac); anything else raises zenta.Error with the line and the reason. The\n"
+        "circuit's spice_map names its nodes and branches.");
   add_analyses(m, circuit);
 }
 

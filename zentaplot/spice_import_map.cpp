@@ -723,7 +723,7 @@ struct Mapper {
       if (deck.cards[current_card].letter() == 'G' && !voltage_controlled(deck.cards[current_card])) return false;
     bool any = false;
     for (const Item& it : items) any |= !it.dropped;
-    if (!any) return fail({deck.title, 1}, "no element the circuit program can hold");
+    if (!any) return fail({deck.path, 1}, "no element the circuit program can hold");
     std::map<std::string, int> number;
     if (!number_nodes(number) || !build_table(number)) return false;
     if (!wanted_output.empty()) {

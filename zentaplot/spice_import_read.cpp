@@ -632,6 +632,7 @@ bool evaluate(std::string_view text, const std::map<std::string, double>& params
 
 bool read_deck(const std::string& path, Deck& deck, std::string& error) {
   deck = Deck{};
+  deck.path = path;
   Reader r(deck);
   std::vector<Line> lines, main;
   if (!r.read_file(path, {}, true, lines, 0) || !r.gather(lines, main) || !r.expand(main, "", {}, {}, 0)) {

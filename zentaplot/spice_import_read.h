@@ -37,6 +37,7 @@ struct Control {
 };
 
 struct Deck {
+  std::string path;                 // the netlist as named, for messages about the whole of it
   std::string title;                // the first line
   std::vector<Card> cards;
   std::vector<Comment> comments;

@@ -30,6 +30,7 @@
 #include "lib/fixed_format.h"
 #include "lib/safe_write.h"
 #include "lib/waveform_file.h"
+#include "zentaplot/spice_import.h"
 #include "zentaplot/text.h"
 
 namespace zp::suite {
@@ -365,16 +366,16 @@ std::string read_waveform(const std::string& path, Waveform& out) {
   return "";
 }
 
-std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return cannot_open(path);
+namespace {
+
+// A circuit file's lines taken over as "rea" takes them, under the name of `path`.
+std::string load_circuit_lines(std::istream& in, const std::string& path, Circuit& circuit, CircuitInfo& info) {
   const auto file = std::make_unique<zenta::CircuitFile>();
   zenta::CircuitFile& scratch = *file;
   const int bad = zenta::parse_circuit_file(in, scratch);
   if (bad != 0) return damaged(path, bad, "circuit file");
   circuit.program = new_program();
   zenta::Program& p = *circuit.program;
-  // As "rea" takes it over.
   p.branches = scratch.table;
   p.state.time_stamp = scratch.stamp;
   p.state.remarks = scratch.remarks;
@@ -390,6 +391,32 @@ std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo&
     if (line.rfind("Node of Solution set at", 0) != 0) info.cautions.push_back(suite_text(line));
   describe_branches(p, info);
   if (p.state.node_count < 1) return path + ": the circuit file describes no circuit";
+  return "";
+}
+
+}  // namespace
+
+std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return cannot_open(path);
+  return load_circuit_lines(in, path, circuit, info);
+}
+
+std::string load_spice(const std::string& path, Circuit& circuit, CircuitInfo& info, std::string& map) {
+  spice_in::Imported imported;
+  std::string error;
+  if (!import_netlist(path, imported, error)) return error;
+  // The very lines --from-spice writes, so that both give the same circuit.
+  std::istringstream lines(circuit_file_text(imported));
+  const std::string message = load_circuit_lines(lines, path, circuit, info);
+  if (!message.empty()) return message;
+  // The node its .print shows, as the map's "nod" line would set it.
+  if (imported.output_node > 0) {
+    const std::string refused = set_node(circuit, imported.output_node);
+    if (!refused.empty()) return refused;
+    info.node_of_solution = imported.output_node;
+  }
+  map = map_text(path, upper_stem(path) + ".ZCI", imported);
   return "";
 }
 

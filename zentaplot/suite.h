@@ -29,6 +29,9 @@ struct Circuit {
 };
 
 std::string load_circuit(const std::string& path, Circuit& circuit, CircuitInfo& info);
+// A SPICE netlist read as --from-spice reads it, taken as its circuit file would be;
+// `map` is the table of its names that --from-spice writes as NAME.map.
+std::string load_spice(const std::string& path, Circuit& circuit, CircuitInfo& info, std::string& map);
 // An empty circuit, as ZENTA starts.
 void new_circuit(Circuit& circuit);
 // One branch or macromodel group entered as ZENTA's add takes it, the answers to its

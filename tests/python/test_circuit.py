@@ -211,3 +211,26 @@ def test_solution_file_table_is_the_one_zenta_printed(examples, bin_dir, tmp_pat
                             check=True).stdout
     rows = zenta.read_solution(str(tmp_path / "RLCS.ZSN")).table()
     assert len(rows) == 21 and all(row.strip() in screen_lines(screen) for row in rows)
+
+
+def test_a_spice_netlist_reads_as_from_spice_writes_it(bin_dir, source_dir, tmp_path):
+    netlist = source_dir / "tests/zentaplot/netlists/rc_ladder.cir"
+    run = zentaplot(bin_dir, "--from-spice", netlist, "-o", tmp_path / "LADDER", cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    written = zenta.read_circuit(str(tmp_path / "LADDER.ZCI"))
+    read = zenta.read_spice(str(netlist))
+    assert read.branches == written.branches
+    # Its .print ac vm(out) sets the node, as the map's "nod 3" line does.
+    assert read.node_of_solution == 3
+    assert read.solve(fre=SWEEP).db.tobytes() == written.solve(fre=SWEEP, node=3).db.tobytes()
+    # The same map, but for the lines that name the circuit file (here none is written).
+    def names(text):
+        return [line for line in text.splitlines() if ".ZCI" not in line]
+    assert names(read.spice_map) == names((tmp_path / "LADDER.map").read_text())
+
+
+def test_a_netlist_outside_the_subset_is_refused_with_its_line(tmp_path):
+    bad = tmp_path / "bad.cir"
+    bad.write_text("title\nI1 0 1 AC 1\nR1 1 0 1k\nQ1 1 2 0 QMOD\n.end\n")
+    with pytest.raises(zenta.Error, match=r"bad\.cir:4: Q1: a nonlinear device"):
+        zenta.read_spice(str(bad))

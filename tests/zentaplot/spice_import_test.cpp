@@ -134,6 +134,7 @@ TEST(SpiceImportRefusals, ExitTwoWithTheLineAndNoFile) {
       {"an R's unknown parameter", "I1 0 1 AC 1\nR1 1 0 1k noisy=1\n", 3, "R1: NOISY= is not in the subset"},
       {"a second element of one name", "I1 0 1 AC 1\nR1 1 0 1k\nr1 1 0 2k\n", 4, "R1: a second element of this name"},
       {".include of a missing file", "I1 0 1 AC 1\n.include nothere.lib\n", 3, "cannot open"},
+      {"only a subcircuit", ".subckt S a b\nR1 a b 1k\n.ends\n", 1, "no element the circuit program can hold"},
   };
   Scratch s("import-refusals");
   for (const Row& r : rows) {
