@@ -256,9 +256,10 @@ Table worst_case(CircuitBox& box, const std::string& tol, const py::object& fre,
   return tolerance_run(box, a, fre, node, "worst_case");
 }
 
-Table monte_carlo(CircuitBox& box, const std::string& tol, long long n, const py::int_& seed, const std::string& dist,
-                  std::optional<int> jobs, const py::object& fre, std::optional<int> node, bool samples,
-                  std::optional<double> at) {
+// What a Monte Carlo and a yield both take: the tolerances and the samples' number, seed,
+// distribution and threads.
+ToleranceAsk sampling_ask(const std::string& tol, long long n, const py::int_& seed, const std::string& dist,
+                          std::optional<int> jobs) {
   ToleranceAsk a;
   a.tol = tol;
   if (n < 1 || n > 1000000) raise_error("n " + std::to_string(n) + ": give the number of samples, 1 to 1000000");
@@ -266,6 +267,13 @@ Table monte_carlo(CircuitBox& box, const std::string& tol, long long n, const py
   a.seed = seed_of(seed);
   a.dist = dist;
   a.jobs = jobs;
+  return a;
+}
+
+Table monte_carlo(CircuitBox& box, const std::string& tol, long long n, const py::int_& seed, const std::string& dist,
+                  std::optional<int> jobs, const py::object& fre, std::optional<int> node, bool samples,
+                  std::optional<double> at) {
+  ToleranceAsk a = sampling_ask(tol, n, seed, dist, jobs);
   a.samples = samples;
   a.at = at;
   return tolerance_run(box, a, fre, node, "monte_carlo");
@@ -295,19 +303,16 @@ std::string mask_csv(const py::handle& rows) {
 Table yield_for(CircuitBox& box, const py::object& mask, const std::string& tol, long long n, const py::int_& seed,
                 const std::string& dist, std::optional<int> jobs, const py::object& fre, std::optional<int> node,
                 bool worst) {
-  ToleranceAsk a;
+  std::optional<std::string> mask_path, mask_text;
   if (py::isinstance<py::str>(mask) || py::hasattr(mask, "__fspath__"))
-    a.mask_path = py::str(py::module_::import("os").attr("fspath")(mask)).cast<std::string>();
+    mask_path = py::str(py::module_::import("os").attr("fspath")(mask)).cast<std::string>();
   else if (py::isinstance<py::sequence>(mask) || py::hasattr(mask, "__iter__"))
-    a.mask_text = mask_csv(mask);
+    mask_text = mask_csv(mask);
   else
     throw py::type_error("mask: a CSV file's path or rows (frequency_Hz, db_min, db_max)");
-  a.tol = tol;
-  if (n < 1 || n > 1000000) raise_error("n " + std::to_string(n) + ": give the number of samples, 1 to 1000000");
-  a.n = static_cast<std::size_t>(n);
-  a.seed = seed_of(seed);
-  a.dist = dist;
-  a.jobs = jobs;
+  ToleranceAsk a = sampling_ask(tol, n, seed, dist, jobs);
+  a.mask_path = mask_path;
+  a.mask_text = mask_text;
   a.worst = worst;
   return tolerance_run(box, a, fre, node, "yield");
 }

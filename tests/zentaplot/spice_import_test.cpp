@@ -218,24 +218,8 @@ std::function<std::string(std::string)> set_value1(int code, const char* value) 
   };
 }
 
-std::string session_block(const std::string& session, int block) {
-  std::istringstream in(session);
-  std::string lines;
-  int seen = -1;
-  bool inside = false;
-  for (std::string l; std::getline(in, l);) {
-    if (l == "new") {
-      inside = ++seen == block;
-      continue;
-    }
-    if (inside && l == "END") break;
-    if (inside) lines += l + "\n";
-  }
-  return lines;
-}
-
 std::string example(const char* dir, int block) {
-  return session_block(transcript::read_file(std::string(SOURCE_DIR) + "/examples/" + dir + "/session.txt"), block);
+  return spice_test::session_block(transcript::read_file(std::string(SOURCE_DIR) + "/examples/" + dir + "/session.txt"), block);
 }
 
 // One branch of every row, as tests/zentaplot/branch_rows_test.cpp enters them.

@@ -154,29 +154,13 @@ const Example kExamples[] = {
 
 void PrintTo(const Example& e, std::ostream* os) { *os << e.dir << " " << e.sweep << " node " << e.node; }
 
-std::string session_block(const std::string& session, int block) {
-  std::istringstream in(session);
-  std::string lines;
-  int seen = -1;
-  bool inside = false;
-  for (std::string l; std::getline(in, l);) {
-    if (l == "new") {
-      inside = ++seen == block;
-      continue;
-    }
-    if (inside && l == "END") break;
-    if (inside) lines += l + "\n";
-  }
-  return lines;
-}
-
 class SpiceExamples : public testing::TestWithParam<Example> {};
 
 TEST_P(SpiceExamples, EveryPointAgrees) {
   SKIP_WITHOUT_NGSPICE();
   const Example& e = GetParam();
   std::string circuit =
-      session_block(transcript::read_file(std::string(SOURCE_DIR) + "/examples/" + e.dir + "/session.txt"), e.block);
+      spice_test::session_block(transcript::read_file(std::string(SOURCE_DIR) + "/examples/" + e.dir + "/session.txt"), e.block);
   ASSERT_FALSE(circuit.empty());
   check_case({e.dir, circuit.c_str(), e.sweep, e.node, e.impedance});
 }

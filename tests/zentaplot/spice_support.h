@@ -36,6 +36,24 @@ inline transcript::ProcessResult zenta_session(const fs::path& dir, const std::s
   return transcript::run_in(dir, "'" + bin("zenta") + "' < session.in");
 }
 
+// The branch lines of a worked example's `block`-th circuit (0 first): from its "new" to
+// its "END", as typed.
+inline std::string session_block(const std::string& session, int block) {
+  std::istringstream in(session);
+  std::string lines;
+  int seen = -1;
+  bool inside = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l == "new") {
+      inside = ++seen == block;
+      continue;
+    }
+    if (inside && l == "END") break;
+    if (inside) lines += l + "\n";
+  }
+  return lines;
+}
+
 struct Point {
   double freq = 0.0;
   double mag = 0.0;    // |V| (the solution file signs it at 0 Hz)
