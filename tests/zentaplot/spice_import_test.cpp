@@ -204,20 +204,6 @@ struct RoundTrip {
 
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
-// Replaces value1 of the first line with `code` (columns 22-36).
-std::function<std::string(std::string)> set_value1(int code, const char* value) {
-  return [code, value](std::string text) {
-    std::string key = std::to_string(code);
-    key = std::string(6 - key.size(), ' ') + key;
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-      if (text.compare(at + 1, 6, key) == 0) {
-        text.replace(at + 22, 15, value);
-        break;
-      }
-    return text;
-  };
-}
-
 std::string example(const char* dir, int block) {
   return spice_test::session_block(transcript::read_file(std::string(SOURCE_DIR) + "/examples/" + dir + "/session.txt"), block);
 }
@@ -262,8 +248,8 @@ std::vector<RoundTrip> round_trips() {
       {"open_branches", "SIG1,1,0,1m\nR1,1,0,1K\nR2,1,3,2K\nR6,3,0,330\nGM1,2,0,1m,R2\nR3,2,0,1K\nR4,1,2,10K\nHF1,2,0,3,R4\n",
        "ope R3\n"},
       {"line_lossy", line},
-      {"line_lossless", line, "", "10,100K,-21", false, set_value1(2215, "  0.0000000E+00")},
-      {"line_tiny_loss", line, "", "10,100K,-21", false, set_value1(2215, "  1.0000000E-12")},
+      {"line_lossless", line, "", "10,100K,-21", false, spice_test::set_value1(2215, "  0.0000000E+00")},
+      {"line_tiny_loss", line, "", "10,100K,-21", false, spice_test::set_value1(2215, "  1.0000000E-12")},
       {"transistor", "SIG1,1,0,10u\nR1,1,0,10K\nQ1,1,3,2\n150,30M\n2m,20u\nR3,3,0,100\nC3,3,0,1u\nR2,2,0,2.2K\n"},
       {"opamp", "SIG1,1,0,1m\nR1,1,0,1K\nOP1,1,2,3,0\n90,20\n500K,75\nR2,3,2,9K\nR3,2,0,1K\nC3,3,2,100p\n"},
       {"transformer_entered", "SIG1,1,0,1m\nR1,1,0,1K\nT1,1,2,3,4\n10m,0.5\n0.5,1\nR2,2,0,100\nR3,3,0,220\nR4,4,0,4.7K\n"},

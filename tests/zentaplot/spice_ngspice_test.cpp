@@ -60,20 +60,6 @@ void check_case(const Case& c) {
   spice_test::expect_same_response(zenta, t, c.node, c.impedance);
 }
 
-// Replaces value1 of the first circuit-file line with `code` (columns 22-36).
-std::function<std::string(std::string)> set_value1(int code, const char* value) {
-  return [code, value](std::string text) {
-    std::string key = std::to_string(code);
-    key = std::string(6 - key.size(), ' ') + key;
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-      if (text.compare(at + 1, 6, key) == 0) {
-        text.replace(at + 22, 15, value);
-        break;
-      }
-    return text;
-  };
-}
-
 const Case kCases[] = {
     {"passives",
      "SIG1,1,0,1m,30\nR1,1,0,1K\nRL1,1,2,100,10m\nC1,2,0,100n\nRC1,2,3,47,220n\nP1,3,0,2.2K,47n\n"
@@ -104,7 +90,7 @@ const Case kCases[] = {
      false},
     {"line_lossy_impedance", "R1,1,0,1K\nZ1,1,2,3\n50,0.66\n300,8\nR2,2,3,20\nR3,3,0,10\n", "imp 5M,95M,2M", 1, true},
     {"line_lossless", "SIG1,1,0,10m\nR1,1,0,75\nZ1,1,2,0\n75,0.8\n500,3\nR2,2,0,150\nC2,2,0,5p\n",
-     "fre 1M,200M,-51", 2, false, "", set_value1(2215, "  0.0000000E+00")},
+     "fre 1M,200M,-51", 2, false, "", spice_test::set_value1(2215, "  0.0000000E+00")},
     {"transistor_degenerated",
      "SIG1,1,0,10u\nR1,1,0,10K\nQ1,1,3,2\n150,30M\n2m,20u\nR3,3,0,100\nC3,3,0,1u\nR2,2,0,2.2K\n", "fre 10,100M,-71",
      2, false},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -52,6 +53,20 @@ inline std::string session_block(const std::string& session, int block) {
     if (inside) lines += l + "\n";
   }
   return lines;
+}
+
+// Replaces value1 of the first circuit-file line with `code` (columns 22-36).
+inline std::function<std::string(std::string)> set_value1(int code, const char* value) {
+  return [code, value](std::string text) {
+    std::string key = std::to_string(code);
+    key = std::string(6 - key.size(), ' ') + key;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+      if (text.compare(at + 1, 6, key) == 0) {
+        text.replace(at + 22, 15, value);
+        break;
+      }
+    return text;
+  };
 }
 
 struct Point {
