@@ -19,6 +19,7 @@ void stamp_lanes_portable(BatchWork& w, const Rows& stamped, int injected_row) {
   lanes::stamp(w, stamped, injected_row);
 }
 void reduce_lanes_portable(BatchWork& w, int nn, int* stop) { lanes::reduce(w, nn, stop); }
+bool reduce_rows_portable(BatchWork& w, int nn) { return lanes::reduce_by_rows(w, nn); }
 unsigned screen_lanes_portable(BatchWork& w, int nn, int s, unsigned going) {
   return lanes::screen(w, nn, s, going);
 }
@@ -41,6 +42,13 @@ void reduce_lanes(BatchWork& w, int nn, int* stop) {
   if (solver::vector_forms()) return solver::reduce_lanes_avx2(w, nn, stop);
 #endif
   solver::reduce_lanes_portable(w, nn, stop);
+}
+
+bool reduce_rows(BatchWork& w, int nn) {
+#if ZT_X86_64
+  if (solver::vector_forms()) return solver::reduce_rows_avx2(w, nn);
+#endif
+  return solver::reduce_rows_portable(w, nn);
 }
 
 unsigned screen_lanes(BatchWork& w, int nn, int s, unsigned going) {
@@ -81,6 +89,14 @@ void fit_schedule(BatchWork& w, int nn, int s) {
     w.columns[k] = p[k] & solver::beyond(k);
     for (int i = sc.first[k]; i < sc.first[k + 1]; ++i) p[sc.row[i]] |= w.columns[k];
   }
+  // The pivots of each row, in increasing order.
+  w.by_row_first.fill(0);
+  for (int i = sc.first[1]; i < sc.first[nn + 1]; ++i) ++w.by_row_first[sc.row[i] + 1];
+  for (int r = 1; r <= nn + 1; ++r) w.by_row_first[r] = static_cast<std::uint16_t>(w.by_row_first[r] + w.by_row_first[r - 1]);
+  std::array<std::uint16_t, kMaxNodes + 1> next{};
+  for (int r = 1; r <= nn; ++r) next[r] = w.by_row_first[r];
+  for (int k = 1; k <= nn; ++k)
+    for (int i = sc.first[k]; i < sc.first[k + 1]; ++i) w.by_row[next[sc.row[i]]++] = static_cast<std::uint8_t>(k);
 }
 
 // The values of every lane; a lane without finite values takes a good lane's, so that it
@@ -150,7 +166,17 @@ void solve_batch(BatchWork& w, const PointContext& point, double half_pi, GuardS
   fit_schedule(w, nn, s);
   stamp_lanes(w, plan.row_pattern, impedance_run ? s : 0);
   int stop[kLanes];
-  reduce_lanes(w, nn, stop);
+  if (reduce_rows(w, nn)) {
+    for (int l = 0; l < kLanes; ++l) stop[l] = nn + 1;
+  } else {
+    // A lane leaves the schedule: the equations again, reduced pivot by pivot, which
+    // follows each lane to where it leaves. (Row by row touched only entries the schedule
+    // reaches.)
+    w.filled = w.schedule.reached;
+    w.cleared = true;
+    stamp_lanes(w, plan.row_pattern, impedance_run ? s : 0);
+    reduce_lanes(w, nn, stop);
+  }
   // A lane that left the course keeps its entries from there, within what it reached.
   w.filled = w.schedule.reached;
   w.cleared = true;

@@ -90,6 +90,7 @@ __attribute__((always_inline)) inline void stamp(BatchWork& w, const Rows& stamp
 // read back as a whole, which stalled every entry.
 typedef double LaneVector4 __attribute__((vector_size(32), aligned(32)));
 static_assert(kLanes == 4 && sizeof(LaneVector4) == sizeof(Lane));
+typedef long long LaneMask4 __attribute__((vector_size(32), aligned(32)));  // a comparison's lanes
 
 // Columns lo..hi-1 of a row += m * the pivot row's, every lane. (No vector is passed or
 // returned: that would depend on the instruction set's calling convention.)
@@ -184,6 +185,172 @@ __attribute__((always_inline)) inline void reduce(BatchWork& w, int nn, int* sto
       if (lanes != 0) update_row(y, sc.row[first + i], k, columns, m_re[i], m_im[i], lanes);
     }
   }
+}
+
+// The same reduction row by row: row r takes pivots 1..r-1 of its schedule in turn, and
+// the row of the node of solution those beyond it once every row is done. Each entry takes
+// the same updates in the same order as in reduce, so the same bits; but the row in
+// reduction stays in the first-level cache and up to four pivots go into each of its loads
+// and stores, where reduce streams every row below a pivot through the second-level cache
+// for each pivot. It cannot follow a lane that leaves the schedule (whether one does at a
+// pivot is known only when its last row is reached): false as soon as one would, y then
+// part-reduced, for reduce to take over from the equations stamped again.
+
+// Columns lo..hi-1 of a row += m_j * pivot row j's, for j = 0..n-1 in turn, every lane.
+template <int n>
+__attribute__((always_inline)) inline void update_run_by(LaneEntry* row, const LaneEntry* const* pivot, int lo,
+                                                         int hi, const LaneVector4* m_re, const LaneVector4* m_im) {
+  // Multipliers and rows in registers (the loops over j unrolled), not read again each entry.
+  LaneVector4 mr[n], mi[n];
+  const LaneEntry* p[n];
+#pragma GCC unroll 4
+  for (int j = 0; j < n; ++j) mr[j] = m_re[j], mi[j] = m_im[j], p[j] = pivot[j];
+  for (int c = lo; c < hi; ++c) {
+    LaneVector4 yr, yi;
+    std::memcpy(&yr, row[c].re.data(), sizeof yr);
+    std::memcpy(&yi, row[c].im.data(), sizeof yi);
+#pragma GCC unroll 4
+    for (int j = 0; j < n; ++j) {
+      LaneVector4 a, b;
+      std::memcpy(&a, p[j][c].re.data(), sizeof a);
+      std::memcpy(&b, p[j][c].im.data(), sizeof b);
+      yr = yr + (mr[j] * a - mi[j] * b);
+      yi = yi + (mr[j] * b + mi[j] * a);
+    }
+    std::memcpy(row[c].re.data(), &yr, sizeof yr);
+    std::memcpy(row[c].im.data(), &yi, sizeof yi);
+  }
+}
+
+template <int n>
+__attribute__((always_inline)) inline void update_runs_by(LaneEntry* row, const LaneEntry* const* pivot, Bits columns,
+                                                          const LaneVector4* mr, const LaneVector4* mi) {
+  while (columns != 0) {
+    const int lo = std::countr_zero(columns);
+    const int hi = lo + std::countr_one(columns >> lo);
+    columns &= hi < 64 ? ~((Bits{1} << hi) - 1) : 0;
+    update_run_by<n>(row, pivot, lo, hi, mr, mi);
+  }
+}
+
+// The same in the lanes where `keep` is clear; the others keep their entries.
+__attribute__((always_inline)) inline void update_runs_masked(LaneEntry* row, const LaneEntry* pivot, Bits columns,
+                                                              const LaneVector4* m_re, const LaneVector4* m_im,
+                                                              const LaneMask4* keep) {
+  const LaneVector4 mr = *m_re, mi = *m_im;
+  const LaneMask4 k = *keep;
+  for (; columns != 0; columns &= columns - 1) {
+    const int c = std::countr_zero(columns);
+    LaneVector4 a, b, yr, yi;
+    std::memcpy(&a, pivot[c].re.data(), sizeof a);
+    std::memcpy(&b, pivot[c].im.data(), sizeof b);
+    std::memcpy(&yr, row[c].re.data(), sizeof yr);
+    std::memcpy(&yi, row[c].im.data(), sizeof yi);
+    const LaneVector4 tr = yr + (mr * a - mi * b);
+    const LaneVector4 ti = yi + (mr * b + mi * a);
+    yr = k ? yr : tr;
+    yi = k ? yi : ti;
+    std::memcpy(row[c].re.data(), &yr, sizeof yr);
+    std::memcpy(row[c].im.data(), &yi, sizeof yi);
+  }
+}
+
+__attribute__((always_inline)) inline bool any_lane(const LaneMask4& m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+
+constexpr int kPivotsAtOnce = 4;
+
+// Row r takes pivots[0..count) in turn; g, h: each pivot's 1 / p as in reduce. False where
+// a lane would leave the schedule.
+__attribute__((always_inline)) inline bool take_pivots(BatchWork& w, int r, const std::uint8_t* pivots, int count,
+                                                       const Lane* g, const Lane* h) {
+  LaneMatrix& y = w.y;
+  LaneEntry* const row = y[r].data();
+  for (int i = 0; i < count; i += kPivotsAtOnce) {
+    const int n = count - i < kPivotsAtOnce ? count - i : kPivotsAtOnce;
+    const int last = pivots[i + n - 1];
+    const Bits wide = beyond(last);
+    LaneVector4 vr[kPivotsAtOnce], vi[kPivotsAtOnce];
+    LaneMask4 keep[kPivotsAtOnce];
+    const LaneEntry* pivot_row[kPivotsAtOnce];
+    LaneMask4 leaving{}, kept_any{};
+    // Up to the last pivot's column one pivot at a time: each multiplier needs its column
+    // updated by the pivots before it.
+    for (int j = 0; j < n; ++j) {
+      const int k = pivots[i + j];
+      pivot_row[j] = y[k].data();
+      // reduce's multiplier as vectors, each lane the scalar's operations. A lane's
+      // multiplier is finite where m - m is 0; its entry is 0 + 0j where both parts equal
+      // 0 (as both_zero: a NaN equals nothing), and that lane keeps its entries.
+      LaneVector4 qr, qi, gk, hk;
+      std::memcpy(&qr, row[k].re.data(), sizeof qr);
+      std::memcpy(&qi, row[k].im.data(), sizeof qi);
+      std::memcpy(&gk, g[k].data(), sizeof gk);
+      std::memcpy(&hk, h[k].data(), sizeof hk);
+      vr[j] = -(qr * gk + qi * hk);
+      vi[j] = qr * hk - qi * gk;
+      const LaneMask4 finite = (vr[j] - vr[j] == 0.0) & (vi[j] - vi[j] == 0.0);
+      keep[j] = (qr == 0.0) & (qi == 0.0);
+      leaving |= ~keep[j] & ~finite;
+      kept_any |= keep[j];
+      const Bits narrow = w.columns[k] & ~wide;
+      if (narrow != 0) update_runs_masked(row, pivot_row[j], narrow, &vr[j], &vi[j], &keep[j]);
+    }
+    // (Work done after a multiplier that is not finite is undone by reduce from the start.)
+    if (any_lane(leaving)) return false;
+    if (any_lane(kept_any)) {
+      for (int j = 0; j < n; ++j) {
+        const Bits columns = w.columns[pivots[i + j]] & wide;
+        if (columns != 0) update_runs_masked(row, pivot_row[j], columns, &vr[j], &vi[j], &keep[j]);
+      }
+      continue;
+    }
+    // Beyond it, every pivot into each load and store of an entry where all of them have
+    // the column; one at a time in the columns where only some have it.
+    Bits common = wide, any = 0;
+    for (int j = 0; j < n; ++j) {
+      const int k = pivots[i + j];
+      common &= w.columns[k];
+      any |= w.columns[k] & wide;
+    }
+    switch (n) {
+      case 4: update_runs_by<4>(row, pivot_row, common, vr, vi); break;
+      case 3: update_runs_by<3>(row, pivot_row, common, vr, vi); break;
+      case 2: update_runs_by<2>(row, pivot_row, common, vr, vi); break;
+      default: update_runs_by<1>(row, pivot_row, common, vr, vi); break;
+    }
+    if ((any & ~common) != 0)
+      for (int j = 0; j < n; ++j)
+        update_runs_by<1>(row, pivot_row + j, w.columns[pivots[i + j]] & wide & ~common, vr + j, vi + j);
+  }
+  return true;
+}
+
+__attribute__((always_inline)) inline bool reduce_by_rows(BatchWork& w, int nn) {
+  const ReductionSchedule& sc = w.schedule;
+  const int s = sc.node_of_solution;
+  alignas(64) std::array<Lane, kMaxNodes + 1> g, h;
+  int s_before = 0;  // the pivots of the node of solution's row before its own
+  for (int r = 1; r <= nn; ++r) {
+    const std::uint8_t* const pivots = w.by_row.data() + w.by_row_first[r];
+    int count = w.by_row_first[r + 1] - w.by_row_first[r];
+    if (r == s) {
+      while (s_before < count && pivots[s_before] < s) ++s_before;
+      count = s_before;
+    }
+    if (!take_pivots(w, r, pivots, count, g.data(), h.data())) return false;
+    if (sc.first[r + 1] == sc.first[r]) continue;
+    // Row r is pivot r now: reduce's 1 / p, and a pivot of 0 leaves the schedule.
+    const LaneEntry& p = w.y[r][r];
+    if (zero_lanes(p.re, p.im) != 0) return false;
+    for (int l = 0; l < kLanes; ++l) {
+      const double t = p.re[l] * p.re[l] + p.im[l] * p.im[l];
+      g[r][l] = p.re[l] / t;
+      h[r][l] = p.im[l] / t;
+    }
+  }
+  if (s < 1 || s > nn) return true;
+  const int first = w.by_row_first[s] + s_before;
+  return take_pivots(w, s, w.by_row.data() + first, w.by_row_first[s + 1] - first, g.data(), h.data());
 }
 
 // ---------------------------------------------------------------------------------------

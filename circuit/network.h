@@ -192,6 +192,10 @@ struct BatchWork {
   bool cleared = false;                                 // y's entries outside `filled` are +0
   ReductionSchedule schedule;
   std::array<std::uint64_t, kMaxNodes + 2> columns{};  // pivot k's row, beyond k, that can be nonzero
+  // The same schedule by rows: row r takes pivots by_row[by_row_first[r] .. by_row_first[r + 1]),
+  // in increasing order.
+  std::array<std::uint16_t, kMaxNodes + 2> by_row_first{};
+  std::array<std::uint8_t, kMaxNodes * kMaxNodes> by_row{};
   NodeMatrix alone;  // a lane on its own: a pivot of 0 or a multiplier that is not finite
 };
 
