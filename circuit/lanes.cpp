@@ -106,26 +106,22 @@ unsigned value_lanes(BatchWork& w, const PointContext& point) {
   const int doubles = 4 * (plan.rule_start[kRuleCount] + 1);
   unsigned good = 0;
   int donor = -1;
-  alignas(16) solver::SignedValues value;
-  for (int l = 0; l < kLanes; ++l) {
-    if (l >= w.count) {
-      // Lanes beyond the tables repeat lane 0.
-      for (int i = 0; i < doubles; ++i) w.values[i][l] = w.values[i][0];
-      continue;
-    }
-    if (!solver::value_point_with(plan, w.coef[l].data(), *w.tables[l], point, value)) continue;
+  alignas(32) std::array<solver::SignedValues, kLanes> value;
+  for (int l = 0; l < w.count; ++l) {
+    if (!solver::value_point_with(plan, w.coef[l].data(), *w.tables[l], point, value[l])) continue;
     good |= 1u << l;
     if (donor < 0) donor = l;
-    for (int i = 0; i < doubles; ++i) w.values[i][l] = value[i];
   }
   if (donor < 0) return 0;
+  // Lanes beyond the tables repeat lane 0.
+  const double* from[kLanes];
   for (int l = 0; l < kLanes; ++l) {
-    if (l < w.count && ((good >> l) & 1) == 0)
-      for (int i = 0; i < doubles; ++i) w.values[i][l] = w.values[i][donor];
+    const int t = l < w.count ? l : 0;
+    from[l] = value[((good >> t) & 1) != 0 ? t : donor].data();
   }
-  if (((good >> 0) & 1) == 0)
-    for (int l = w.count; l < kLanes; ++l)
-      for (int i = 0; i < doubles; ++i) w.values[i][l] = w.values[i][donor];
+  // Each value's four lanes written together, a pass over the values rather than one per lane.
+  for (int i = 0; i < doubles; ++i)
+    for (int l = 0; l < kLanes; ++l) w.values[i][l] = from[l][i];
   return good;
 }
 

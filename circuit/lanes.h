@@ -21,6 +21,13 @@ namespace zenta::solver::lanes {
 using Lane = std::array<double, kLanes>;
 constexpr unsigned kAllLanes = (1u << kLanes) - 1;
 
+// Four doubles that the compiler keeps in vector registers (two SSE2 or NEON registers, or
+// one AVX2 register): array copies of them went through the stack, each store of a half
+// read back as a whole, which stalled every entry.
+typedef double LaneVector4 __attribute__((vector_size(32), aligned(32)));
+static_assert(kLanes == 4 && sizeof(LaneVector4) == sizeof(Lane));
+typedef long long LaneMask4 __attribute__((vector_size(32), aligned(32)));  // a comparison's lanes
+
 // The lanes whose (re, im) is 0 + 0j, as both_zero tells for one.
 __attribute__((always_inline)) inline unsigned zero_lanes(const Lane& re, const Lane& im) {
   unsigned lanes = 0;
@@ -54,16 +61,26 @@ __attribute__((always_inline)) inline void stamp(BatchWork& w, const Rows& stamp
   for (int b = 0; b < plan.block_count; ++b) {
     const int count = plan.blocks[b].count;
     const int* const term = plan.term.data() + plan.blocks[b].first;
-    for (int i = 0; i < 4; ++i) {
-      Lane sr{}, si{};
-      for (int t = 0; t < count; ++t) {
-        const Lane& a = v[term[4 * t + i]];
-        const Lane& c = v[term[4 * t + i] + 1];
-        for (int l = 0; l < kLanes; ++l) sr[l] += a[l], si[l] += c[l];
+    // The block's four sums side by side, each in its terms' order: four chains of
+    // additions at once, where one sum after another waited on each addition.
+    LaneVector4 sr[4] = {}, si[4] = {};
+    for (int t = 0; t < count; ++t) {
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        LaneVector4 a, c;
+        std::memcpy(&a, v[term[4 * t + i]].data(), sizeof a);
+        std::memcpy(&c, v[term[4 * t + i] + 1].data(), sizeof c);
+        sr[i] += a;
+        si[i] += c;
       }
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
       const int place = plan.places[4 * b + i];
-      y[place].re = kept[place].re = sr;
-      y[place].im = kept[place].im = si;
+      std::memcpy(y[place].re.data(), &sr[i], sizeof sr[i]);
+      std::memcpy(y[place].im.data(), &si[i], sizeof si[i]);
+      std::memcpy(kept[place].re.data(), &sr[i], sizeof sr[i]);
+      std::memcpy(kept[place].im.data(), &si[i], sizeof si[i]);
     }
   }
   for (int i = 0; i < plan.single_count; ++i) {
@@ -85,12 +102,6 @@ __attribute__((always_inline)) inline void stamp(BatchWork& w, const Rows& stamp
 // ---------------------------------------------------------------------------------------
 // The reduction by the schedule
 
-// Four doubles that the compiler keeps in vector registers (two SSE2 or NEON registers, or
-// one AVX2 register): array copies of them went through the stack, each store of a half
-// read back as a whole, which stalled every entry.
-typedef double LaneVector4 __attribute__((vector_size(32), aligned(32)));
-static_assert(kLanes == 4 && sizeof(LaneVector4) == sizeof(Lane));
-typedef long long LaneMask4 __attribute__((vector_size(32), aligned(32)));  // a comparison's lanes
 
 // Columns lo..hi-1 of a row += m * the pivot row's, every lane. (No vector is passed or
 // returned: that would depend on the instruction set's calling convention.)
