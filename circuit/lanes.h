@@ -284,27 +284,57 @@ __attribute__((always_inline)) inline bool take_pivots(BatchWork& w, int r, cons
     LaneMask4 keep[kPivotsAtOnce];
     const LaneEntry* pivot_row[kPivotsAtOnce];
     LaneMask4 leaving{}, kept_any{};
-    // Up to the last pivot's column one pivot at a time: each multiplier needs its column
-    // updated by the pivots before it.
-    for (int j = 0; j < n; ++j) {
+    // The block's own columns (its pivots' multipliers wait on them) held in registers
+    // while the pivots before each update them, the other columns up to the last pivot's
+    // in the row: each multiplier needs its column updated by the pivots before it.
+    LaneVector4 qr[kPivotsAtOnce] = {}, qi[kPivotsAtOnce] = {};
+    Bits own = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < kPivotsAtOnce; ++j) {
+      if (j >= n) break;
       const int k = pivots[i + j];
+      own |= Bits{1} << k;
       pivot_row[j] = y[k].data();
+      std::memcpy(&qr[j], row[k].re.data(), sizeof qr[j]);
+      std::memcpy(&qi[j], row[k].im.data(), sizeof qi[j]);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < kPivotsAtOnce; ++j) {
+      if (j >= n) break;
+      const int k = pivots[i + j];
       // reduce's multiplier as vectors, each lane the scalar's operations. A lane's
       // multiplier is finite where m - m is 0; its entry is 0 + 0j where both parts equal
       // 0 (as both_zero: a NaN equals nothing), and that lane keeps its entries.
-      LaneVector4 qr, qi, gk, hk;
-      std::memcpy(&qr, row[k].re.data(), sizeof qr);
-      std::memcpy(&qi, row[k].im.data(), sizeof qi);
+      LaneVector4 gk, hk;
       std::memcpy(&gk, g[k].data(), sizeof gk);
       std::memcpy(&hk, h[k].data(), sizeof hk);
-      vr[j] = -(qr * gk + qi * hk);
-      vi[j] = qr * hk - qi * gk;
+      vr[j] = -(qr[j] * gk + qi[j] * hk);
+      vi[j] = qr[j] * hk - qi[j] * gk;
       const LaneMask4 finite = (vr[j] - vr[j] == 0.0) & (vi[j] - vi[j] == 0.0);
-      keep[j] = (qr == 0.0) & (qi == 0.0);
+      keep[j] = (qr[j] == 0.0) & (qi[j] == 0.0);
       leaving |= ~keep[j] & ~finite;
       kept_any |= keep[j];
-      const Bits narrow = w.columns[k] & ~wide;
+#pragma GCC unroll 4
+      for (int t = j + 1; t < kPivotsAtOnce; ++t) {
+        if (t >= n) break;
+        const int c = pivots[i + t];
+        if (((w.columns[k] >> c) & 1) == 0) continue;
+        LaneVector4 a, b;
+        std::memcpy(&a, pivot_row[j][c].re.data(), sizeof a);
+        std::memcpy(&b, pivot_row[j][c].im.data(), sizeof b);
+        const LaneVector4 tr = qr[t] + (vr[j] * a - vi[j] * b);
+        const LaneVector4 ti = qi[t] + (vr[j] * b + vi[j] * a);
+        qr[t] = keep[j] ? qr[t] : tr;
+        qi[t] = keep[j] ? qi[t] : ti;
+      }
+      const Bits narrow = w.columns[k] & ~wide & ~own;
       if (narrow != 0) update_runs_masked(row, pivot_row[j], narrow, &vr[j], &vi[j], &keep[j]);
+    }
+#pragma GCC unroll 4
+    for (int j = 1; j < kPivotsAtOnce; ++j) {
+      if (j >= n) break;
+      std::memcpy(row[pivots[i + j]].re.data(), &qr[j], sizeof qr[j]);
+      std::memcpy(row[pivots[i + j]].im.data(), &qi[j], sizeof qi[j]);
     }
     // (Work done after a multiplier that is not finite is undone by reduce from the start.)
     if (any_lane(leaving)) return false;
