@@ -181,7 +181,7 @@ struct BatchWork {
   std::array<const BranchTable*, kLanes> tables{};
   const EquationPlan* plan = nullptr;
   // (coef1, coef2) of slot plan.by_rule[p] of table l at [l][2p], as plan.coef holds table 0's.
-  std::array<std::array<double, 2 * kBranchSlots>, kLanes> coef;
+  alignas(16) std::array<std::array<double, 2 * kBranchSlots>, kLanes> coef;  // SSE2 loads of pairs
   alignas(64) LaneMatrix kept;  // the equations as built, rows 1..node_count
   alignas(64) LaneMatrix y;     // the same in reduction
   alignas(64) LaneVector x;     // every node voltage, for the check

@@ -85,7 +85,7 @@ unsigned screen_lanes_avx2(BatchWork& w, int nn, int s, unsigned going);
 
 // The x86-64 forms, the same bits as the portable ones. equations_x86.cpp: the values of
 // the simple rules up to kSrlRule (SSE2), the stamp sums (SSE2) and the clearing (AVX2).
-bool value_simple_sse2(const EquationPlan& plan, double f, double inverse_f, SignedValues& value);
+bool value_simple_sse2(const EquationPlan& plan, const double* coef, double f, double inverse_f, SignedValues& value);
 void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix& y);
 void clear_table_avx2(NodeMatrix& y, const Rows& stamped);  // y.pattern_known only
 // elimination_x86.cpp: the reduction (AVX2).
