@@ -27,6 +27,7 @@ constexpr unsigned kAllLanes = (1u << kLanes) - 1;
 typedef double LaneVector4 __attribute__((vector_size(32), aligned(32)));
 static_assert(kLanes == 4 && sizeof(LaneVector4) == sizeof(Lane));
 typedef long long LaneMask4 __attribute__((vector_size(32), aligned(32)));  // a comparison's lanes
+constexpr long long kSignBit = static_cast<long long>(std::uint64_t{1} << 63);
 
 // The lanes whose (re, im) is 0 + 0j, as both_zero tells for one.
 __attribute__((always_inline)) inline unsigned zero_lanes(const Lane& re, const Lane& im) {
@@ -421,16 +422,24 @@ __attribute__((always_inline)) inline unsigned screen(BatchWork& w, int n, int s
     if (k == s) continue;
     const LaneEntry& d = y[k][k];
     failed |= zero_lanes(d.re, d.im);
-    Lane sum_re = y[k][nc].re, sum_im = y[k][nc].im;
+    // The sums in vector registers: as arrays they went through the stack, a store and
+    // its reload in every link of their chains.
+    LaneVector4 sr, si;
+    std::memcpy(&sr, y[k][nc].re.data(), sizeof sr);
+    std::memcpy(&si, y[k][nc].im.data(), sizeof si);
     for (Bits bits = reduced[k] & ~((Bits{2} << k) - 1) & ((Bits{2} << n) - 1); bits != 0; bits &= bits - 1) {
       const int c = std::countr_zero(bits);
-      const LaneEntry& a = y[k][c];
-      const LaneEntry& xc = x[c];
-      for (int l = 0; l < kLanes; ++l) {
-        sum_re[l] -= a.re[l] * xc.re[l] - a.im[l] * xc.im[l];
-        sum_im[l] -= a.re[l] * xc.im[l] + a.im[l] * xc.re[l];
-      }
+      LaneVector4 ar, ai, xr, xi;
+      std::memcpy(&ar, y[k][c].re.data(), sizeof ar);
+      std::memcpy(&ai, y[k][c].im.data(), sizeof ai);
+      std::memcpy(&xr, x[c].re.data(), sizeof xr);
+      std::memcpy(&xi, x[c].im.data(), sizeof xi);
+      sr = sr - (ar * xr - ai * xi);
+      si = si - (ar * xi + ai * xr);
     }
+    Lane sum_re, sum_im;
+    std::memcpy(sum_re.data(), &sr, sizeof sr);
+    std::memcpy(sum_im.data(), &si, sizeof si);
     for (int l = 0; l < kLanes; ++l) {
       const double t = 1.0 / (d.re[l] * d.re[l] + d.im[l] * d.im[l]);
       x[k].re[l] = (sum_re[l] * d.re[l] + sum_im[l] * d.im[l]) * t;
@@ -446,20 +455,29 @@ __attribute__((always_inline)) inline unsigned screen(BatchWork& w, int n, int s
     const Bits pattern = w.pattern[i];
     Lane b_re{}, b_im{};
     if ((pattern >> nc) & 1) b_re = kept[i][nc].re, b_im = kept[i][nc].im;
-    Lane r_re = b_re, r_im = b_im, scale{}, row{};
+    // In vector registers as above; |v| clears the sign bits, as std::fabs does.
+    LaneVector4 rr, ri, sv = {}, rowv = {};
+    std::memcpy(&rr, b_re.data(), sizeof rr);
+    std::memcpy(&ri, b_im.data(), sizeof ri);
+    const LaneMask4 magnitude = {~kSignBit, ~kSignBit, ~kSignBit, ~kSignBit};
     for (Bits bits = pattern & all; bits != 0; bits &= bits - 1) {
       const int c = std::countr_zero(bits);
-      const LaneEntry& a = kept[i][c];
-      const LaneEntry& xc = x[c];
-      for (int l = 0; l < kLanes; ++l) {
-        const double ar = a.re[l], ai = a.im[l], xr = xc.re[l], xi = xc.im[l];
-        r_re[l] -= ar * xr - ai * xi;
-        r_im[l] -= ar * xi + ai * xr;
-        const double size = std::fabs(ar) + std::fabs(ai);
-        row[l] += size;
-        scale[l] += size * (std::fabs(xr) + std::fabs(xi));
-      }
+      LaneVector4 ar, ai, xr, xi;
+      std::memcpy(&ar, kept[i][c].re.data(), sizeof ar);
+      std::memcpy(&ai, kept[i][c].im.data(), sizeof ai);
+      std::memcpy(&xr, x[c].re.data(), sizeof xr);
+      std::memcpy(&xi, x[c].im.data(), sizeof xi);
+      rr = rr - (ar * xr - ai * xi);
+      ri = ri - (ar * xi + ai * xr);
+      const LaneVector4 size = (LaneVector4)((LaneMask4)ar & magnitude) + (LaneVector4)((LaneMask4)ai & magnitude);
+      rowv = rowv + size;
+      sv = sv + size * ((LaneVector4)((LaneMask4)xr & magnitude) + (LaneVector4)((LaneMask4)xi & magnitude));
     }
+    Lane r_re, r_im, scale, row;
+    std::memcpy(r_re.data(), &rr, sizeof rr);
+    std::memcpy(r_im.data(), &ri, sizeof ri);
+    std::memcpy(scale.data(), &sv, sizeof sv);
+    std::memcpy(row.data(), &rowv, sizeof rowv);
     for (int l = 0; l < kLanes; ++l) scale[l] += std::fabs(b_re[l]) + std::fabs(b_im[l]);
     const LaneEntry& pivot = y[i][i];
     for (int l = 0; l < kLanes; ++l) {
