@@ -62,8 +62,10 @@ std::vector<zenta::PointContext> sweep_points() {
   return points;
 }
 
-// What one stream of batches holds: its own work tables and check scratch.
-struct Stream {
+// What one stream of batches holds: its own work tables and check scratch. A line of its
+// own: each thread adds to its sums at every point, and streams side by side in a vector
+// would share lines between cores.
+struct alignas(64) Stream {
   std::unique_ptr<zenta::BatchWork> work = std::make_unique<zenta::BatchWork>();
   std::unique_ptr<zenta::GuardScratch> guard = std::make_unique<zenta::GuardScratch>();
   std::vector<BranchTable> tables = std::vector<BranchTable>(zenta::kLanes);

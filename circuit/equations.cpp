@@ -171,16 +171,17 @@ bool value_rules_portable(const EquationPlan& plan, const double* coef, int firs
 }
 
 // Every simple rule's values; false when one is not finite. `vector`: the vector forms.
-bool value_simple(const EquationPlan& plan, double f, double inverse_f, [[maybe_unused]] bool vector,
-                  SignedValues& value) {
+// `coef`: the plan's coefficients, or a table's of the same circuit laid out as they are.
+bool value_simple(const EquationPlan& plan, const double* coef, double f, double inverse_f,
+                  [[maybe_unused]] bool vector, SignedValues& value) {
 #if ZT_X86_64
   if (vector) {
-    const bool paired = solver::value_simple_sse2(plan, f, inverse_f, value);
+    const bool paired = solver::value_simple_sse2(plan, coef, f, inverse_f, value);
     // SRC's steps follow one another: no gain from pairs.
-    return value_rules_portable(plan, plan.coef.data(), kSrcRule, kSrcRule, f, inverse_f, value) && paired;
+    return value_rules_portable(plan, coef, kSrcRule, kSrcRule, f, inverse_f, value) && paired;
   }
 #endif
-  return value_rules_portable(plan, plan.coef.data(), kAsStored, kSrcRule, f, inverse_f, value);
+  return value_rules_portable(plan, coef, kAsStored, kSrcRule, f, inverse_f, value);
 }
 
 // Each entry's sum of its terms in table order, from +0: a block's four entries side by
@@ -392,7 +393,8 @@ bool value_others(const EquationPlan& plan, const BranchTable& table, const Poin
 
 bool value_point(const EquationPlan& plan, const BranchTable& table, const PointContext& point, bool vector,
                  SignedValues& value) {
-  return value_simple(plan, point.freq, point.inverse_freq, vector, value) && value_others(plan, table, point, value);
+  return value_simple(plan, plan.coef.data(), point.freq, point.inverse_freq, vector, value) &&
+         value_others(plan, table, point, value);
 }
 
 // The values of the slots that no simple rule values, and value 0.
@@ -439,7 +441,7 @@ namespace solver {
 
 bool value_point_with(const EquationPlan& plan, const double* coef, const BranchTable& table,
                       const PointContext& point, SignedValues& value) {
-  return value_rules_portable(plan, coef, kAsStored, kSrcRule, point.freq, point.inverse_freq, value) &&
+  return value_simple(plan, coef, point.freq, point.inverse_freq, vector_forms(), value) &&
          value_others(plan, table, point, value);
 }
 

@@ -37,11 +37,11 @@ __attribute__((always_inline)) inline __m128d simple_pair(__m128d gb, __m128d sc
 }
 
 template <int Rule>
-__attribute__((always_inline)) inline void value_group_sse2(const EquationPlan& plan, __m128d scale, bool at_dc,
-                                                            double* value, __m128d& check) {
+__attribute__((always_inline)) inline void value_group_sse2(const EquationPlan& plan, const double* coef, __m128d scale,
+                                                            bool at_dc, double* value, __m128d& check) {
   const __m128d sign = _mm_set1_pd(-0.0);
   for (int i = plan.rule_start[Rule]; i < plan.rule_start[Rule + 1]; ++i) {
-    const __m128d v = simple_pair<Rule>(_mm_load_pd(plan.coef.data() + 2 * i), scale, at_dc);
+    const __m128d v = simple_pair<Rule>(_mm_load_pd(coef + 2 * i), scale, at_dc);
     _mm_store_pd(value + 4 * i + 4, v);
     _mm_store_pd(value + 4 * i + 6, _mm_xor_pd(v, sign));
     check = _mm_or_pd(check, _mm_sub_pd(v, v));  // x - x is +0 for every finite x, NaN otherwise
@@ -50,16 +50,16 @@ __attribute__((always_inline)) inline void value_group_sse2(const EquationPlan& 
 
 }  // namespace
 
-bool value_simple_sse2(const EquationPlan& plan, double f, double inverse_f, SignedValues& value) {
+bool value_simple_sse2(const EquationPlan& plan, const double* coef, double f, double inverse_f, SignedValues& value) {
   double* out = value.data();
   const bool at_dc = f == 0.0;
   __m128d check = _mm_setzero_pd();
-  value_group_sse2<kAsStored>(plan, _mm_setzero_pd(), at_dc, out, check);
-  value_group_sse2<kTimesF>(plan, _mm_set_pd(f, 1.0), at_dc, out, check);
-  value_group_sse2<kOverF>(plan, _mm_set_pd(inverse_f, 1.0), at_dc, out, check);
-  value_group_sse2<kLqRule>(plan, _mm_set1_pd(inverse_f), at_dc, out, check);
-  value_group_sse2<kCqRule>(plan, _mm_set1_pd(f), at_dc, out, check);
-  value_group_sse2<kSrlRule>(plan, _mm_set_pd(f, 1.0), at_dc, out, check);
+  value_group_sse2<kAsStored>(plan, coef, _mm_setzero_pd(), at_dc, out, check);
+  value_group_sse2<kTimesF>(plan, coef, _mm_set_pd(f, 1.0), at_dc, out, check);
+  value_group_sse2<kOverF>(plan, coef, _mm_set_pd(inverse_f, 1.0), at_dc, out, check);
+  value_group_sse2<kLqRule>(plan, coef, _mm_set1_pd(inverse_f), at_dc, out, check);
+  value_group_sse2<kCqRule>(plan, coef, _mm_set1_pd(f), at_dc, out, check);
+  value_group_sse2<kSrlRule>(plan, coef, _mm_set_pd(f, 1.0), at_dc, out, check);
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(check), _mm_setzero_si128())) == 0xFFFF;
 }
 

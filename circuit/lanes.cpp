@@ -19,6 +19,7 @@ void stamp_lanes_portable(BatchWork& w, const Rows& stamped, int injected_row) {
   lanes::stamp(w, stamped, injected_row);
 }
 void reduce_lanes_portable(BatchWork& w, int nn, int* stop) { lanes::reduce(w, nn, stop); }
+bool reduce_rows_portable(BatchWork& w, int nn) { return lanes::reduce_by_rows(w, nn); }
 unsigned screen_lanes_portable(BatchWork& w, int nn, int s, unsigned going) {
   return lanes::screen(w, nn, s, going);
 }
@@ -41,6 +42,13 @@ void reduce_lanes(BatchWork& w, int nn, int* stop) {
   if (solver::vector_forms()) return solver::reduce_lanes_avx2(w, nn, stop);
 #endif
   solver::reduce_lanes_portable(w, nn, stop);
+}
+
+bool reduce_rows(BatchWork& w, int nn) {
+#if ZT_X86_64
+  if (solver::vector_forms()) return solver::reduce_rows_avx2(w, nn);
+#endif
+  return solver::reduce_rows_portable(w, nn);
 }
 
 unsigned screen_lanes(BatchWork& w, int nn, int s, unsigned going) {
@@ -81,6 +89,14 @@ void fit_schedule(BatchWork& w, int nn, int s) {
     w.columns[k] = p[k] & solver::beyond(k);
     for (int i = sc.first[k]; i < sc.first[k + 1]; ++i) p[sc.row[i]] |= w.columns[k];
   }
+  // The pivots of each row, in increasing order.
+  w.by_row_first.fill(0);
+  for (int i = sc.first[1]; i < sc.first[nn + 1]; ++i) ++w.by_row_first[sc.row[i] + 1];
+  for (int r = 1; r <= nn + 1; ++r) w.by_row_first[r] = static_cast<std::uint16_t>(w.by_row_first[r] + w.by_row_first[r - 1]);
+  std::array<std::uint16_t, kMaxNodes + 1> next{};
+  for (int r = 1; r <= nn; ++r) next[r] = w.by_row_first[r];
+  for (int k = 1; k <= nn; ++k)
+    for (int i = sc.first[k]; i < sc.first[k + 1]; ++i) w.by_row[next[sc.row[i]]++] = static_cast<std::uint8_t>(k);
 }
 
 // The values of every lane; a lane without finite values takes a good lane's, so that it
@@ -90,26 +106,22 @@ unsigned value_lanes(BatchWork& w, const PointContext& point) {
   const int doubles = 4 * (plan.rule_start[kRuleCount] + 1);
   unsigned good = 0;
   int donor = -1;
-  alignas(16) solver::SignedValues value;
-  for (int l = 0; l < kLanes; ++l) {
-    if (l >= w.count) {
-      // Lanes beyond the tables repeat lane 0.
-      for (int i = 0; i < doubles; ++i) w.values[i][l] = w.values[i][0];
-      continue;
-    }
-    if (!solver::value_point_with(plan, w.coef[l].data(), *w.tables[l], point, value)) continue;
+  alignas(32) std::array<solver::SignedValues, kLanes> value;
+  for (int l = 0; l < w.count; ++l) {
+    if (!solver::value_point_with(plan, w.coef[l].data(), *w.tables[l], point, value[l])) continue;
     good |= 1u << l;
     if (donor < 0) donor = l;
-    for (int i = 0; i < doubles; ++i) w.values[i][l] = value[i];
   }
   if (donor < 0) return 0;
+  // Lanes beyond the tables repeat lane 0.
+  const double* from[kLanes];
   for (int l = 0; l < kLanes; ++l) {
-    if (l < w.count && ((good >> l) & 1) == 0)
-      for (int i = 0; i < doubles; ++i) w.values[i][l] = w.values[i][donor];
+    const int t = l < w.count ? l : 0;
+    from[l] = value[((good >> t) & 1) != 0 ? t : donor].data();
   }
-  if (((good >> 0) & 1) == 0)
-    for (int l = w.count; l < kLanes; ++l)
-      for (int i = 0; i < doubles; ++i) w.values[i][l] = w.values[i][donor];
+  // Each value's four lanes written together, a pass over the values rather than one per lane.
+  for (int i = 0; i < doubles; ++i)
+    for (int l = 0; l < kLanes; ++l) w.values[i][l] = from[l][i];
   return good;
 }
 
@@ -150,7 +162,17 @@ void solve_batch(BatchWork& w, const PointContext& point, double half_pi, GuardS
   fit_schedule(w, nn, s);
   stamp_lanes(w, plan.row_pattern, impedance_run ? s : 0);
   int stop[kLanes];
-  reduce_lanes(w, nn, stop);
+  if (reduce_rows(w, nn)) {
+    for (int l = 0; l < kLanes; ++l) stop[l] = nn + 1;
+  } else {
+    // A lane leaves the schedule: the equations again, reduced pivot by pivot, which
+    // follows each lane to where it leaves. (Row by row touched only entries the schedule
+    // reaches.)
+    w.filled = w.schedule.reached;
+    w.cleared = true;
+    stamp_lanes(w, plan.row_pattern, impedance_run ? s : 0);
+    reduce_lanes(w, nn, stop);
+  }
   // A lane that left the course keeps its entries from there, within what it reached.
   w.filled = w.schedule.reached;
   w.cleared = true;

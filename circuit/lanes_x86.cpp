@@ -12,6 +12,7 @@ __attribute__((target("avx2"))) void stamp_lanes_avx2(BatchWork& w, const Rows& 
   lanes::stamp(w, stamped, injected_row);
 }
 __attribute__((target("avx2"))) void reduce_lanes_avx2(BatchWork& w, int nn, int* stop) { lanes::reduce(w, nn, stop); }
+__attribute__((target("avx2"))) bool reduce_rows_avx2(BatchWork& w, int nn) { return lanes::reduce_by_rows(w, nn); }
 __attribute__((target("avx2"))) unsigned screen_lanes_avx2(BatchWork& w, int nn, int s, unsigned going) {
   return lanes::screen(w, nn, s, going);
 }

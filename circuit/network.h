@@ -181,7 +181,7 @@ struct BatchWork {
   std::array<const BranchTable*, kLanes> tables{};
   const EquationPlan* plan = nullptr;
   // (coef1, coef2) of slot plan.by_rule[p] of table l at [l][2p], as plan.coef holds table 0's.
-  std::array<std::array<double, 2 * kBranchSlots>, kLanes> coef;
+  alignas(16) std::array<std::array<double, 2 * kBranchSlots>, kLanes> coef;  // SSE2 loads of pairs
   alignas(64) LaneMatrix kept;  // the equations as built, rows 1..node_count
   alignas(64) LaneMatrix y;     // the same in reduction
   alignas(64) LaneVector x;     // every node voltage, for the check
@@ -192,6 +192,10 @@ struct BatchWork {
   bool cleared = false;                                 // y's entries outside `filled` are +0
   ReductionSchedule schedule;
   std::array<std::uint64_t, kMaxNodes + 2> columns{};  // pivot k's row, beyond k, that can be nonzero
+  // The same schedule by rows: row r takes pivots by_row[by_row_first[r] .. by_row_first[r + 1]),
+  // in increasing order.
+  std::array<std::uint16_t, kMaxNodes + 2> by_row_first{};
+  std::array<std::uint8_t, kMaxNodes * kMaxNodes> by_row{};
   NodeMatrix alone;  // a lane on its own: a pivot of 0 or a multiplier that is not finite
 };
 

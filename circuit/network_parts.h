@@ -74,16 +74,18 @@ void finish_alone(NodeMatrix& y, const ReductionSchedule& sc, int nn, int s, int
 // The screen: the lanes of `going` whose result stands without check_point's further course.
 void stamp_lanes_portable(BatchWork& w, const Rows& stamped, int injected_row);
 void reduce_lanes_portable(BatchWork& w, int nn, int* stop);
+bool reduce_rows_portable(BatchWork& w, int nn);  // the same row by row; false: a lane leaves it
 unsigned screen_lanes_portable(BatchWork& w, int nn, int s, unsigned going);
 
 #if ZT_X86_64
 void stamp_lanes_avx2(BatchWork& w, const Rows& stamped, int injected_row);
 void reduce_lanes_avx2(BatchWork& w, int nn, int* stop);
+bool reduce_rows_avx2(BatchWork& w, int nn);
 unsigned screen_lanes_avx2(BatchWork& w, int nn, int s, unsigned going);
 
 // The x86-64 forms, the same bits as the portable ones. equations_x86.cpp: the values of
 // the simple rules up to kSrlRule (SSE2), the stamp sums (SSE2) and the clearing (AVX2).
-bool value_simple_sse2(const EquationPlan& plan, double f, double inverse_f, SignedValues& value);
+bool value_simple_sse2(const EquationPlan& plan, const double* coef, double f, double inverse_f, SignedValues& value);
 void sum_stamps_sse2(const EquationPlan& plan, const double* values, NodeMatrix& y);
 void clear_table_avx2(NodeMatrix& y, const Rows& stamped);  // y.pattern_known only
 // elimination_x86.cpp: the reduction (AVX2).

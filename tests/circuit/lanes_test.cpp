@@ -275,12 +275,17 @@ TEST_P(Lanes, LanesThatLeaveTheScheduleOrHaveNoEquationsGoAlone) {
                                                      {ordinary, tiny},
                                                      {zero, tiny},
                                                      {ordinary, ordinary}}};
+  // Each lane's case by batch. The last three hold one trouble alone in their batch, at the
+  // first pivot or at a later one: a batch is first reduced row by row, which learns only
+  // at a pivot's last row that a lane leaves there.
+  const std::array<std::array<int, kLanes>, 6> batches{{{0, 1, 2, 3}, {4, 5, 0, 1}, {2, 3, 4, 5},
+                                                         {2, 5, 5, 5}, {5, 0, 5, 5}, {5, 5, 3, 5}}};
   Tally tally;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < static_cast<int>(batches.size()); ++round) {
     std::vector<Circuit> tables;
     for (int l = 0; l < kLanes; ++l) {
       Circuit c = base;
-      const std::array<Trouble, 2>& t = cases[(round * kLanes + l) % cases.size()];
+      const std::array<Trouble, 2>& t = cases[static_cast<std::size_t>(batches[round][l])];
       for (auto [slot, v] : {std::pair{r1, t[0].a}, {r2, t[0].b}, {r3, t[0].c}, {r5, t[1].a}, {r6, t[1].b}, {r7, t[1].c}})
         c.table.slot[slot].value1 = v;
       c.convert();
