@@ -1,7 +1,8 @@
 // zentaplot from arbitrary bytes, in-process, in a scratch directory: the first line holds
 // the arguments (blank-separated), the rest the bytes of the first file they name, then,
 // after a form feed, those of the second (--wave). Everything after reading runs: the
-// solution, the exact group delay, the SPICE netlist, CSV, SVG and HTML.
+// solution, the exact group delay, the SPICE netlist, CSV, SVG and HTML; a netlist (.CIR)
+// read into a circuit file by --from-spice.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -19,7 +20,7 @@ bool names_a_file(std::string_view word) {
   if (word.size() < 4) return false;
   std::string ext(word.substr(word.size() - 4));
   for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return ext == ".ZCI" || ext == ".ZSN" || ext == ".ZWF";
+  return ext == ".ZCI" || ext == ".ZSN" || ext == ".ZWF" || ext == ".CIR";
 }
 
 }  // namespace

@@ -504,6 +504,9 @@ struct Mapper {
     if (!spice_number(c.words[2], n) || !spice_number(c.words[3], f1) || !spice_number(c.words[4], f2) ||
         n < 1.0 || n != std::floor(n) || f2 < f1 || f1 < 0.0)
       return fail(c.at, ".ac: points, start or stop is not a number the sweep takes");
+    // Far beyond the 200 points of a run, and within what an int counts.
+    constexpr double kMostPoints = 100000.0;
+    if (n > kMostPoints) return fail(c.at, ".ac: more points than a sweep here can take");
     std::vector<double> points;
     std::string text;
     const int count = static_cast<int>(n);
@@ -515,8 +518,9 @@ struct Mapper {
     } else if (kind == "DEC" || kind == "OCT") {
       if (!(f1 > 0.0)) return fail(c.at, ".ac " + kind + ": the start must be above 0 Hz");
       const double base = kind == "DEC" ? 10.0 : 2.0;
-      const double ratio = std::pow(base, 1.0 / n);
-      const int steps = static_cast<int>(std::floor(std::log(f2 / f1) / std::log(base) * n + 1.0E-9));
+      const double span = std::floor(std::log(f2 / f1) / std::log(base) * n + 1.0E-9);
+      if (!(span <= kMostPoints)) return fail(c.at, ".ac: more points than a sweep here can take");
+      const int steps = static_cast<int>(span);
       // ngspice's decade sweep ends on its stop frequency: the points that the decades
       // count, spread evenly (in log) from start to stop; its octave sweep steps by
       // 2^(1/N) and ends at or below the stop.
@@ -526,7 +530,6 @@ struct Mapper {
                                              : f1 * std::pow(base, i / n));
       // ZENTA's log sweep: the count of points from MIN to MAX, ends included.
       text = fre_number(f1) + "," + fre_number(points.back()) + "," + std::to_string(-static_cast<int>(points.size()));
-      (void)ratio;
     } else {
       return fail(c.at, ".ac " + kind + ": LIN, DEC or OCT");
     }

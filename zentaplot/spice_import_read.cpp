@@ -315,6 +315,9 @@ struct Reader {
           break;
         }
       }
+      // A line that its comment left blank is a comment line; one of separators alone, no card.
+      if (text.find_first_not_of(" \t") == std::string::npos) continue;
+      if (text[0] != '+' && split(text).empty()) return fail(at, "a line of no words");
       const std::string head = upper(text.substr(0, text.find_first_of(" \t")));
       if (in_control) {
         if (head == ".ENDC") in_control = false;
@@ -489,15 +492,17 @@ struct Reader {
       Card card;
       card.at = l.at;
       card.name = prefix + head;
-      std::size_t nodes = std::min(node_count(letter, w), w.size() - 1);
+      card.type = letter;
+      const std::size_t nodes = node_count(letter, w);
       // G and E cards of the VALUE or POLY forms have two nodes; the mapping refuses them.
       std::size_t take = nodes;
       if ((letter == 'G' || letter == 'E') && w.size() > 3 &&
           (upper(w[3]) == "VALUE" || upper(w[3]).rfind("POLY", 0) == 0 || upper(w[3]) == "TABLE"))
         take = 2;
+      // The nodes are the card's first fields, which only blanks separate.
       w = split_fields(l.text, take + 1);
-      nodes = std::min(nodes, w.size() - 1);
-      take = std::min(take, w.size() - 1);
+      if (w.size() - 1 < take)
+        return fail(l.at, card.name + ": too few nodes (" + std::to_string(take) + " before its values)");
       for (std::size_t i = 1; i <= take; ++i) card.nodes.push_back(node_name(w[i]));
       // The behavioural forms keep their expressions: the mapping refuses them.
       const bool behavioural = letter == 'B' || take != nodes;

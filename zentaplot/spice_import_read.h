@@ -21,7 +21,8 @@ struct Card {
   std::string name;                 // instance path and element name: "R1", "X1.RLOAD"
   std::vector<std::string> nodes;   // node names, the reference "0"; inside an instance "X1.N"
   std::vector<std::string> words;   // what follows the nodes, braces evaluated to numbers
-  char letter() const { return name.empty() ? ' ' : name[name.find_last_of('.') + 1]; }
+  char type = ' ';                   // the element's own first letter (its name may hold a ".")
+  char letter() const { return type; }
 };
 
 // A comment line of the netlist's top level, kept for the netlists zentaplot wrote itself.

@@ -134,6 +134,13 @@ TEST(SpiceImportRefusals, ExitTwoWithTheLineAndNoFile) {
       {"an R's unknown parameter", "I1 0 1 AC 1\nR1 1 0 1k noisy=1\n", 3, "R1: NOISY= is not in the subset"},
       {"a second element of one name", "I1 0 1 AC 1\nR1 1 0 1k\nr1 1 0 2k\n", 4, "R1: a second element of this name"},
       {".include of a missing file", "I1 0 1 AC 1\n.include nothere.lib\n", 3, "cannot open"},
+      {"a source without its nodes", "I1 0 1 AC 1\nR1 1 0 1k\nitTunh\n", 4, "ITTUNH: too few nodes (2 before its values)"},
+      {"a line without its nodes", "I1 0 1 AC 1\nR1 1 0 1k\nT1 1 0 2\n", 4, "T1: too few nodes (4 before its values)"},
+      {"nodes run together", "I1 0 1 AC 1\nR1 1 0 1k\nI2 v(7p)\n", 4, "I2: too few nodes (2 before its values)"},
+      {"a dot in an element's name", "I1 0 1 AC 1\nR1 1 0 1k\nPGR.INT 1\n", 4, "PGR.INT"},
+      {"a sweep of billions", "I1 0 1 AC 1\nR1 1 0 1k\n.ac lin 6g 1 10\n", 4, ".ac: more points than a sweep here can take"},
+      {"decades of billions", "I1 0 1 AC 1\nR1 1 0 1k\n.ac dec 100000 1f 1t\n", 4, ".ac: more points than a sweep here can take"},
+      {"a line of separators alone", "I1 0 1 AC 1\nR1 1 0 1k\n( , )\n", 4, "a line of no words"},
       {"only a subcircuit", ".subckt S a b\nR1 a b 1k\n.ends\n", 1, "no element the circuit program can hold"},
   };
   Scratch s("import-refusals");
