@@ -209,6 +209,77 @@ bool correct_by_kept(NodeMatrix& y, int n, int s, const NodeVector& r, NodeVecto
   return back_substitute(y, n, s, d);
 }
 
+// The multipliers of a kept reduction for node n, as correct_by_kept forms them, pivot by
+// pivot. False at a zero pivot.
+bool factor_multipliers(KeptReduction& kept, int n) {
+  const NodeMatrix& y = kept.table;
+  for (int k = 1; k <= n; ++k) {
+    const double p_re = y.re[k][k], p_im = y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) return false;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t, h = p_im / t;
+    KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    m_re.fill(Pair{});
+    m_im.fill(Pair{});
+    if (!std::isfinite(g) || !std::isfinite(h)) {
+      // 0 * g is not 0: the entries the reduction found 0 must stay out.
+      for (int i = k + 1; i <= n; ++i) {
+        const double q_re = y.re[i][k], q_im = y.im[i][k];
+        if (solver::both_zero(q_re, q_im)) continue;
+        const solver::Multiplier m = solver::multiplier(q_re, q_im, g, h);
+        m_re[static_cast<std::size_t>(i / 2)][i % 2] = m.re;
+        m_im[static_cast<std::size_t>(i / 2)][i % 2] = m.im;
+      }
+      continue;
+    }
+    // With g and h finite an entry of 0 gives a multiplier of +-0, which adds +-0: two rows at
+    // a time without a test, the rows at or above the pivot and beyond the last set to 0.
+    const Pair gv{g, g}, hv{h, h};
+    for (int j = (k + 1) / 2; j <= n / 2; ++j) {
+      const int i = 2 * j;
+      const bool low = i > k, high = i + 1 <= n;
+      const Pair q_re{low ? y.re[i][k] : 0.0, high ? y.re[i + 1][k] : 0.0};
+      const Pair q_im{low ? y.im[i][k] : 0.0, high ? y.im[i + 1][k] : 0.0};
+      m_re[static_cast<std::size_t>(j)] = -(q_re * gv + q_im * hv);
+      m_im[static_cast<std::size_t>(j)] = q_re * hv - q_im * gv;
+    }
+  }
+  kept.factored = true;
+  return true;
+}
+
+// correct_by_kept for node n by the multipliers, two rows in the lanes of one vector, each
+// lane the scalar's operations: the same bits. A row whose entry the reduction found 0 has
+// multiplier 0 and adds m * b = +-0, which leaves its current as it is (none is -0); rows at
+// or above the pivot in its first pair take the same.
+bool correct_by_multipliers(KeptReduction& kept, int n, const NodeVector& r, NodeVector& d) {
+  NodeMatrix& y = kept.table;
+  const int nc = n + 1;
+  std::array<Pair, kMaxNodes / 2 + 1> z_re{}, z_im{};
+  for (int i = 1; i <= n; ++i) {
+    z_re[static_cast<std::size_t>(i / 2)][i % 2] = r[static_cast<std::size_t>(i)].real();
+    z_im[static_cast<std::size_t>(i / 2)][i % 2] = r[static_cast<std::size_t>(i)].imag();
+  }
+  for (int k = 1; k < n; ++k) {
+    const double b_re = z_re[static_cast<std::size_t>(k / 2)][k % 2], b_im = z_im[static_cast<std::size_t>(k / 2)][k % 2];
+    const Pair br{b_re, b_re}, bi{b_im, b_im};
+    const KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    const KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    for (int j = (k + 1) / 2; j <= n / 2; ++j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      z_re[u] = z_re[u] + (m_re[u] * br - m_im[u] * bi);
+      z_im[u] = z_im[u] + (m_re[u] * bi + m_im[u] * br);
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    y.re[i][nc] = z_re[static_cast<std::size_t>(i / 2)][i % 2];
+    y.im[i][nc] = z_im[static_cast<std::size_t>(i / 2)][i % 2];
+    y.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;  // so that the next build clears it
+  }
+  return back_substitute(y, n, n, d);
+}
+
 // A correction by the circuit program's elimination: by the point's reduction where it is
 // kept (`reduced`, for node s, or node n where s is 0), else by a reduction of its own.
 bool correct(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeMatrix* reduced, const NodeVector& r,
@@ -357,7 +428,142 @@ bool check_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kep
   return solved;
 }
 
+// --- the transposed equations by A's own factors ----------------------------------------
+
+// A^T x = b by the kept reduction for node n, A = L U with L's entries -m below a unit
+// diagonal and U the reduced rows: U^T w = b by columns of U (its rows as reduced, beyond
+// the diagonal where the pattern holds fill; the rest are +0), then L^T x = w. False at a
+// zero pivot or a solution that is not finite.
+bool substitute_transposed(const KeptReduction& kept, int n, const NodeVector& b, NodeVector& x) {
+  const NodeMatrix& y = kept.table;
+  NodeVector w = b;
+  for (int k = 1; k <= n; ++k) {
+    const Complex d{y.re[k][k], y.im[k][k]};
+    if (d == Complex{}) return false;
+    const Complex wk = zt::quotient(w[static_cast<std::size_t>(k)], d);
+    w[static_cast<std::size_t>(k)] = wk;
+    std::uint64_t bits = y.pattern[static_cast<std::size_t>(k)] & ~((std::uint64_t{2} << k) - 1) &
+                         ((std::uint64_t{2} << n) - 1);
+    for (; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      Complex& wc = w[static_cast<std::size_t>(c)];
+      wc = {wc.real() - (y.re[k][c] * wk.real() - y.im[k][c] * wk.imag()),
+            wc.imag() - (y.re[k][c] * wk.imag() + y.im[k][c] * wk.real())};
+    }
+  }
+  for (int k = n; k >= 1; --k) {
+    double sum_re = w[static_cast<std::size_t>(k)].real(), sum_im = w[static_cast<std::size_t>(k)].imag();
+    const KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    const KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    for (int i = k + 1; i <= n; ++i) {
+      const double mr = m_re[static_cast<std::size_t>(i / 2)][i % 2], mi = m_im[static_cast<std::size_t>(i / 2)][i % 2];
+      const Complex xi = x[static_cast<std::size_t>(i)];
+      sum_re += mr * xi.real() - mi * xi.imag();
+      sum_im += mr * xi.imag() + mi * xi.real();
+    }
+    x[static_cast<std::size_t>(k)] = {sum_re, sum_im};
+  }
+  for (int k = 1; k <= n; ++k)
+    if (!finite(x[static_cast<std::size_t>(k)])) return false;
+  return true;
+}
+
+// The screen of solve_all_checked for A^T x = b: the backward error in plain double, and
+// each pivot against its row of A^T as built (the column of A). A^T = U^T L^T has A's pivots.
+bool passes_screen_transposed(const NodeMatrix& eq, const NodeMatrix& reduced, int n, const NodeVector& b,
+                              const NodeVector& x) {
+  std::array<Complex, kMaxNodes + 1> r{};
+  std::array<double, kMaxNodes + 1> scale{}, column{};
+  for (int c = 1; c <= n; ++c) {
+    r[static_cast<std::size_t>(c)] = b[static_cast<std::size_t>(c)];
+    scale[static_cast<std::size_t>(c)] = size(b[static_cast<std::size_t>(c)]);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const double xr = x[static_cast<std::size_t>(i)].real(), xi = x[static_cast<std::size_t>(i)].imag();
+    const double xs = std::fabs(xr) + std::fabs(xi);
+    for (std::uint64_t bits = columns_of(eq, i, n); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = eq.re[i][c], ai = eq.im[i][c];
+      Complex& rc = r[static_cast<std::size_t>(c)];
+      rc = {rc.real() - (ar * xr - ai * xi), rc.imag() - (ar * xi + ai * xr)};
+      const double a = std::fabs(ar) + std::fabs(ai);
+      column[static_cast<std::size_t>(c)] += a;
+      scale[static_cast<std::size_t>(c)] += a * xs;
+    }
+  }
+  for (int c = 1; c <= n; ++c) {
+    if (!(size(r[static_cast<std::size_t>(c)]) <= kTrustedBackwardError * scale[static_cast<std::size_t>(c)])) return false;
+    const double pivot = std::fabs(reduced.re[c][c]) + std::fabs(reduced.im[c][c]);
+    if (!(pivot >= kPivotCancellation * column[static_cast<std::size_t>(c)])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+double backward_error_transposed(const NodeMatrix& eq, int n, const NodeVector& b, const NodeVector& x,
+                                 NodeVector* residual) {
+  std::array<Sum2Pair, kMaxNodes + 1> acc{};  // per column of A: lane 0 the real part, lane 1 the imaginary
+  std::array<double, kMaxNodes + 1> scale{};
+  for (int c = 1; c <= n; ++c) {
+    add(acc[static_cast<std::size_t>(c)], Pair{b[static_cast<std::size_t>(c)].real(), b[static_cast<std::size_t>(c)].imag()});
+    scale[static_cast<std::size_t>(c)] = size(b[static_cast<std::size_t>(c)]);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const double xr = x[static_cast<std::size_t>(i)].real(), xi = x[static_cast<std::size_t>(i)].imag();
+    const Pair xv{xr, xi};
+    Pair xh, xl;
+    split(xv, xh, xl);
+    const double xs = std::fabs(xr) + std::fabs(xi);
+    for (std::uint64_t bits = columns_of(eq, i, n); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = eq.re[i][c], ai = eq.im[i][c];
+      Pair a_hi, a_lo;
+      split(Pair{ar, ai}, a_hi, a_lo);
+      Sum2Pair& s = acc[static_cast<std::size_t>(c)];
+      // Real part: - ar xr + ai xi; imaginary part: - ar xi - ai xr.
+      add_product(s, Pair{-ar, -ar}, Pair{-a_hi[0], -a_hi[0]}, Pair{-a_lo[0], -a_lo[0]}, xv, xh, xl);
+      add_product(s, Pair{ai, -ai}, Pair{a_hi[1], -a_hi[1]}, Pair{a_lo[1], -a_lo[1]}, Pair{xi, xr},
+                  Pair{xh[1], xh[0]}, Pair{xl[1], xl[0]});
+      scale[static_cast<std::size_t>(c)] += (std::fabs(ar) + std::fabs(ai)) * xs;
+    }
+  }
+  double worst = 0.0;
+  for (int c = 1; c <= n; ++c) {
+    const Pair sum = acc[static_cast<std::size_t>(c)].hi + acc[static_cast<std::size_t>(c)].lo;
+    const Complex r{sum[0], sum[1]};
+    if (residual != nullptr) (*residual)[static_cast<std::size_t>(c)] = r;
+    const double sc = scale[static_cast<std::size_t>(c)];
+    const double row = sc == 0.0 ? (r == Complex{} ? 0.0 : std::numeric_limits<double>::infinity()) : size(r) / sc;
+    if (!(row <= worst)) worst = row;  // a NaN counts as the worst
+  }
+  return worst;
+}
+
+bool solve_transposed_checked(const NodeMatrix& eq, int n, const NodeVector& b, GuardScratch& g, KeptReduction& kept,
+                              NodeVector& x, SolveCheck& check) {
+  check = SolveCheck::inaccurate;
+  if (n < 1 || n > kMaxNodes || !kept.usable) return false;
+  if (!kept.factored && !factor_multipliers(kept, n)) return false;
+  if (!substitute_transposed(kept, n, b, x)) return false;
+  check = SolveCheck::kept;
+  if (passes_screen_transposed(eq, kept.table, n, b, x)) return true;
+  // As the check of A's own solves: the correction that the residual asks for, too small to
+  // matter, or refinement by the same substitutions until the corrections stop mattering.
+  double last = std::numeric_limits<double>::infinity();
+  for (int step = 0; step < kMaxRefinements; ++step) {
+    backward_error_transposed(eq, n, b, x, &g.r);
+    if (!substitute_transposed(kept, n, g.r, g.d)) break;
+    const double change = relative_change(x, g.d, n, 0);
+    if (step == 0 && change <= kConverged) return true;
+    if (!(change < last) && step > 0) break;
+    for (int k = 1; k <= n; ++k) x[static_cast<std::size_t>(k)] += g.d[static_cast<std::size_t>(k)];
+    last = change;
+    if (change <= kConverged) break;
+  }
+  check = last <= kConverged ? SolveCheck::refined : SolveCheck::inaccurate;
+  return check == SolveCheck::refined;
+}
 
 bool voltage_of(Complex v, double freq, double half_pi, double& magnitude, double& phase) {
   if (v == Complex{}) return false;
@@ -459,6 +665,7 @@ bool solve_all_checked(const NodeMatrix& eq, int n, GuardScratch& g, NodeVector&
 bool solve_all_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kept, NodeVector& x,
                     SolveCheck& check) {
   kept.usable = false;
+  kept.factored = false;
   if (n < 1 || n > kMaxNodes) return false;
   NodeMatrix& y = kept.table;
   double unused_magnitude = 0.0, unused_phase = 0.0;
@@ -480,7 +687,8 @@ bool solve_again_checked(NodeMatrix& eq, int n, const NodeVector& b, GuardScratc
     eq.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;
   }
   if (!kept.usable) return solve_all_checked(eq, n, g, x, check);
-  if (!correct_by_kept(kept.table, n, n, b, x)) return false;
+  if (!kept.factored && !factor_multipliers(kept, n)) return false;
+  if (!correct_by_multipliers(kept, n, b, x)) return false;
   return check_kept(eq, n, g, kept, x, check);
 }
 
