@@ -220,10 +220,11 @@ bool factor_multipliers(KeptReduction& kept, int n) {
     const double g = p_re / t, h = p_im / t;
     KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
     KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
-    m_re.fill(Pair{});
-    m_im.fill(Pair{});
+    // The substitutions read the pairs from row k + 1's on.
+    const int j0 = (k + 1) / 2, j1 = n / 2;
     if (!std::isfinite(g) || !std::isfinite(h)) {
       // 0 * g is not 0: the entries the reduction found 0 must stay out.
+      for (int j = j0; j <= j1; ++j) m_re[static_cast<std::size_t>(j)] = m_im[static_cast<std::size_t>(j)] = Pair{};
       for (int i = k + 1; i <= n; ++i) {
         const double q_re = y.re[i][k], q_im = y.im[i][k];
         if (solver::both_zero(q_re, q_im)) continue;
@@ -236,14 +237,17 @@ bool factor_multipliers(KeptReduction& kept, int n) {
     // With g and h finite an entry of 0 gives a multiplier of +-0, which adds +-0: two rows at
     // a time without a test, the rows at or above the pivot and beyond the last set to 0.
     const Pair gv{g, g}, hv{h, h};
-    for (int j = (k + 1) / 2; j <= n / 2; ++j) {
+    for (int j = j0; j <= j1; ++j) {
       const int i = 2 * j;
-      const bool low = i > k, high = i + 1 <= n;
-      const Pair q_re{low ? y.re[i][k] : 0.0, high ? y.re[i + 1][k] : 0.0};
-      const Pair q_im{low ? y.im[i][k] : 0.0, high ? y.im[i + 1][k] : 0.0};
+      // Row i + 1 of the last pair may lie beyond the table: row 0 stands in, its lane set to 0 below.
+      const int next = i + 1 <= n ? i + 1 : 0;
+      const Pair q_re{y.re[i][k], y.re[next][k]};
+      const Pair q_im{y.im[i][k], y.im[next][k]};
       m_re[static_cast<std::size_t>(j)] = -(q_re * gv + q_im * hv);
       m_im[static_cast<std::size_t>(j)] = q_re * hv - q_im * gv;
     }
+    if (k % 2 == 0) m_re[static_cast<std::size_t>(j0)][0] = m_im[static_cast<std::size_t>(j0)][0] = 0.0;  // row k
+    if (n % 2 == 0) m_re[static_cast<std::size_t>(j1)][1] = m_im[static_cast<std::size_t>(j1)][1] = 0.0;  // row n + 1
   }
   kept.factored = true;
   return true;
