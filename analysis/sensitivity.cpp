@@ -302,32 +302,8 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   if (!zenta::solve_all_kept(t.equations, n, t.guard, t.reduction, t.x, check) || check == zenta::SolveCheck::inaccurate)
     return;
 
-  // lambda from A^T lambda = e_node. A network of passive branches alone gives a table
-  // equal to its transpose bit for bit (each pair of entries takes the same admittances in
-  // the same order): then A's own reduction, kept, serves lambda and mu by substitutions,
-  // with the bits that reducing A^T would give (solve_again_checked gives what
-  // solve_all_checked gives, and so does solve_all_kept). Any other table is solved by A's
-  // factors transposed (U^T then L^T, checked against A^T), which saves the second
-  // reduction; where that check cannot vouch, or a substitution fails where a reduction
-  // would go on to row exchanges, the transpose is reduced and kept for mu.
-  zenta::NodeVector& e = t.b;
-  for (int r = 1; r <= n; ++r) e[static_cast<std::size_t>(r)] = {};
-  e[static_cast<std::size_t>(node)] = 1.0;
-  AdjointWay way = AdjointWay::transposed;
-  if (bit_symmetric(t.equations, n)) {
-    if (zenta::solve_again_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check)) {
-      if (check == zenta::SolveCheck::inaccurate) return;
-      way = AdjointWay::same;
-    }
-  } else if (zenta::solve_transposed_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check)) {
-    way = AdjointWay::factors;
-  }
-  if (way == AdjointWay::transposed && !reduce_transpose(t, n, e, t.lambda)) return;
-  const Complex v = t.x[static_cast<std::size_t>(node)];
-  if (v == Complex{} || !finite(v)) return;
-  out.v = v;
-
-  // x' from A x' = -(dA/df) x, and mu from A^T mu = (dA/df)^T lambda, where dA/df exists.
+  // x' from A x' = -(dA/df) x, where dA/df exists; on a table that is its own transpose,
+  // side by side with lambda (the same bits as each alone).
   bool delay = build_network_equations(net, f, run.impedance, node, true, t.derivative);
   if (delay) {
     const zenta::NodeMatrix& da = t.derivative;
@@ -342,9 +318,50 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
       }
       rhs[static_cast<std::size_t>(r)] = no_negative_zero(-sum);
     }
-    delay = zenta::solve_again_checked(t.equations, n, rhs, t.guard, t.reduction, t.dx, check) &&
-            check != zenta::SolveCheck::inaccurate;
   }
+  // lambda from A^T lambda = e_node. A network of passive branches alone gives a table
+  // equal to its transpose bit for bit (each pair of entries takes the same admittances in
+  // the same order): then A's own reduction, kept, serves lambda and mu by substitutions,
+  // with the bits that reducing A^T would give (solve_again_checked gives what
+  // solve_all_checked gives, and so does solve_all_kept). Any other table is solved by A's
+  // factors transposed (U^T then L^T, checked against A^T), which saves the second
+  // reduction; where that check cannot vouch, or a substitution fails where a reduction
+  // would go on to row exchanges, the transpose is reduced and kept for mu.
+  zenta::NodeVector& e = t.e;
+  for (int r = 1; r <= n; ++r) e[static_cast<std::size_t>(r)] = {};
+  e[static_cast<std::size_t>(node)] = 1.0;
+  AdjointWay way = AdjointWay::transposed;
+  bool dx_solved = false;
+  if (bit_symmetric(t.equations, n)) {
+    bool lambda_solved = false;
+    if (delay) {
+      std::array<zenta::SolveCheck, 2> checks{};
+      std::array<bool, 2> solved{};
+      zenta::solve_two_again_checked(t.equations, n, {&e, &t.b}, t.guard, t.reduction, {&t.lambda, &t.dx}, checks,
+                                     solved);
+      lambda_solved = solved[0];
+      check = checks[0];
+      delay = solved[1] && checks[1] != zenta::SolveCheck::inaccurate;
+      dx_solved = true;
+    } else {
+      lambda_solved = zenta::solve_again_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check);
+    }
+    if (lambda_solved) {
+      if (check == zenta::SolveCheck::inaccurate) return;
+      way = AdjointWay::same;
+    }
+  } else if (zenta::solve_transposed_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check)) {
+    way = AdjointWay::factors;
+  }
+  if (way == AdjointWay::transposed && !reduce_transpose(t, n, e, t.lambda)) return;
+  const Complex v = t.x[static_cast<std::size_t>(node)];
+  if (v == Complex{} || !finite(v)) return;
+  out.v = v;
+
+  if (delay && !dx_solved)
+    delay = zenta::solve_again_checked(t.equations, n, t.b, t.guard, t.reduction, t.dx, check) &&
+            check != zenta::SolveCheck::inaccurate;
+  // mu from A^T mu = (dA/df)^T lambda.
   if (delay) {
     const zenta::NodeMatrix& da = t.derivative;
     zenta::NodeVector& rhs = t.b;

@@ -432,6 +432,114 @@ bool check_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kep
   return solved;
 }
 
+// --- two right-hand sides side by side --------------------------------------------------
+
+// correct_by_multipliers' forward substitution of two right-hand sides into z, without the
+// back substitution.
+using PairColumn = std::array<Pair, kMaxNodes / 2 + 1>;
+
+void forward_two(const KeptReduction& kept, int n, const NodeVector& b0, const NodeVector& b1, PairColumn* z_re,
+                 PairColumn* z_im) {
+  for (int t = 0; t < 2; ++t) {
+    z_re[t].fill(Pair{});
+    z_im[t].fill(Pair{});
+  }
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i / 2);
+    z_re[0][u][i % 2] = b0[static_cast<std::size_t>(i)].real(), z_im[0][u][i % 2] = b0[static_cast<std::size_t>(i)].imag();
+    z_re[1][u][i % 2] = b1[static_cast<std::size_t>(i)].real(), z_im[1][u][i % 2] = b1[static_cast<std::size_t>(i)].imag();
+  }
+  for (int k = 1; k < n; ++k) {
+    const std::size_t at = static_cast<std::size_t>(k / 2);
+    const Pair br0{z_re[0][at][k % 2], z_re[0][at][k % 2]}, bi0{z_im[0][at][k % 2], z_im[0][at][k % 2]};
+    const Pair br1{z_re[1][at][k % 2], z_re[1][at][k % 2]}, bi1{z_im[1][at][k % 2], z_im[1][at][k % 2]};
+    const KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    const KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    for (int j = (k + 1) / 2; j <= n / 2; ++j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      z_re[0][u] = z_re[0][u] + (m_re[u] * br0 - m_im[u] * bi0);
+      z_im[0][u] = z_im[0][u] + (m_re[u] * bi0 + m_im[u] * br0);
+      z_re[1][u] = z_re[1][u] + (m_re[u] * br1 - m_im[u] * bi1);
+      z_im[1][u] = z_im[1][u] + (m_re[u] * bi1 + m_im[u] * br1);
+    }
+  }
+}
+
+// back_substitute for node n of two right-hand sides (the reduced currents in z), in
+// lockstep: each its operations alone.
+void back_substitute_two(const NodeMatrix& y, int n, const PairColumn* z_re, const PairColumn* z_im,
+                         const std::array<NodeVector*, 2>& x, std::array<bool, 2>& ok) {
+  ok = {false, false};
+  auto current = [&](int t, int k) {
+    return Complex{z_re[t][static_cast<std::size_t>(k / 2)][k % 2], z_im[t][static_cast<std::size_t>(k / 2)][k % 2]};
+  };
+  const Complex ds{y.re[n][n], y.im[n][n]};
+  if (ds == Complex{}) return;
+  NodeVector& x0 = *x[0];
+  NodeVector& x1 = *x[1];
+  x0[static_cast<std::size_t>(n)] = quotient(current(0, n), ds);
+  x1[static_cast<std::size_t>(n)] = quotient(current(1, n), ds);
+  for (int k = n - 1; k >= 1; --k) {
+    const Complex d{y.re[k][k], y.im[k][k]};
+    if (d == Complex{}) return;
+    const Complex b0 = current(0, k), b1 = current(1, k);
+    double re0 = b0.real(), im0 = b0.imag(), re1 = b1.real(), im1 = b1.imag();
+    std::uint64_t bits = y.pattern[static_cast<std::size_t>(k)] & ~((std::uint64_t{2} << k) - 1) &
+                         ((std::uint64_t{2} << n) - 1);
+    for (; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = y.re[k][c], ai = y.im[k][c];
+      const Complex u = x0[static_cast<std::size_t>(c)], v = x1[static_cast<std::size_t>(c)];
+      re0 -= ar * u.real() - ai * u.imag();
+      im0 -= ar * u.imag() + ai * u.real();
+      re1 -= ar * v.real() - ai * v.imag();
+      im1 -= ar * v.imag() + ai * v.real();
+    }
+    const double t = 1.0 / (d.real() * d.real() + d.imag() * d.imag());
+    x0[static_cast<std::size_t>(k)] = {(re0 * d.real() + im0 * d.imag()) * t, (im0 * d.real() - re0 * d.imag()) * t};
+    x1[static_cast<std::size_t>(k)] = {(re1 * d.real() + im1 * d.imag()) * t, (im1 * d.real() - re1 * d.imag()) * t};
+  }
+  bool f0 = true, f1 = true;
+  for (int k = 1; k <= n; ++k) {
+    f0 = f0 && finite(x0[static_cast<std::size_t>(k)]);
+    f1 = f1 && finite(x1[static_cast<std::size_t>(k)]);
+  }
+  ok = {f0, f1};
+}
+
+// passes_screen of two solutions of one table, b[t] its currents for x[t], in lockstep.
+void passes_screen_two(const NodeMatrix& kept, const NodeMatrix& reduced, int n, const std::array<const NodeVector*, 2>& b,
+                       const std::array<NodeVector*, 2>& x, std::array<bool, 2>& pass) {
+  pass = {true, true};
+  const NodeVector& x0 = *x[0];
+  const NodeVector& x1 = *x[1];
+  for (int i = 1; i <= n && (pass[0] || pass[1]); ++i) {
+    const Complex b0 = (*b[0])[static_cast<std::size_t>(i)], b1 = (*b[1])[static_cast<std::size_t>(i)];
+    double r_re0 = b0.real(), r_im0 = b0.imag(), r_re1 = b1.real(), r_im1 = b1.imag();
+    double scale0 = 0.0, scale1 = 0.0, row = 0.0;
+    for (std::uint64_t bits = columns_of(kept, i, n); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = kept.re[i][c], ai = kept.im[i][c];
+      const double u_re = x0[static_cast<std::size_t>(c)].real(), u_im = x0[static_cast<std::size_t>(c)].imag();
+      const double v_re = x1[static_cast<std::size_t>(c)].real(), v_im = x1[static_cast<std::size_t>(c)].imag();
+      r_re0 -= ar * u_re - ai * u_im;
+      r_im0 -= ar * u_im + ai * u_re;
+      r_re1 -= ar * v_re - ai * v_im;
+      r_im1 -= ar * v_im + ai * v_re;
+      const double a = std::fabs(ar) + std::fabs(ai);
+      row += a;
+      scale0 += a * (std::fabs(u_re) + std::fabs(u_im));
+      scale1 += a * (std::fabs(v_re) + std::fabs(v_im));
+    }
+    scale0 += std::fabs(b0.real()) + std::fabs(b0.imag());
+    scale1 += std::fabs(b1.real()) + std::fabs(b1.imag());
+    const double pivot = std::fabs(reduced.re[i][i]) + std::fabs(reduced.im[i][i]);
+    const bool pivot_passes = pivot >= kPivotCancellation * row;
+    pass[0] = pass[0] && std::fabs(r_re0) + std::fabs(r_im0) <= kTrustedBackwardError * scale0 && pivot_passes;
+    pass[1] = pass[1] && std::fabs(r_re1) + std::fabs(r_im1) <= kTrustedBackwardError * scale1 && pivot_passes;
+  }
+}
+
 // --- the transposed equations by A's own factors ----------------------------------------
 
 // A^T x = b by the kept reduction for node n, A = L U with L's entries -m below a unit
@@ -542,6 +650,40 @@ double backward_error_transposed(const NodeMatrix& eq, int n, const NodeVector& 
     if (!(row <= worst)) worst = row;  // a NaN counts as the worst
   }
   return worst;
+}
+
+void solve_two_again_checked(NodeMatrix& eq, int n, const std::array<const NodeVector*, 2>& b, GuardScratch& g,
+                             KeptReduction& kept, const std::array<NodeVector*, 2>& x, std::array<SolveCheck, 2>& check,
+                             std::array<bool, 2>& solved) {
+  auto alone = [&](int t) { solved[static_cast<std::size_t>(t)] = solve_again_checked(eq, n, *b[static_cast<std::size_t>(t)], g, kept, *x[static_cast<std::size_t>(t)], check[static_cast<std::size_t>(t)]); };
+  if (n < 1 || n > kMaxNodes || !kept.usable || (!kept.factored && !factor_multipliers(kept, n))) {
+    alone(0);
+    alone(1);
+    return;
+  }
+  PairColumn z_re[2], z_im[2];
+  forward_two(kept, n, *b[0], *b[1], z_re, z_im);
+  std::array<bool, 2> substituted{}, pass{};
+  back_substitute_two(kept.table, n, z_re, z_im, x, substituted);
+  passes_screen_two(eq, kept.table, n, b, x, pass);
+  for (int t = 0; t < 2; ++t) {
+    const std::size_t u = static_cast<std::size_t>(t);
+    if (!substituted[u]) {
+      solved[u] = false;
+    } else if (pass[u]) {
+      solved[u] = true;
+      check[u] = SolveCheck::kept;
+    } else {
+      alone(t);
+    }
+  }
+  // The equations' currents as the second solve alone leaves them.
+  const int nc = n + 1;
+  for (int i = 1; i <= n; ++i) {
+    eq.re[i][nc] = (*b[1])[static_cast<std::size_t>(i)].real();
+    eq.im[i][nc] = (*b[1])[static_cast<std::size_t>(i)].imag();
+    eq.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;
+  }
 }
 
 bool solve_transposed_checked(const NodeMatrix& eq, int n, const NodeVector& b, GuardScratch& g, KeptReduction& kept,

@@ -95,6 +95,14 @@ bool solve_all_kept(const NodeMatrix& equations, int node_count, GuardScratch& s
 bool solve_again_checked(NodeMatrix& equations, int node_count, const NodeVector& b, GuardScratch& scratch,
                          KeptReduction& kept, NodeVector& x, SolveCheck& check);
 
+// solve_again_checked of two right-hand sides, b[0] and then b[1]: the same x, check and
+// result (solved) of each, bit for bit, their substitutions and screens side by side, so
+// that the two chains of each substitution overlap. A right-hand side whose screen fails
+// is solved again alone.
+void solve_two_again_checked(NodeMatrix& equations, int node_count, const std::array<const NodeVector*, 2>& b,
+                             GuardScratch& scratch, KeptReduction& kept, const std::array<NodeVector*, 2>& x,
+                             std::array<SolveCheck, 2>& check, std::array<bool, 2>& solved);
+
 // A^T x = b[1..node_count] for the equations of the last solve_all_kept, by its own factors
 // (A = L U without row exchanges: U^T then L^T substituted, no reduction of A^T), checked by
 // the residual against the equations transposed as solve_all_checked checks its own and

@@ -612,3 +612,52 @@ TEST(GuardedSolveKept, TransposedEquationsWithoutFactorsAreDeclined) {
   EXPECT_FALSE(zenta::solve_transposed_checked(built, 2, b, g, kept, y, check));
   EXPECT_EQ(check, SolveCheck::inaccurate);
 }
+
+// Two right-hand sides side by side give what each gives alone, bit for bit, with the same
+// check: screens that pass, and screens that fail and send one of them on alone.
+TEST(GuardedSolveKept, TwoRightHandSidesSideBySideAsEachAlone) {
+  static NodeMatrix built;
+  static zenta::KeptReduction kept;
+  static zenta::GuardScratch g;
+  static zenta::EquationPlan plan;
+  std::mt19937 rng(20270106);
+  int compared = 0, alone = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const Circuit c = random_circuit(rng);
+    const int n = c.nodes;
+    ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
+    for (double f : {1.0E2, 3.3E4, 1.0E7}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
+      zenta::PointContext point;
+      point.freq = f;
+      point.inverse_freq = 1.0 / f;
+      point.node_of_solution = n;
+      if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
+      zenta::keep_equations(kept.table, n, built);
+      zenta::NodeVector x, b0{}, b1{};
+      SolveCheck check = SolveCheck::kept;
+      if (!zenta::solve_all_kept(built, n, g, kept, x, check)) continue;
+      b0[static_cast<std::size_t>(n)] = 1.0;
+      for (int k = 1; k <= n; ++k) b1[static_cast<std::size_t>(k)] = {std::ldexp(1.0 + k, -k), 0.25 - k};
+      zenta::NodeVector y0, y1, want0, want1;
+      std::array<SolveCheck, 2> checks{SolveCheck::inaccurate, SolveCheck::inaccurate};
+      std::array<bool, 2> solved{};
+      zenta::solve_two_again_checked(built, n, {&b0, &b1}, g, kept, {&y0, &y1}, checks, solved);
+      SolveCheck check0 = SolveCheck::inaccurate, check1 = SolveCheck::inaccurate;
+      ASSERT_EQ(solved[0], zenta::solve_again_checked(built, n, b0, g, kept, want0, check0));
+      ASSERT_EQ(solved[1], zenta::solve_again_checked(built, n, b1, g, kept, want1, check1));
+      if (solved[0]) {
+        EXPECT_EQ(checks[0], check0);
+        EXPECT_TRUE(same_bits(y0, want0, n));
+      }
+      if (solved[1]) {
+        EXPECT_EQ(checks[1], check1);
+        EXPECT_TRUE(same_bits(y1, want1, n));
+      }
+      ++compared;
+      alone += (solved[0] && check0 != SolveCheck::kept) + (solved[1] && check1 != SolveCheck::kept);
+    }
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(alone, 20);
+}
