@@ -278,11 +278,11 @@ bool prepare_run(SensitivityRun& run, const BranchTable& table, int node_count, 
 
 std::unique_ptr<SensitivityTables> new_sensitivity_tables() { return std::make_unique<SensitivityTables>(); }
 
-void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double f, PointSensitivities& out) {
-  out.ok = false;
-  out.has_delay = false;
-  out.delay = NAN;
-  out.of.assign(run.parameters.size(), Sensitivity{});
+namespace {
+
+// point_sensitivities, which sizes out.of: a point that comes out ok has written every
+// field of every parameter's row.
+void solve_point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double f, PointSensitivities& out) {
   const int n = run.node_count, node = run.node;
   const Network& net = run.net;
   if (n < 1 || n > zenta::kMaxNodes || node < 1 || node > n) return;
@@ -453,12 +453,24 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     s.dv = dv;
     s.s_mag = r[0] * scale;
     s.dphase_deg = r[1] * scale * run.degrees_per_radian;
+    s.ddelay_s = NAN;
     if (delay) {
       // Im(dV' / V) and Im(V' dV / V^2)
       const Pair q = Pair{by_v.imag_part(dvf), by_v2.imag_part(vf * dv)} / delay_lanes;
       s.ddelay_s = -(q[0] - q[1]) / run.two_pi * scale;
     }
   }
+}
+
+}  // namespace
+
+void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double f, PointSensitivities& out) {
+  out.ok = false;
+  out.has_delay = false;
+  out.delay = NAN;
+  out.of.resize(run.parameters.size());
+  solve_point_sensitivities(run, t, f, out);
+  if (!out.ok) out.of.assign(run.parameters.size(), Sensitivity{});
 }
 
 }  // namespace za
