@@ -543,8 +543,8 @@ void passes_screen_two(const NodeMatrix& kept, const NodeMatrix& reduced, int n,
 // --- the transposed equations by A's own factors ----------------------------------------
 
 // A^T x = b by the kept reduction for node n, A = L U with L's entries -m below a unit
-// diagonal and U the reduced rows: U^T w = b by columns of U (its rows as reduced, beyond
-// the diagonal where the pattern holds fill; the rest are +0), then L^T x = w. False at a
+// diagonal and U the reduced rows: U^T w = b by rows of U (as reduced, beyond the diagonal
+// where the pattern holds fill; the rest are +0), then L^T x = w. False at a
 // zero pivot or a solution that is not finite.
 bool substitute_transposed(const KeptReduction& kept, int n, const NodeVector& b, NodeVector& x) {
   const NodeMatrix& y = kept.table;
@@ -563,17 +563,19 @@ bool substitute_transposed(const KeptReduction& kept, int n, const NodeVector& b
             wc.imag() - (y.re[k][c] * wk.imag() + y.im[k][c] * wk.real())};
     }
   }
-  for (int k = n; k >= 1; --k) {
-    double sum_re = w[static_cast<std::size_t>(k)].real(), sum_im = w[static_cast<std::size_t>(k)].imag();
-    const KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
-    const KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
-    for (int i = k + 1; i <= n; ++i) {
-      const double mr = m_re[static_cast<std::size_t>(i / 2)][i % 2], mi = m_im[static_cast<std::size_t>(i / 2)][i % 2];
-      const Complex xi = x[static_cast<std::size_t>(i)];
-      sum_re += mr * xi.real() - mi * xi.imag();
-      sum_im += mr * xi.imag() + mi * xi.real();
+  // By rows of L from the last: x_i is final once the rows below it have added in, and
+  // its updates of the rows above are independent of each other (no chain of sums).
+  for (int i = n; i >= 1; --i) {
+    const Complex xi = w[static_cast<std::size_t>(i)];
+    x[static_cast<std::size_t>(i)] = xi;
+    const std::size_t pair = static_cast<std::size_t>(i / 2);
+    const int lane = i % 2;
+    for (int k = 1; k < i; ++k) {
+      const double mr = kept.m_re[static_cast<std::size_t>(k)][pair][lane];
+      const double mi = kept.m_im[static_cast<std::size_t>(k)][pair][lane];
+      Complex& wk = w[static_cast<std::size_t>(k)];
+      wk = {wk.real() + (mr * xi.real() - mi * xi.imag()), wk.imag() + (mr * xi.imag() + mi * xi.real())};
     }
-    x[static_cast<std::size_t>(k)] = {sum_re, sum_im};
   }
   for (int k = 1; k <= n; ++k)
     if (!finite(x[static_cast<std::size_t>(k)])) return false;
