@@ -170,18 +170,20 @@ void tangents_of(const BranchTable& t, const Parameter& p, double w, double dpr,
 
 bool finite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-// Whether rows and columns 1..n of a built table (its pattern known) equal its transpose,
-// bit for bit and in pattern.
+// Whether rows and columns 1..n of a built table (its pattern known) equal its transpose
+// bit for bit, an entry outside the pattern being +0: then A's reduction is also the one
+// of A^T, whose pattern leaves out only updates that add m * 0.
 bool bit_symmetric(const zenta::NodeMatrix& a, int n) {
   if (!a.pattern_known) return false;
   const std::uint64_t columns = (std::uint64_t{2} << n) - 2;
+  auto bits_at = [&](const std::array<std::array<double, zenta::kMatrixColumns>, zenta::kMaxNodes + 1>& part, int r,
+                     int c) {
+    return (a.pattern[static_cast<std::size_t>(r)] >> c & 1) != 0 ? std::bit_cast<std::uint64_t>(part[r][c]) : 0;
+  };
   for (int r = 1; r <= n; ++r) {
     for (std::uint64_t bits = a.pattern[static_cast<std::size_t>(r)] & columns; bits != 0; bits &= bits - 1) {
       const int c = std::countr_zero(bits);
-      if ((a.pattern[static_cast<std::size_t>(c)] >> r & 1) == 0) return false;
-      if (c > r && (std::bit_cast<std::uint64_t>(a.re[r][c]) != std::bit_cast<std::uint64_t>(a.re[c][r]) ||
-                    std::bit_cast<std::uint64_t>(a.im[r][c]) != std::bit_cast<std::uint64_t>(a.im[c][r])))
-        return false;
+      if (bits_at(a.re, r, c) != bits_at(a.re, c, r) || bits_at(a.im, r, c) != bits_at(a.im, c, r)) return false;
     }
   }
   return true;
@@ -214,6 +216,48 @@ Divisor divisor_of(Complex b) {
 // +0 for -0, so that a right-hand side suits solve_again_checked.
 Complex no_negative_zero(Complex z) { return {z.real() + 0.0, z.imag() + 0.0}; }
 
+// How lambda and mu are solved at a point.
+enum class AdjointWay : unsigned char {
+  same,        // A is its own transpose: substitutions on A's kept reduction
+  factors,     // A's factors transposed, checked against A^T
+  transposed,  // A^T written out and reduced, kept for mu
+};
+
+// A^T y = b (no -0 in b) by a reduction of the transpose of t.equations, kept in
+// t.transposed with its copy in t.equations_t. False where no solve vouches for y.
+bool reduce_transpose(SensitivityTables& t, int n, const zenta::NodeVector& b, zenta::NodeVector& y) {
+  const std::size_t cols = static_cast<std::size_t>(n) + 1;
+  // Every entry of rows 1..n written once, the transpose or +0: the last point's
+  // reduction left its fill-in anywhere in them.
+  zenta::NodeMatrix& at = t.transposed.table;
+  at.pattern.fill(0);
+  for (int c = 1; c <= n; ++c) {
+    std::uint64_t row_pattern = 0;
+    for (int r = 1; r <= n; ++r) {
+      const bool nonzero = (t.equations.pattern[static_cast<std::size_t>(r)] >> c & 1) != 0;
+      at.re[c][r] = nonzero ? t.equations.re[r][c] : 0.0;
+      at.im[c][r] = nonzero ? t.equations.im[r][c] : 0.0;
+      row_pattern |= static_cast<std::uint64_t>(nonzero) << r;
+    }
+    at.pattern[static_cast<std::size_t>(c)] = row_pattern;
+    at.re[c][0] = at.im[c][0] = 0.0;
+    std::fill(at.re[c].begin() + n + 1, at.re[c].end(), 0.0);
+    std::fill(at.im[c].begin() + n + 1, at.im[c].end(), 0.0);
+  }
+  for (int r = 1; r <= n; ++r) {
+    const Complex v = b[static_cast<std::size_t>(r)];
+    if (v == Complex{}) continue;
+    at.re[r][cols] = v.real();
+    at.im[r][cols] = v.imag();
+    at.pattern[static_cast<std::size_t>(r)] |= std::uint64_t{1} << cols;
+  }
+  at.pattern_known = true;
+  zenta::keep_equations(at, n, t.equations_t);
+  zenta::SolveCheck check = zenta::SolveCheck::kept;
+  return zenta::solve_all_kept(t.equations_t, n, t.guard, t.transposed, y, check) &&
+         check != zenta::SolveCheck::inaccurate;
+}
+
 }  // namespace
 
 bool prepare_run(SensitivityRun& run, const BranchTable& table, int node_count, int node, bool impedance,
@@ -234,11 +278,11 @@ bool prepare_run(SensitivityRun& run, const BranchTable& table, int node_count, 
 
 std::unique_ptr<SensitivityTables> new_sensitivity_tables() { return std::make_unique<SensitivityTables>(); }
 
-void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double f, PointSensitivities& out) {
-  out.ok = false;
-  out.has_delay = false;
-  out.delay = NAN;
-  out.of.assign(run.parameters.size(), Sensitivity{});
+namespace {
+
+// point_sensitivities, which sizes out.of: a point that comes out ok has written every
+// field of every parameter's row.
+void solve_point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double f, PointSensitivities& out) {
   const int n = run.node_count, node = run.node;
   const Network& net = run.net;
   if (n < 1 || n > zenta::kMaxNodes || node < 1 || node > n) return;
@@ -257,56 +301,9 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
   zenta::SolveCheck check = zenta::SolveCheck::kept;
   if (!zenta::solve_all_kept(t.equations, n, t.guard, t.reduction, t.x, check) || check == zenta::SolveCheck::inaccurate)
     return;
-  const std::size_t cols = static_cast<std::size_t>(n) + 1;
 
-  // lambda from A^T lambda = e_node. A network of passive branches alone gives a table
-  // equal to its transpose bit for bit (each pair of entries takes the same admittances in
-  // the same order): then A's own reduction, kept, serves lambda and mu by substitutions,
-  // with the bits that reducing A^T would give (solve_again_checked gives what
-  // solve_all_checked gives, and so does solve_all_kept). Otherwise, or where the
-  // substitution fails (a solution that a reduction would still look for with row
-  // exchanges), the transpose is reduced, and kept for mu.
-  bool symmetric = bit_symmetric(t.equations, n);
-  if (symmetric) {
-    zenta::NodeVector& e = t.b;
-    for (int r = 1; r <= n; ++r) e[static_cast<std::size_t>(r)] = {};
-    e[static_cast<std::size_t>(node)] = 1.0;
-    symmetric = zenta::solve_again_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check);
-    if (symmetric && check == zenta::SolveCheck::inaccurate) return;
-  }
-  zenta::NodeMatrix& eq_t = symmetric ? t.equations : t.equations_t;
-  zenta::KeptReduction& reduced_t = symmetric ? t.reduction : t.transposed;
-  if (!symmetric) {
-    // Every entry of rows 1..n written once, the transpose or +0: the last point's
-    // reduction left its fill-in anywhere in them.
-    zenta::NodeMatrix& at = t.transposed.table;
-    at.pattern.fill(0);
-    for (int c = 1; c <= n; ++c) {
-      std::uint64_t row_pattern = 0;
-      for (int r = 1; r <= n; ++r) {
-        const bool nonzero = (t.equations.pattern[static_cast<std::size_t>(r)] >> c & 1) != 0;
-        at.re[c][r] = nonzero ? t.equations.re[r][c] : 0.0;
-        at.im[c][r] = nonzero ? t.equations.im[r][c] : 0.0;
-        row_pattern |= static_cast<std::uint64_t>(nonzero) << r;
-      }
-      at.pattern[static_cast<std::size_t>(c)] = row_pattern;
-      at.re[c][0] = at.im[c][0] = 0.0;
-      std::fill(at.re[c].begin() + n + 1, at.re[c].end(), 0.0);
-      std::fill(at.im[c].begin() + n + 1, at.im[c].end(), 0.0);
-    }
-    at.re[node][cols] = 1.0;
-    at.pattern[static_cast<std::size_t>(node)] |= std::uint64_t{1} << cols;
-    at.pattern_known = true;
-    zenta::keep_equations(at, n, t.equations_t);
-    if (!zenta::solve_all_kept(t.equations_t, n, t.guard, t.transposed, t.lambda, check) ||
-        check == zenta::SolveCheck::inaccurate)
-      return;
-  }
-  const Complex v = t.x[static_cast<std::size_t>(node)];
-  if (v == Complex{} || !finite(v)) return;
-  out.v = v;
-
-  // x' from A x' = -(dA/df) x, and mu from A^T mu = (dA/df)^T lambda, where dA/df exists.
+  // x' from A x' = -(dA/df) x, where dA/df exists; on a table that is its own transpose,
+  // side by side with lambda (the same bits as each alone).
   bool delay = build_network_equations(net, f, run.impedance, node, true, t.derivative);
   if (delay) {
     const zenta::NodeMatrix& da = t.derivative;
@@ -321,9 +318,50 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
       }
       rhs[static_cast<std::size_t>(r)] = no_negative_zero(-sum);
     }
-    delay = zenta::solve_again_checked(t.equations, n, rhs, t.guard, t.reduction, t.dx, check) &&
-            check != zenta::SolveCheck::inaccurate;
   }
+  // lambda from A^T lambda = e_node. A network of passive branches alone gives a table
+  // equal to its transpose bit for bit (each pair of entries takes the same admittances in
+  // the same order): then A's own reduction, kept, serves lambda and mu by substitutions,
+  // with the bits that reducing A^T would give (solve_again_checked gives what
+  // solve_all_checked gives, and so does solve_all_kept). Any other table is solved by A's
+  // factors transposed (U^T then L^T, checked against A^T), which saves the second
+  // reduction; where that check cannot vouch, or a substitution fails where a reduction
+  // would go on to row exchanges, the transpose is reduced and kept for mu.
+  zenta::NodeVector& e = t.e;
+  for (int r = 1; r <= n; ++r) e[static_cast<std::size_t>(r)] = {};
+  e[static_cast<std::size_t>(node)] = 1.0;
+  AdjointWay way = AdjointWay::transposed;
+  bool dx_solved = false;
+  if (bit_symmetric(t.equations, n)) {
+    bool lambda_solved = false;
+    if (delay) {
+      std::array<zenta::SolveCheck, 2> checks{};
+      std::array<bool, 2> solved{};
+      zenta::solve_two_again_checked(t.equations, n, {&e, &t.b}, t.guard, t.reduction, {&t.lambda, &t.dx}, checks,
+                                     solved);
+      lambda_solved = solved[0];
+      check = checks[0];
+      delay = solved[1] && checks[1] != zenta::SolveCheck::inaccurate;
+      dx_solved = true;
+    } else {
+      lambda_solved = zenta::solve_again_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check);
+    }
+    if (lambda_solved) {
+      if (check == zenta::SolveCheck::inaccurate) return;
+      way = AdjointWay::same;
+    }
+  } else if (zenta::solve_transposed_checked(t.equations, n, e, t.guard, t.reduction, t.lambda, check)) {
+    way = AdjointWay::factors;
+  }
+  if (way == AdjointWay::transposed && !reduce_transpose(t, n, e, t.lambda)) return;
+  const Complex v = t.x[static_cast<std::size_t>(node)];
+  if (v == Complex{} || !finite(v)) return;
+  out.v = v;
+
+  if (delay && !dx_solved)
+    delay = zenta::solve_again_checked(t.equations, n, t.b, t.guard, t.reduction, t.dx, check) &&
+            check != zenta::SolveCheck::inaccurate;
+  // mu from A^T mu = (dA/df)^T lambda.
   if (delay) {
     const zenta::NodeMatrix& da = t.derivative;
     zenta::NodeVector& rhs = t.b;
@@ -337,8 +375,16 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
       }
     }
     for (int c = 1; c <= n; ++c) rhs[static_cast<std::size_t>(c)] = no_negative_zero(rhs[static_cast<std::size_t>(c)]);
-    delay = zenta::solve_again_checked(eq_t, n, rhs, t.guard, reduced_t, t.mu, check) &&
-            check != zenta::SolveCheck::inaccurate;
+    if (way == AdjointWay::factors) {
+      // Not vouched for by the factors: the transpose reduced for mu alone.
+      if (!zenta::solve_transposed_checked(t.equations, n, rhs, t.guard, t.reduction, t.mu, check))
+        delay = reduce_transpose(t, n, rhs, t.mu);
+    } else {
+      zenta::NodeMatrix& eq_t = way == AdjointWay::same ? t.equations : t.equations_t;
+      zenta::KeptReduction& reduced_t = way == AdjointWay::same ? t.reduction : t.transposed;
+      delay = zenta::solve_again_checked(eq_t, n, rhs, t.guard, reduced_t, t.mu, check) &&
+              check != zenta::SolveCheck::inaccurate;
+    }
   }
   const Complex vf = delay ? t.dx[static_cast<std::size_t>(node)] : Complex{};
   if (delay) {
@@ -407,12 +453,24 @@ void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double
     s.dv = dv;
     s.s_mag = r[0] * scale;
     s.dphase_deg = r[1] * scale * run.degrees_per_radian;
+    s.ddelay_s = NAN;
     if (delay) {
       // Im(dV' / V) and Im(V' dV / V^2)
       const Pair q = Pair{by_v.imag_part(dvf), by_v2.imag_part(vf * dv)} / delay_lanes;
       s.ddelay_s = -(q[0] - q[1]) / run.two_pi * scale;
     }
   }
+}
+
+}  // namespace
+
+void point_sensitivities(const SensitivityRun& run, SensitivityTables& t, double f, PointSensitivities& out) {
+  out.ok = false;
+  out.has_delay = false;
+  out.delay = NAN;
+  out.of.resize(run.parameters.size());
+  solve_point_sensitivities(run, t, f, out);
+  if (!out.ok) out.of.assign(run.parameters.size(), Sensitivity{});
 }
 
 }  // namespace za

@@ -65,7 +65,7 @@ struct SensitivityTables {
   zenta::NodeMatrix equations;       // A as built, for the check of its solves
   zenta::NodeMatrix equations_t;     // A^T as built
   zenta::NodeMatrix derivative;      // dA/df
-  zenta::NodeVector x, dx, lambda, mu, b;
+  zenta::NodeVector x, dx, lambda, mu, b, e;  // b: a right-hand side; e: e_node
   zenta::GuardScratch guard;
   std::vector<SlotValue> values;                 // per slot
   std::vector<std::array<Complex, 2>> grad, grad_f;  // dV/dcoef and dV'/dcoef per slot

@@ -78,8 +78,7 @@ double sensitivity_run(const BranchTable& table, const std::vector<double>& freq
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_all_sensitivities(benchmark::State& state) {
-  const BranchTable table = random_pairs();
+void all_sensitivities(benchmark::State& state, const BranchTable& table) {
   const std::vector<double> freq = sweep();
   auto plain = std::make_unique<PlainRun>();
   auto tables = za::new_sensitivity_tables();
@@ -108,6 +107,8 @@ void BM_all_sensitivities(benchmark::State& state) {
   if (best_sens > kTarget * best_plain) state.SetLabel("above the target");
 }
 
+void BM_all_sensitivities(benchmark::State& state) { all_sensitivities(state, random_pairs()); }
+
 // The same on the portable path, which processors without the vector forms run.
 void BM_all_sensitivities_portable(benchmark::State& state) {
   zenta::set_elimination_path(zenta::EliminationPath::portable);
@@ -115,8 +116,19 @@ void BM_all_sensitivities_portable(benchmark::State& state) {
   zenta::set_elimination_path(zenta::EliminationPath::automatic);
 }
 
+// The same circuit with one voltage-controlled current source (node 20 to ground, by the
+// voltage across slot 3): a table that is not its own transpose, whose lambda and mu come
+// from A's factors transposed.
+void BM_all_sensitivities_controlled(benchmark::State& state) {
+  BranchTable table = random_pairs();
+  add_branch(table, zenta::kGms, 20, 0, 1.0E-3);
+  table.slot[table.count].status = 3;
+  all_sensitivities(state, table);
+}
+
 BENCHMARK(BM_all_sensitivities)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_all_sensitivities_portable)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_all_sensitivities_controlled)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

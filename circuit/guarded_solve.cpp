@@ -209,6 +209,81 @@ bool correct_by_kept(NodeMatrix& y, int n, int s, const NodeVector& r, NodeVecto
   return back_substitute(y, n, s, d);
 }
 
+// The multipliers of a kept reduction for node n, as correct_by_kept forms them, pivot by
+// pivot. False at a zero pivot.
+bool factor_multipliers(KeptReduction& kept, int n) {
+  const NodeMatrix& y = kept.table;
+  for (int k = 1; k <= n; ++k) {
+    const double p_re = y.re[k][k], p_im = y.im[k][k];
+    if (p_re == 0.0 && p_im == 0.0) return false;
+    const double t = p_re * p_re + p_im * p_im;
+    const double g = p_re / t, h = p_im / t;
+    KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    // The substitutions read the pairs from row k + 1's on.
+    const int j0 = (k + 1) / 2, j1 = n / 2;
+    if (!std::isfinite(g) || !std::isfinite(h)) {
+      // 0 * g is not 0: the entries the reduction found 0 must stay out.
+      for (int j = j0; j <= j1; ++j) m_re[static_cast<std::size_t>(j)] = m_im[static_cast<std::size_t>(j)] = Pair{};
+      for (int i = k + 1; i <= n; ++i) {
+        const double q_re = y.re[i][k], q_im = y.im[i][k];
+        if (solver::both_zero(q_re, q_im)) continue;
+        const solver::Multiplier m = solver::multiplier(q_re, q_im, g, h);
+        m_re[static_cast<std::size_t>(i / 2)][i % 2] = m.re;
+        m_im[static_cast<std::size_t>(i / 2)][i % 2] = m.im;
+      }
+      continue;
+    }
+    // With g and h finite an entry of 0 gives a multiplier of +-0, which adds +-0: two rows at
+    // a time without a test, the rows at or above the pivot and beyond the last set to 0.
+    const Pair gv{g, g}, hv{h, h};
+    for (int j = j0; j <= j1; ++j) {
+      const int i = 2 * j;
+      // Row i + 1 of the last pair may lie beyond the table: row 0 stands in, its lane set to 0 below.
+      const int next = i + 1 <= n ? i + 1 : 0;
+      const Pair q_re{y.re[i][k], y.re[next][k]};
+      const Pair q_im{y.im[i][k], y.im[next][k]};
+      m_re[static_cast<std::size_t>(j)] = -(q_re * gv + q_im * hv);
+      m_im[static_cast<std::size_t>(j)] = q_re * hv - q_im * gv;
+    }
+    if (k % 2 == 0) m_re[static_cast<std::size_t>(j0)][0] = m_im[static_cast<std::size_t>(j0)][0] = 0.0;  // row k
+    if (n % 2 == 0) m_re[static_cast<std::size_t>(j1)][1] = m_im[static_cast<std::size_t>(j1)][1] = 0.0;  // row n + 1
+  }
+  kept.factored = true;
+  return true;
+}
+
+// correct_by_kept for node n by the multipliers, two rows in the lanes of one vector, each
+// lane the scalar's operations: the same bits. A row whose entry the reduction found 0 has
+// multiplier 0 and adds m * b = +-0, which leaves its current as it is (none is -0); rows at
+// or above the pivot in its first pair take the same.
+bool correct_by_multipliers(KeptReduction& kept, int n, const NodeVector& r, NodeVector& d) {
+  NodeMatrix& y = kept.table;
+  const int nc = n + 1;
+  std::array<Pair, kMaxNodes / 2 + 1> z_re{}, z_im{};
+  for (int i = 1; i <= n; ++i) {
+    z_re[static_cast<std::size_t>(i / 2)][i % 2] = r[static_cast<std::size_t>(i)].real();
+    z_im[static_cast<std::size_t>(i / 2)][i % 2] = r[static_cast<std::size_t>(i)].imag();
+  }
+  for (int k = 1; k < n; ++k) {
+    const double b_re = z_re[static_cast<std::size_t>(k / 2)][k % 2], b_im = z_im[static_cast<std::size_t>(k / 2)][k % 2];
+    const Pair br{b_re, b_re}, bi{b_im, b_im};
+    const KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    const KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    for (int j = (k + 1) / 2; j <= n / 2; ++j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      z_re[u] = z_re[u] + (m_re[u] * br - m_im[u] * bi);
+      z_im[u] = z_im[u] + (m_re[u] * bi + m_im[u] * br);
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    y.re[i][nc] = z_re[static_cast<std::size_t>(i / 2)][i % 2];
+    y.im[i][nc] = z_im[static_cast<std::size_t>(i / 2)][i % 2];
+    y.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;  // so that the next build clears it
+  }
+  return back_substitute(y, n, n, d);
+}
+
 // A correction by the circuit program's elimination: by the point's reduction where it is
 // kept (`reduced`, for node s, or node n where s is 0), else by a reduction of its own.
 bool correct(const NodeMatrix& eq, int n, int s, GuardScratch& g, NodeMatrix* reduced, const NodeVector& r,
@@ -357,7 +432,286 @@ bool check_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kep
   return solved;
 }
 
+// --- two right-hand sides side by side --------------------------------------------------
+
+// correct_by_multipliers' forward substitution of two right-hand sides into z, without the
+// back substitution.
+using PairColumn = std::array<Pair, kMaxNodes / 2 + 1>;
+
+void forward_two(const KeptReduction& kept, int n, const NodeVector& b0, const NodeVector& b1, PairColumn* z_re,
+                 PairColumn* z_im) {
+  for (int t = 0; t < 2; ++t) {
+    z_re[t].fill(Pair{});
+    z_im[t].fill(Pair{});
+  }
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i / 2);
+    z_re[0][u][i % 2] = b0[static_cast<std::size_t>(i)].real(), z_im[0][u][i % 2] = b0[static_cast<std::size_t>(i)].imag();
+    z_re[1][u][i % 2] = b1[static_cast<std::size_t>(i)].real(), z_im[1][u][i % 2] = b1[static_cast<std::size_t>(i)].imag();
+  }
+  for (int k = 1; k < n; ++k) {
+    const std::size_t at = static_cast<std::size_t>(k / 2);
+    const Pair br0{z_re[0][at][k % 2], z_re[0][at][k % 2]}, bi0{z_im[0][at][k % 2], z_im[0][at][k % 2]};
+    const Pair br1{z_re[1][at][k % 2], z_re[1][at][k % 2]}, bi1{z_im[1][at][k % 2], z_im[1][at][k % 2]};
+    const KeptReduction::PivotColumn& m_re = kept.m_re[static_cast<std::size_t>(k)];
+    const KeptReduction::PivotColumn& m_im = kept.m_im[static_cast<std::size_t>(k)];
+    for (int j = (k + 1) / 2; j <= n / 2; ++j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      z_re[0][u] = z_re[0][u] + (m_re[u] * br0 - m_im[u] * bi0);
+      z_im[0][u] = z_im[0][u] + (m_re[u] * bi0 + m_im[u] * br0);
+      z_re[1][u] = z_re[1][u] + (m_re[u] * br1 - m_im[u] * bi1);
+      z_im[1][u] = z_im[1][u] + (m_re[u] * bi1 + m_im[u] * br1);
+    }
+  }
+}
+
+// back_substitute for node n of two right-hand sides (the reduced currents in z), in
+// lockstep: each its operations alone.
+void back_substitute_two(const NodeMatrix& y, int n, const PairColumn* z_re, const PairColumn* z_im,
+                         const std::array<NodeVector*, 2>& x, std::array<bool, 2>& ok) {
+  ok = {false, false};
+  auto current = [&](int t, int k) {
+    return Complex{z_re[t][static_cast<std::size_t>(k / 2)][k % 2], z_im[t][static_cast<std::size_t>(k / 2)][k % 2]};
+  };
+  const Complex ds{y.re[n][n], y.im[n][n]};
+  if (ds == Complex{}) return;
+  NodeVector& x0 = *x[0];
+  NodeVector& x1 = *x[1];
+  x0[static_cast<std::size_t>(n)] = quotient(current(0, n), ds);
+  x1[static_cast<std::size_t>(n)] = quotient(current(1, n), ds);
+  for (int k = n - 1; k >= 1; --k) {
+    const Complex d{y.re[k][k], y.im[k][k]};
+    if (d == Complex{}) return;
+    const Complex b0 = current(0, k), b1 = current(1, k);
+    double re0 = b0.real(), im0 = b0.imag(), re1 = b1.real(), im1 = b1.imag();
+    std::uint64_t bits = y.pattern[static_cast<std::size_t>(k)] & ~((std::uint64_t{2} << k) - 1) &
+                         ((std::uint64_t{2} << n) - 1);
+    for (; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = y.re[k][c], ai = y.im[k][c];
+      const Complex u = x0[static_cast<std::size_t>(c)], v = x1[static_cast<std::size_t>(c)];
+      re0 -= ar * u.real() - ai * u.imag();
+      im0 -= ar * u.imag() + ai * u.real();
+      re1 -= ar * v.real() - ai * v.imag();
+      im1 -= ar * v.imag() + ai * v.real();
+    }
+    const double t = 1.0 / (d.real() * d.real() + d.imag() * d.imag());
+    x0[static_cast<std::size_t>(k)] = {(re0 * d.real() + im0 * d.imag()) * t, (im0 * d.real() - re0 * d.imag()) * t};
+    x1[static_cast<std::size_t>(k)] = {(re1 * d.real() + im1 * d.imag()) * t, (im1 * d.real() - re1 * d.imag()) * t};
+  }
+  bool f0 = true, f1 = true;
+  for (int k = 1; k <= n; ++k) {
+    f0 = f0 && finite(x0[static_cast<std::size_t>(k)]);
+    f1 = f1 && finite(x1[static_cast<std::size_t>(k)]);
+  }
+  ok = {f0, f1};
+}
+
+// passes_screen of two solutions of one table, b[t] its currents for x[t], in lockstep.
+void passes_screen_two(const NodeMatrix& kept, const NodeMatrix& reduced, int n, const std::array<const NodeVector*, 2>& b,
+                       const std::array<NodeVector*, 2>& x, std::array<bool, 2>& pass) {
+  pass = {true, true};
+  const NodeVector& x0 = *x[0];
+  const NodeVector& x1 = *x[1];
+  for (int i = 1; i <= n && (pass[0] || pass[1]); ++i) {
+    const Complex b0 = (*b[0])[static_cast<std::size_t>(i)], b1 = (*b[1])[static_cast<std::size_t>(i)];
+    double r_re0 = b0.real(), r_im0 = b0.imag(), r_re1 = b1.real(), r_im1 = b1.imag();
+    double scale0 = 0.0, scale1 = 0.0, row = 0.0;
+    for (std::uint64_t bits = columns_of(kept, i, n); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = kept.re[i][c], ai = kept.im[i][c];
+      const double u_re = x0[static_cast<std::size_t>(c)].real(), u_im = x0[static_cast<std::size_t>(c)].imag();
+      const double v_re = x1[static_cast<std::size_t>(c)].real(), v_im = x1[static_cast<std::size_t>(c)].imag();
+      r_re0 -= ar * u_re - ai * u_im;
+      r_im0 -= ar * u_im + ai * u_re;
+      r_re1 -= ar * v_re - ai * v_im;
+      r_im1 -= ar * v_im + ai * v_re;
+      const double a = std::fabs(ar) + std::fabs(ai);
+      row += a;
+      scale0 += a * (std::fabs(u_re) + std::fabs(u_im));
+      scale1 += a * (std::fabs(v_re) + std::fabs(v_im));
+    }
+    scale0 += std::fabs(b0.real()) + std::fabs(b0.imag());
+    scale1 += std::fabs(b1.real()) + std::fabs(b1.imag());
+    const double pivot = std::fabs(reduced.re[i][i]) + std::fabs(reduced.im[i][i]);
+    const bool pivot_passes = pivot >= kPivotCancellation * row;
+    pass[0] = pass[0] && std::fabs(r_re0) + std::fabs(r_im0) <= kTrustedBackwardError * scale0 && pivot_passes;
+    pass[1] = pass[1] && std::fabs(r_re1) + std::fabs(r_im1) <= kTrustedBackwardError * scale1 && pivot_passes;
+  }
+}
+
+// --- the transposed equations by A's own factors ----------------------------------------
+
+// A^T x = b by the kept reduction for node n, A = L U with L's entries -m below a unit
+// diagonal and U the reduced rows: U^T w = b by rows of U (as reduced, beyond the diagonal
+// where the pattern holds fill; the rest are +0), then L^T x = w. False at a
+// zero pivot or a solution that is not finite.
+bool substitute_transposed(const KeptReduction& kept, int n, const NodeVector& b, NodeVector& x) {
+  const NodeMatrix& y = kept.table;
+  NodeVector w = b;
+  for (int k = 1; k <= n; ++k) {
+    const Complex d{y.re[k][k], y.im[k][k]};
+    if (d == Complex{}) return false;
+    const Complex wk = zt::quotient(w[static_cast<std::size_t>(k)], d);
+    w[static_cast<std::size_t>(k)] = wk;
+    std::uint64_t bits = y.pattern[static_cast<std::size_t>(k)] & ~((std::uint64_t{2} << k) - 1) &
+                         ((std::uint64_t{2} << n) - 1);
+    for (; bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      Complex& wc = w[static_cast<std::size_t>(c)];
+      wc = {wc.real() - (y.re[k][c] * wk.real() - y.im[k][c] * wk.imag()),
+            wc.imag() - (y.re[k][c] * wk.imag() + y.im[k][c] * wk.real())};
+    }
+  }
+  // By rows of L from the last: x_i is final once the rows below it have added in, and
+  // its updates of the rows above are independent of each other (no chain of sums).
+  for (int i = n; i >= 1; --i) {
+    const Complex xi = w[static_cast<std::size_t>(i)];
+    x[static_cast<std::size_t>(i)] = xi;
+    const std::size_t pair = static_cast<std::size_t>(i / 2);
+    const int lane = i % 2;
+    for (int k = 1; k < i; ++k) {
+      const double mr = kept.m_re[static_cast<std::size_t>(k)][pair][lane];
+      const double mi = kept.m_im[static_cast<std::size_t>(k)][pair][lane];
+      Complex& wk = w[static_cast<std::size_t>(k)];
+      wk = {wk.real() + (mr * xi.real() - mi * xi.imag()), wk.imag() + (mr * xi.imag() + mi * xi.real())};
+    }
+  }
+  for (int k = 1; k <= n; ++k)
+    if (!finite(x[static_cast<std::size_t>(k)])) return false;
+  return true;
+}
+
+// The screen of solve_all_checked for A^T x = b: the backward error in plain double, and
+// each pivot against its row of A^T as built (the column of A). A^T = U^T L^T has A's pivots.
+bool passes_screen_transposed(const NodeMatrix& eq, const NodeMatrix& reduced, int n, const NodeVector& b,
+                              const NodeVector& x) {
+  std::array<Complex, kMaxNodes + 1> r{};
+  std::array<double, kMaxNodes + 1> scale{}, column{};
+  for (int c = 1; c <= n; ++c) {
+    r[static_cast<std::size_t>(c)] = b[static_cast<std::size_t>(c)];
+    scale[static_cast<std::size_t>(c)] = size(b[static_cast<std::size_t>(c)]);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const double xr = x[static_cast<std::size_t>(i)].real(), xi = x[static_cast<std::size_t>(i)].imag();
+    const double xs = std::fabs(xr) + std::fabs(xi);
+    for (std::uint64_t bits = columns_of(eq, i, n); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = eq.re[i][c], ai = eq.im[i][c];
+      Complex& rc = r[static_cast<std::size_t>(c)];
+      rc = {rc.real() - (ar * xr - ai * xi), rc.imag() - (ar * xi + ai * xr)};
+      const double a = std::fabs(ar) + std::fabs(ai);
+      column[static_cast<std::size_t>(c)] += a;
+      scale[static_cast<std::size_t>(c)] += a * xs;
+    }
+  }
+  for (int c = 1; c <= n; ++c) {
+    if (!(size(r[static_cast<std::size_t>(c)]) <= kTrustedBackwardError * scale[static_cast<std::size_t>(c)])) return false;
+    const double pivot = std::fabs(reduced.re[c][c]) + std::fabs(reduced.im[c][c]);
+    if (!(pivot >= kPivotCancellation * column[static_cast<std::size_t>(c)])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+double backward_error_transposed(const NodeMatrix& eq, int n, const NodeVector& b, const NodeVector& x,
+                                 NodeVector* residual) {
+  std::array<Sum2Pair, kMaxNodes + 1> acc{};  // per column of A: lane 0 the real part, lane 1 the imaginary
+  std::array<double, kMaxNodes + 1> scale{};
+  for (int c = 1; c <= n; ++c) {
+    add(acc[static_cast<std::size_t>(c)], Pair{b[static_cast<std::size_t>(c)].real(), b[static_cast<std::size_t>(c)].imag()});
+    scale[static_cast<std::size_t>(c)] = size(b[static_cast<std::size_t>(c)]);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const double xr = x[static_cast<std::size_t>(i)].real(), xi = x[static_cast<std::size_t>(i)].imag();
+    const Pair xv{xr, xi};
+    Pair xh, xl;
+    split(xv, xh, xl);
+    const double xs = std::fabs(xr) + std::fabs(xi);
+    for (std::uint64_t bits = columns_of(eq, i, n); bits != 0; bits &= bits - 1) {
+      const int c = std::countr_zero(bits);
+      const double ar = eq.re[i][c], ai = eq.im[i][c];
+      Pair a_hi, a_lo;
+      split(Pair{ar, ai}, a_hi, a_lo);
+      Sum2Pair& s = acc[static_cast<std::size_t>(c)];
+      // Real part: - ar xr + ai xi; imaginary part: - ar xi - ai xr.
+      add_product(s, Pair{-ar, -ar}, Pair{-a_hi[0], -a_hi[0]}, Pair{-a_lo[0], -a_lo[0]}, xv, xh, xl);
+      add_product(s, Pair{ai, -ai}, Pair{a_hi[1], -a_hi[1]}, Pair{a_lo[1], -a_lo[1]}, Pair{xi, xr},
+                  Pair{xh[1], xh[0]}, Pair{xl[1], xl[0]});
+      scale[static_cast<std::size_t>(c)] += (std::fabs(ar) + std::fabs(ai)) * xs;
+    }
+  }
+  double worst = 0.0;
+  for (int c = 1; c <= n; ++c) {
+    const Pair sum = acc[static_cast<std::size_t>(c)].hi + acc[static_cast<std::size_t>(c)].lo;
+    const Complex r{sum[0], sum[1]};
+    if (residual != nullptr) (*residual)[static_cast<std::size_t>(c)] = r;
+    const double sc = scale[static_cast<std::size_t>(c)];
+    const double row = sc == 0.0 ? (r == Complex{} ? 0.0 : std::numeric_limits<double>::infinity()) : size(r) / sc;
+    if (!(row <= worst)) worst = row;  // a NaN counts as the worst
+  }
+  return worst;
+}
+
+void solve_two_again_checked(NodeMatrix& eq, int n, const std::array<const NodeVector*, 2>& b, GuardScratch& g,
+                             KeptReduction& kept, const std::array<NodeVector*, 2>& x, std::array<SolveCheck, 2>& check,
+                             std::array<bool, 2>& solved) {
+  auto alone = [&](int t) { solved[static_cast<std::size_t>(t)] = solve_again_checked(eq, n, *b[static_cast<std::size_t>(t)], g, kept, *x[static_cast<std::size_t>(t)], check[static_cast<std::size_t>(t)]); };
+  if (n < 1 || n > kMaxNodes || !kept.usable || (!kept.factored && !factor_multipliers(kept, n))) {
+    alone(0);
+    alone(1);
+    return;
+  }
+  PairColumn z_re[2], z_im[2];
+  forward_two(kept, n, *b[0], *b[1], z_re, z_im);
+  std::array<bool, 2> substituted{}, pass{};
+  back_substitute_two(kept.table, n, z_re, z_im, x, substituted);
+  passes_screen_two(eq, kept.table, n, b, x, pass);
+  for (int t = 0; t < 2; ++t) {
+    const std::size_t u = static_cast<std::size_t>(t);
+    if (!substituted[u]) {
+      solved[u] = false;
+    } else if (pass[u]) {
+      solved[u] = true;
+      check[u] = SolveCheck::kept;
+    } else {
+      alone(t);
+    }
+  }
+  // The equations' currents as the second solve alone leaves them.
+  const int nc = n + 1;
+  for (int i = 1; i <= n; ++i) {
+    eq.re[i][nc] = (*b[1])[static_cast<std::size_t>(i)].real();
+    eq.im[i][nc] = (*b[1])[static_cast<std::size_t>(i)].imag();
+    eq.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;
+  }
+}
+
+bool solve_transposed_checked(const NodeMatrix& eq, int n, const NodeVector& b, GuardScratch& g, KeptReduction& kept,
+                              NodeVector& x, SolveCheck& check) {
+  check = SolveCheck::inaccurate;
+  if (n < 1 || n > kMaxNodes || !kept.usable) return false;
+  if (!kept.factored && !factor_multipliers(kept, n)) return false;
+  if (!substitute_transposed(kept, n, b, x)) return false;
+  check = SolveCheck::kept;
+  if (passes_screen_transposed(eq, kept.table, n, b, x)) return true;
+  // As the check of A's own solves: the correction that the residual asks for, too small to
+  // matter, or refinement by the same substitutions until the corrections stop mattering.
+  double last = std::numeric_limits<double>::infinity();
+  for (int step = 0; step < kMaxRefinements; ++step) {
+    backward_error_transposed(eq, n, b, x, &g.r);
+    if (!substitute_transposed(kept, n, g.r, g.d)) break;
+    const double change = relative_change(x, g.d, n, 0);
+    if (step == 0 && change <= kConverged) return true;
+    if (!(change < last) && step > 0) break;
+    for (int k = 1; k <= n; ++k) x[static_cast<std::size_t>(k)] += g.d[static_cast<std::size_t>(k)];
+    last = change;
+    if (change <= kConverged) break;
+  }
+  check = last <= kConverged ? SolveCheck::refined : SolveCheck::inaccurate;
+  return check == SolveCheck::refined;
+}
 
 bool voltage_of(Complex v, double freq, double half_pi, double& magnitude, double& phase) {
   if (v == Complex{}) return false;
@@ -459,6 +813,7 @@ bool solve_all_checked(const NodeMatrix& eq, int n, GuardScratch& g, NodeVector&
 bool solve_all_kept(const NodeMatrix& eq, int n, GuardScratch& g, KeptReduction& kept, NodeVector& x,
                     SolveCheck& check) {
   kept.usable = false;
+  kept.factored = false;
   if (n < 1 || n > kMaxNodes) return false;
   NodeMatrix& y = kept.table;
   double unused_magnitude = 0.0, unused_phase = 0.0;
@@ -480,7 +835,8 @@ bool solve_again_checked(NodeMatrix& eq, int n, const NodeVector& b, GuardScratc
     eq.pattern[static_cast<std::size_t>(i)] |= std::uint64_t{1} << nc;
   }
   if (!kept.usable) return solve_all_checked(eq, n, g, x, check);
-  if (!correct_by_kept(kept.table, n, n, b, x)) return false;
+  if (!kept.factored && !factor_multipliers(kept, n)) return false;
+  if (!correct_by_multipliers(kept, n, b, x)) return false;
   return check_kept(eq, n, g, kept, x, check);
 }
 

@@ -67,8 +67,16 @@ bool solve_all_checked(const NodeMatrix& equations, int node_count, GuardScratch
 // without row exchanges, whose entries below each pivot stay as the reduction found them,
 // so that they give its multipliers again.
 struct KeptReduction {
+  using Pair = double __attribute__((vector_size(16)));
+  using PivotColumn = std::array<Pair, kMaxNodes / 2 + 1>;  // rows 2j and 2j + 1 in lane 0 and 1
+
   NodeMatrix table;     // the equations, built by the caller and reduced by solve_all_kept
   bool usable = false;  // the reduction gave a full solution: no zero pivot, every entry finite
+  // The multipliers -q / pivot of the entries below each pivot k (m_re[k], m_im[k], by row;
+  // 0 where the reduction found q = 0, at rows k and before, and beyond the last row), worked
+  // out once for every further right-hand side; `factored` when they are this reduction's.
+  std::array<PivotColumn, kMaxNodes + 1> m_re, m_im;
+  bool factored = false;
 };
 
 // solve_all_checked of `equations`, whose copy the caller built in `kept.table` (rows
@@ -86,6 +94,27 @@ bool solve_all_kept(const NodeMatrix& equations, int node_count, GuardScratch& s
 // none, which is what makes a skipped m * 0 leave an entry as it is).
 bool solve_again_checked(NodeMatrix& equations, int node_count, const NodeVector& b, GuardScratch& scratch,
                          KeptReduction& kept, NodeVector& x, SolveCheck& check);
+
+// solve_again_checked of two right-hand sides, b[0] and then b[1]: the same x, check and
+// result (solved) of each, bit for bit, their substitutions and screens side by side, so
+// that the two chains of each substitution overlap. A right-hand side whose screen fails
+// is solved again alone.
+void solve_two_again_checked(NodeMatrix& equations, int node_count, const std::array<const NodeVector*, 2>& b,
+                             GuardScratch& scratch, KeptReduction& kept, const std::array<NodeVector*, 2>& x,
+                             std::array<SolveCheck, 2>& check, std::array<bool, 2>& solved);
+
+// A^T x = b[1..node_count] for the equations of the last solve_all_kept, by its own factors
+// (A = L U without row exchanges: U^T then L^T substituted, no reduction of A^T), checked by
+// the residual against the equations transposed as solve_all_checked checks its own and
+// refined by the same substitutions. False where the kept reduction is not usable, a
+// substitution gives no finite solution, or the check cannot vouch for the digits (check
+// then says inaccurate): the caller reduces A^T itself. check is kept or refined otherwise.
+bool solve_transposed_checked(const NodeMatrix& equations, int node_count, const NodeVector& b,
+                              GuardScratch& scratch, KeptReduction& kept, NodeVector& x, SolveCheck& check);
+
+// The componentwise backward error of x for the transposed equations A^T x = b.
+double backward_error_transposed(const NodeMatrix& equations, int node_count, const NodeVector& b,
+                                 const NodeVector& x, NodeVector* residual = nullptr);
 
 // Componentwise backward error of x for the equations: max over rows of
 // |b - A x| / (|A| |x| + |b|), the residual summed in twice the working precision.

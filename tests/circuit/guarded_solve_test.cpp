@@ -496,3 +496,168 @@ TEST(GuardedSolve, ResidualPartsSideBySideMatchOneAtATime) {
 }
 
 }  // namespace
+
+// --- the transposed equations by a kept reduction's factors -----------------------------
+
+namespace {
+
+// Rows 1..n of A^T with b as its last column and A^T's pattern, from A as built.
+void transposed_of(const NodeMatrix& a, int n, const zenta::NodeVector& b, NodeMatrix& to) {
+  for (int i = 0; i <= n; ++i) {
+    to.re[i].fill(0.0);
+    to.im[i].fill(0.0);
+    to.pattern[static_cast<std::size_t>(i)] = 0;
+  }
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= n; ++c) {
+      if ((a.pattern[static_cast<std::size_t>(r)] >> c & 1) == 0) continue;
+      to.re[c][r] = a.re[r][c];
+      to.im[c][r] = a.im[r][c];
+      to.pattern[static_cast<std::size_t>(c)] |= std::uint64_t{1} << r;
+    }
+  for (int c = 1; c <= n; ++c) {
+    to.re[c][n + 1] = b[static_cast<std::size_t>(c)].real();
+    to.im[c][n + 1] = b[static_cast<std::size_t>(c)].imag();
+    to.pattern[static_cast<std::size_t>(c)] |= std::uint64_t{1} << (n + 1);
+  }
+  to.pattern_known = true;
+}
+
+}  // namespace
+
+// A^T y = b by the factors of A's kept reduction, on the ill-conditioned random circuits
+// (controlled sources make A and A^T differ): where the check vouches for y, every node
+// agrees with the transposed equations solved in twice double precision; the residual
+// against A^T is the one of the table transposed, bit for bit.
+TEST(GuardedSolveKept, TransposedEquationsByTheFactorsAgreeWithExtendedPrecision) {
+  static NodeMatrix built, transposed;
+  static zenta::KeptReduction kept;
+  static zenta::GuardScratch g;
+  static zenta::EquationPlan plan;
+  std::mt19937 rng(20270105);
+  int compared = 0, refined = 0, asymmetric = 0, declined = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const Circuit c = random_circuit(rng);
+    const int n = c.nodes;
+    ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
+    for (double f : {1.0E2, 3.3E4, 1.0E7}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
+      zenta::PointContext point;
+      point.freq = f;
+      point.inverse_freq = 1.0 / f;
+      point.node_of_solution = n;
+      if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
+      zenta::keep_equations(kept.table, n, built);
+      zenta::NodeVector x, y, b{};
+      SolveCheck check = SolveCheck::kept;
+      if (!zenta::solve_all_kept(built, n, g, kept, x, check)) continue;
+      for (int k = 1; k <= n; ++k) b[static_cast<std::size_t>(k)] = {std::ldexp(1.0 + k, -k), 0.25 - k};
+      transposed_of(built, n, b, transposed);
+      bool own_transpose = true;
+      for (int r = 1; r <= n; ++r)
+        for (int col = 1; col <= n; ++col)
+          own_transpose = own_transpose && transposed.re[r][col] == (built.pattern[r] >> col & 1 ? built.re[r][col] : 0.0);
+      asymmetric += !own_transpose;
+      if (!zenta::solve_transposed_checked(built, n, b, g, kept, y, check)) {
+        EXPECT_FALSE(kept.usable && check != SolveCheck::inaccurate);
+        ++declined;
+        continue;
+      }
+      ASSERT_NE(check, SolveCheck::inaccurate);
+      zenta::NodeVector r_t, r_ref;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(zenta::backward_error_transposed(built, n, b, y, &r_t)),
+                std::bit_cast<std::uint64_t>(zenta::backward_error(transposed, n, y, &r_ref)));
+      EXPECT_TRUE(same_bits(r_t, r_ref, n));
+      double largest = 0.0;
+      std::vector<Wide> want(static_cast<std::size_t>(n) + 1);
+      bool settled_all = true;
+      for (int k = 1; k <= n; ++k) {
+        bool settled = false;
+        want[static_cast<std::size_t>(k)] = reference_voltage(transposed, n, k, settled);
+        settled_all = settled_all && settled;
+        largest = std::max(largest, std::abs(want[static_cast<std::size_t>(k)]));
+      }
+      if (!settled_all || !(largest > 0.0) || !std::isfinite(largest)) continue;
+      for (int k = 1; k <= n; ++k)
+        EXPECT_LT(std::abs(y[static_cast<std::size_t>(k)] - want[static_cast<std::size_t>(k)]), 1.0E-9 * largest)
+            << "node " << k << " check " << static_cast<int>(check);
+      ++compared;
+      refined += check == SolveCheck::refined;
+    }
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(asymmetric, 100);  // most tables are not their own transpose
+  EXPECT_GT(refined, 20);  // 220 of 411 here: the screen failed and refinement by the factors made it good
+  EXPECT_LT(declined, compared / 8);  // 38 here, left to a reduction of A^T
+}
+
+// A zero pivot leaves no factors: the transposed solve declines, for the caller to reduce A^T.
+TEST(GuardedSolveKept, TransposedEquationsWithoutFactorsAreDeclined) {
+  static NodeMatrix built;
+  static zenta::KeptReduction kept;
+  static zenta::GuardScratch g;
+  for (NodeMatrix* y : {&kept.table, &built}) {
+    for (int i = 1; i <= 2; ++i) {
+      y->re[i].fill(0.0);
+      y->im[i].fill(0.0);
+    }
+    y->re[1][2] = 1.0, y->re[1][3] = 1.0;
+    y->re[2][1] = 1.0, y->re[2][2] = 1.0, y->re[2][3] = 3.0;
+    y->pattern_known = false;
+  }
+  zenta::NodeVector x, y;
+  SolveCheck check = SolveCheck::kept;
+  ASSERT_TRUE(zenta::solve_all_kept(built, 2, g, kept, x, check));
+  const zenta::NodeVector b{zenta::Complex{}, zenta::Complex{1.0, 0.0}, zenta::Complex{}};
+  EXPECT_FALSE(zenta::solve_transposed_checked(built, 2, b, g, kept, y, check));
+  EXPECT_EQ(check, SolveCheck::inaccurate);
+}
+
+// Two right-hand sides side by side give what each gives alone, bit for bit, with the same
+// check: screens that pass, and screens that fail and send one of them on alone.
+TEST(GuardedSolveKept, TwoRightHandSidesSideBySideAsEachAlone) {
+  static NodeMatrix built;
+  static zenta::KeptReduction kept;
+  static zenta::GuardScratch g;
+  static zenta::EquationPlan plan;
+  std::mt19937 rng(20270106);
+  int compared = 0, alone = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const Circuit c = random_circuit(rng);
+    const int n = c.nodes;
+    ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
+    for (double f : {1.0E2, 3.3E4, 1.0E7}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
+      zenta::PointContext point;
+      point.freq = f;
+      point.inverse_freq = 1.0 / f;
+      point.node_of_solution = n;
+      if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
+      zenta::keep_equations(kept.table, n, built);
+      zenta::NodeVector x, b0{}, b1{};
+      SolveCheck check = SolveCheck::kept;
+      if (!zenta::solve_all_kept(built, n, g, kept, x, check)) continue;
+      b0[static_cast<std::size_t>(n)] = 1.0;
+      for (int k = 1; k <= n; ++k) b1[static_cast<std::size_t>(k)] = {std::ldexp(1.0 + k, -k), 0.25 - k};
+      zenta::NodeVector y0, y1, want0, want1;
+      std::array<SolveCheck, 2> checks{SolveCheck::inaccurate, SolveCheck::inaccurate};
+      std::array<bool, 2> solved{};
+      zenta::solve_two_again_checked(built, n, {&b0, &b1}, g, kept, {&y0, &y1}, checks, solved);
+      SolveCheck check0 = SolveCheck::inaccurate, check1 = SolveCheck::inaccurate;
+      ASSERT_EQ(solved[0], zenta::solve_again_checked(built, n, b0, g, kept, want0, check0));
+      ASSERT_EQ(solved[1], zenta::solve_again_checked(built, n, b1, g, kept, want1, check1));
+      if (solved[0]) {
+        EXPECT_EQ(checks[0], check0);
+        EXPECT_TRUE(same_bits(y0, want0, n));
+      }
+      if (solved[1]) {
+        EXPECT_EQ(checks[1], check1);
+        EXPECT_TRUE(same_bits(y1, want1, n));
+      }
+      ++compared;
+      alone += (solved[0] && check0 != SolveCheck::kept) + (solved[1] && check1 != SolveCheck::kept);
+    }
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(alone, 20);
+}
