@@ -577,7 +577,7 @@ struct Mapper {
       }
     }
     if (first_at.count("0") == 0)
-      return fail(items.empty() ? Where{deck.title, 1} : items.front().at, "no element reaches node 0 (ground is missing)");
+      return fail(items.empty() ? Where{deck.path, 1} : items.front().at, "no element reaches node 0 (ground is missing)");
     const int others = static_cast<int>(order.size()) - 1;
     if (others > zenta::kMaxNodes) {
       int seen = 0;
@@ -790,12 +790,13 @@ struct OwnReader {
     while (!s.empty() && s[0] == ' ') s.erase(0, 1);
     std::size_t i = 0;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    if (i == 0) return false;
+    // A slot has at most three digits: a longer number is no branch line of the writer's.
+    if (i == 0 || i > 3) return false;
     b.first = b.last = std::stoi(s.substr(0, i));
     if (i < s.size() && s[i] == '-') {
       std::size_t j = i + 1;
       while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-      if (j == i + 1) return false;
+      if (j == i + 1 || j - i - 1 > 3) return false;
       b.last = std::stoi(s.substr(i + 1, j - i - 1));
       i = j;
     }
@@ -984,7 +985,7 @@ struct OwnReader {
       }
     }
     take_cards_before(1 << 30, all.empty() ? nullptr : &all.back().cards);
-    if (all.empty()) return fail({deck.title, 1}, "a netlist of zentaplot with no branch lines");
+    if (all.empty()) return fail({deck.path, 1}, "a netlist of zentaplot with no branch lines");
     zenta::BranchTable& t = *out.table;
     t.count = all.back().last;
     if (t.count > zenta::kBranchSlots) return fail(all.back().at, "more slots than a circuit file holds");

@@ -140,6 +140,8 @@ TEST(SpiceImportRefusals, ExitTwoWithTheLineAndNoFile) {
       {"a dot in an element's name", "I1 0 1 AC 1\nR1 1 0 1k\nPGR.INT 1\n", 4, "PGR.INT"},
       {"a sweep of billions", "I1 0 1 AC 1\nR1 1 0 1k\n.ac lin 6g 1 10\n", 4, ".ac: more points than a sweep here can take"},
       {"decades of billions", "I1 0 1 AC 1\nR1 1 0 1k\n.ac dec 100000 1f 1t\n", 4, ".ac: more points than a sweep here can take"},
+      {"own netlist, its slot numbers overlong", "* written by zentaplot --spice from X.ZCI\n* 99999999999 R1: RES, nodes 1 0\nI1 0 1 AC 1\nR1 1 0 1k\n",
+       1, "a netlist of zentaplot with no branch lines"},
       {"a line of separators alone", "I1 0 1 AC 1\nR1 1 0 1k\n( , )\n", 4, "a line of no words"},
       {"only a subcircuit", ".subckt S a b\nR1 a b 1k\n.ends\n", 1, "no element the circuit program can hold"},
   };
