@@ -178,10 +178,10 @@ std::vector<std::uint64_t> bits_of(const za::PointSensitivities& out, std::size_
 
 }  // namespace
 
-// A network of passive branches is solved for lambda and mu on its own table's reduction,
-// a table that is not its own transpose by a reduction of the transpose: both ways give the
-// same bits. A controlled source of gain 0 makes the ladder's table lose its symmetry (an
-// entry below the diagonal whose mirror is outside the pattern) and adds only zeros to it.
+// A table equal to its transpose is solved for lambda and mu on its own reduction. A
+// controlled source of gain 0 adds only zeros, entries outside the pattern count as +0, so
+// the ladder's table stays symmetric with it and gives the same bits: the source's own
+// parameters are the only difference.
 TEST(Sensitivity, SymmetricTableGivesTheBitsOfTheTransposedReduction) {
   zenta_test::Circuit passive;
   passive.add(zenta::kSig, 1, 0, 1.0, 30.0);
