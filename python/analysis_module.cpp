@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <unistd.h>
 
 #include "lib/fixed_format.h"
 #include "python/circuit_box.h"
@@ -89,7 +88,7 @@ py::object column_named(const Table& t, const std::string& name) {
 }
 
 int jobs_of(std::optional<int> jobs) {
-  if (!jobs) return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  if (!jobs) return zp::default_jobs();
   if (*jobs < 1 || *jobs > 1024) raise_error("jobs " + std::to_string(*jobs) + ": give a number of threads, 1 to 1024");
   return *jobs;
 }

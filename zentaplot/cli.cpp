@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 
-#include <unistd.h>
 
 #include "zentaplot/csv.h"
 #include "zentaplot/delay_run.h"
@@ -587,7 +586,7 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
   }
   if (o.input.empty()) return fail(err, "no input file (try --help)");
   if (std::find(o.given.begin(), o.given.end(), "--jobs") == o.given.end())
-    o.tolerance.jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    o.tolerance.jobs = default_jobs();
   o.tolerance.at = o.at;
   const InputKind kind = kind_of(o.input);
   message = check_options(o, kind);

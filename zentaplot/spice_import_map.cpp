@@ -195,25 +195,18 @@ struct Mapper {
   // The SIG and IDC branches of a current into `plus` from `minus`.
   void current_items(const std::string& spice, const Where& at, const std::string& plus, const std::string& minus,
                      double dc, double ac, double phase) {
-    if (ac != 0.0) {
+    auto source = [&](auto type, double value1, double value2) {
       Item it;
-      it.type = kSig;
+      it.type = type;
       it.spice = spice;
       it.at = at;
       it.node = {plus, minus, "", ""};
-      it.value1 = ac;
-      it.value2 = phase;
+      it.value1 = value1;
+      it.value2 = value2;
       add(it);
-    }
-    if (dc != 0.0) {
-      Item it;
-      it.type = kIdc;
-      it.spice = spice;
-      it.at = at;
-      it.node = {plus, minus, "", ""};
-      it.value1 = dc;
-      add(it);
-    }
+    };
+    if (ac != 0.0) source(kSig, ac, phase);
+    if (dc != 0.0) source(kIdc, dc, 0.0);
   }
 
   bool current_source(const Card& c) {

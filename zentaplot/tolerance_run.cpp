@@ -2,11 +2,13 @@
 // group delay of each sample's table, and what comes back written out.
 #include "zentaplot/tolerance_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 #include "circuit/branch_types.h"
 #include "circuit/codes.h"
@@ -18,6 +20,8 @@
 #include "lib/fixed_format.h"
 
 namespace zp {
+
+int default_jobs() { return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))); }
 
 namespace {
 

@@ -27,6 +27,9 @@ struct ToleranceOptions {
   std::optional<double> at;         // --at F: the histogram of the samples at the point nearest F Hz
 };
 
+// --jobs when none is given: the processors online, at least 1.
+int default_jobs();
+
 // The bands of a run over its points, for the plots: NaN where there is none.
 struct ToleranceBands {
   bool worst = false, mc = false;

@@ -320,6 +320,18 @@ Circuit random_circuit(std::mt19937& rng) {
   return c;
 }
 
+// The circuit's equations at f, solved for its highest node, by its plan; `kept` is the
+// copy of them that a kept reduction checks against.
+bool built_at(const zenta::EquationPlan& plan, const Circuit& c, double f, NodeMatrix& table, NodeMatrix& kept) {
+  zenta::PointContext point;
+  point.freq = f;
+  point.inverse_freq = 1.0 / f;
+  point.node_of_solution = c.nodes;
+  if (!zenta::build_equations(plan, c.table, point, table)) return false;
+  zenta::keep_equations(table, c.nodes, kept);
+  return true;
+}
+
 // Rows 1..n of `from`, every entry (outside a known pattern they are +0), read as a table
 // of no pattern; `currents` as its last column, when given. `to` may be `from`.
 void hand_filled(const NodeMatrix& from, int n, const zenta::NodeVector* currents, NodeMatrix& to) {
@@ -364,12 +376,7 @@ TEST(GuardedSolveKept, TwoRightHandSidesAsTwoReductionsBitForBit) {
       ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
       for (double f : {1.0E2, 3.3E4, 1.0E7}) {
         SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
-        zenta::PointContext point;
-        point.freq = f;
-        point.inverse_freq = 1.0 / f;
-        point.node_of_solution = n;
-        if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
-        zenta::keep_equations(kept.table, n, built);
+        if (!built_at(plan, c, f, kept.table, built)) continue;
         hand_filled(kept.table, n, nullptr, reference_table);  // before its reduction
         zenta::NodeVector x, x_reference;
         SolveCheck check = SolveCheck::kept, check_reference = SolveCheck::kept;
@@ -542,12 +549,7 @@ TEST(GuardedSolveKept, TransposedEquationsByTheFactorsAgreeWithExtendedPrecision
     ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
     for (double f : {1.0E2, 3.3E4, 1.0E7}) {
       SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
-      zenta::PointContext point;
-      point.freq = f;
-      point.inverse_freq = 1.0 / f;
-      point.node_of_solution = n;
-      if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
-      zenta::keep_equations(kept.table, n, built);
+      if (!built_at(plan, c, f, kept.table, built)) continue;
       zenta::NodeVector x, y, b{};
       SolveCheck check = SolveCheck::kept;
       if (!zenta::solve_all_kept(built, n, g, kept, x, check)) continue;
@@ -628,12 +630,7 @@ TEST(GuardedSolveKept, TwoRightHandSidesSideBySideAsEachAlone) {
     ASSERT_TRUE(zenta::plan_equations(c.table, n, plan));
     for (double f : {1.0E2, 3.3E4, 1.0E7}) {
       SCOPED_TRACE("trial " + std::to_string(trial) + " f " + std::to_string(f));
-      zenta::PointContext point;
-      point.freq = f;
-      point.inverse_freq = 1.0 / f;
-      point.node_of_solution = n;
-      if (!zenta::build_equations(plan, c.table, point, kept.table)) continue;
-      zenta::keep_equations(kept.table, n, built);
+      if (!built_at(plan, c, f, kept.table, built)) continue;
       zenta::NodeVector x, b0{}, b1{};
       SolveCheck check = SolveCheck::kept;
       if (!zenta::solve_all_kept(built, n, g, kept, x, check)) continue;

@@ -14,6 +14,7 @@
 #include "circuit/codes.h"
 #include "circuit/guarded_solve.h"
 #include "circuit/network.h"
+#include "tests/circuit/elimination_paths.h"
 #include "tests/circuit/test_circuit.h"
 
 namespace {
@@ -26,16 +27,8 @@ using zenta_test::Circuit;
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-std::vector<EliminationPath> available_paths() {
-  std::vector<EliminationPath> paths;
-  for (EliminationPath p : {EliminationPath::portable, EliminationPath::avx2})
-    if (zenta::elimination_path_available(p)) paths.push_back(p);
-  return paths;
-}
-
-std::string path_name(const testing::TestParamInfo<EliminationPath>& info) {
-  return info.param == EliminationPath::portable ? "portable" : "avx2";
-}
+using zenta_test::available_paths;
+using zenta_test::path_name;
 
 class Lanes : public testing::TestWithParam<EliminationPath> {
  protected:

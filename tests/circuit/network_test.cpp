@@ -15,6 +15,7 @@
 #include "circuit/circuit_model.h"
 #include "circuit/floating_nodes.h"
 #include "lib/processor_path.h"
+#include "tests/circuit/elimination_paths.h"
 #include "tests/circuit/test_circuit.h"
 
 namespace {
@@ -29,20 +30,8 @@ constexpr double kPi = 3.141592653589793;
 
 using zenta::EliminationPath;
 
-std::vector<EliminationPath> available_paths() {
-  std::vector<EliminationPath> paths;
-  for (EliminationPath p : {EliminationPath::portable, EliminationPath::avx2})
-    if (zenta::elimination_path_available(p)) paths.push_back(p);
-  return paths;
-}
-
-std::string path_name(const testing::TestParamInfo<EliminationPath>& info) {
-  switch (info.param) {
-    case EliminationPath::portable: return "portable";
-    case EliminationPath::avx2: return "avx2";
-    default: return "automatic";
-  }
-}
+using zenta_test::available_paths;
+using zenta_test::path_name;
 
 // Runs the test on the path of its parameter and leaves the choice to the program after.
 class OnEachPath : public testing::TestWithParam<EliminationPath> {
